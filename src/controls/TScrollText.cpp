@@ -1,0 +1,6 @@
+#include "TScrollText.h"
+
+TScrollText::TScrollText(QWidget *parent)
+    : TCustomScrollText(parent)
+{
+}
