@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QLineEdit>
+
+// One-line field that takes only hexadecimal digits from the keyboard (case kept as typed).
+// Text set by the program or pasted is not filtered.
+class Thexedit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit Thexedit(QWidget *parent = nullptr);
+
+    static bool isHexCharacter(QChar c);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
