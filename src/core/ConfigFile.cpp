@@ -1,0 +1,131 @@
+#include "ConfigFile.h"
+
+#include "IoError.h"
+#include "SharedState.h"
+
+// Only the narrow-character class is used; it needs no Unicode converter.
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char *kFileName = "Kavlet.INI";
+
+std::string homeFolder()
+{
+    const char *home = std::getenv("HOME");
+    if (home && *home)
+        return home;
+    const passwd *entry = ::getpwuid(::getuid());
+    return entry && entry->pw_dir ? entry->pw_dir : "";
+}
+
+std::string configFolder()
+{
+    const char *xdg = std::getenv("XDG_CONFIG_HOME");
+    // Relative values are invalid by the XDG rules and would depend on the current directory.
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    return homeFolder() + "/.config";
+}
+
+// mkdir -p; false when some part cannot be made.
+bool makeFolders(const std::string &folder)
+{
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (!part.empty() && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            return true;
+    }
+}
+
+AdapterKind parseKind(const std::string &text, bool &known)
+{
+    known = true;
+    for (AdapterKind kind : {AdapterKind::Auto, AdapterKind::Ppdev, AdapterKind::Direct,
+                             AdapterKind::Simulator}) {
+        if (::strcasecmp(text.c_str(), ConfigFile::adapterKindName(kind)) == 0)
+            return kind;
+    }
+    known = false;
+    return AdapterKind::Auto;
+}
+
+} // namespace
+
+std::string ConfigFile::path()
+{
+    return configFolder() + "/" + kFileName;
+}
+
+ConfigValues ConfigFile::load()
+{
+    ConfigValues values;
+    CSimpleIniA ini;
+    if (ini.LoadFile(path().c_str()) < 0)
+        return values;
+    values.portName = ini.GetValue("Device Port", "Port", "Port2");
+    values.versionText = ini.GetValue("Version", "Version", "1.1 1998");
+    const std::string kind = ini.GetValue("Adapter", "Kind", "auto");
+    bool known = true;
+    values.adapterKind = parseKind(kind, known);
+    if (!known)
+        values.unknownAdapterKind = kind;
+    return values;
+}
+
+void ConfigFile::save(const std::string &portName, const std::string &versionText)
+{
+    const std::string file = path();
+    CSimpleIniA ini;
+    ini.SetSpaces(false);
+    // A missing file is fine; anything else unreadable must not be overwritten blindly.
+    const SI_Error loaded = ini.LoadFile(file.c_str());
+    if (loaded < 0 && access(file.c_str(), F_OK) == 0)
+        throw IoError("Unable to write to " + file);
+    if (!makeFolders(configFolder())
+        || ini.SetValue("Device Port", "Port", portName.c_str()) < 0
+        || ini.SetValue("Version", "Version", versionText.c_str()) < 0
+        || ini.SaveFile(file.c_str()) < 0)
+        throw IoError("Unable to write to " + file);
+}
+
+uint16_t ConfigFile::portBaseFor(const std::string &portName)
+{
+    if (portName == "Port2")
+        return 0x278;
+    if (portName == "Port3")
+        return 0x3BC;
+    return 0x378;
+}
+
+void ConfigFile::applyPortBase(uint16_t base)
+{
+    DataPort = base;
+    StatusPort = static_cast<uint16_t>(DataPort + 1);
+    ControlPort = static_cast<uint16_t>(StatusPort + 1);
+}
+
+const char *ConfigFile::adapterKindName(AdapterKind kind)
+{
+    switch (kind) {
+    case AdapterKind::Ppdev:
+        return "ppdev";
+    case AdapterKind::Direct:
+        return "direct";
+    case AdapterKind::Simulator:
+        return "simulator";
+    case AdapterKind::Auto:
+        break;
+    }
+    return "auto";
+}
