@@ -1,0 +1,7 @@
+#include "SimRecorder.h"
+
+void SimRecorder::clear()
+{
+    accesses_.clear();
+    events_.clear();
+}
