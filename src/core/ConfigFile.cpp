@@ -3,11 +3,13 @@
 #include "IoError.h"
 #include "SharedState.h"
 
-// Only the narrow-character class is used; it needs no Unicode converter.
+// Header-only use of the narrow-character class: no Unicode converter, nothing to link.
 #define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <pwd.h>
 #include <strings.h>
@@ -46,6 +48,27 @@ bool makeFolders(const std::string &folder)
         if (slash == std::string::npos)
             return true;
     }
+}
+
+// The library separates sections by two blank lines; one is the usual INI look.
+std::string withSingleBlankLines(const std::string &text)
+{
+    std::string result;
+    for (const char c : text) {
+        if (c == '\n' && result.size() >= 2 && result.compare(result.size() - 2, 2, "\n\n") == 0)
+            continue;
+        result += c;
+    }
+    return result;
+}
+
+bool writeWholeFile(const std::string &file, const std::string &text)
+{
+    FILE *out = std::fopen(file.c_str(), "wb");
+    if (!out)
+        return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && written;
 }
 
 AdapterKind parseKind(const std::string &text, bool &known)
@@ -88,14 +111,14 @@ void ConfigFile::save(const std::string &portName, const std::string &versionTex
     const std::string file = path();
     CSimpleIniA ini;
     ini.SetSpaces(false);
-    // A missing file is fine; anything else unreadable must not be overwritten blindly.
-    const SI_Error loaded = ini.LoadFile(file.c_str());
-    if (loaded < 0 && access(file.c_str(), F_OK) == 0)
+    // A missing file is fine; an existing one we cannot read must not be overwritten blindly.
+    if (ini.LoadFile(file.c_str()) < 0 && ::access(file.c_str(), F_OK) == 0)
         throw IoError("Unable to write to " + file);
-    if (!makeFolders(configFolder())
-        || ini.SetValue("Device Port", "Port", portName.c_str()) < 0
-        || ini.SetValue("Version", "Version", versionText.c_str()) < 0
-        || ini.SaveFile(file.c_str()) < 0)
+    ini.SetValue("Device Port", "Port", portName.c_str());
+    ini.SetValue("Version", "Version", versionText.c_str());
+    std::string text;
+    if (ini.Save(text) < 0 || !makeFolders(configFolder())
+        || !writeWholeFile(file, withSingleBlankLines(text)))
         throw IoError("Unable to write to " + file);
 }
 
