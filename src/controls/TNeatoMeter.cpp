@@ -16,10 +16,12 @@ void line(QPainter &canvas, QPoint from, QPoint to, const QColor &colour)
 {
     if (from == to)
         return;
-    const QPoint last = from.x() == to.x()
-                            ? QPoint(to.x(), to.y() + (to.y() > from.y() ? -1 : 1))
-                            : QPoint(to.x() + (to.x() > from.x() ? -1 : 1), to.y());
-    canvas.fillRect(QRect(from, last).normalized(), colour);
+    const QPoint step(to.x() > from.x() ? 1 : (to.x() < from.x() ? -1 : 0),
+                      to.y() > from.y() ? 1 : (to.y() < from.y() ? -1 : 0));
+    const QPoint last = to - step;
+    canvas.fillRect(QRect(QPoint(std::min(from.x(), last.x()), std::min(from.y(), last.y())),
+                          QPoint(std::max(from.x(), last.x()), std::max(from.y(), last.y()))),
+                    colour);
 }
 
 } // namespace
@@ -138,6 +140,8 @@ void TNeatoMeter::DrawBevel(QPainter &canvas, QRect &r) const
 
 void TNeatoMeter::DrawMeter(QPainter &canvas, const QRect &r) const
 {
+    if (r.isEmpty()) // border and bevel took the whole control
+        return;
     const MeterGeometry::Parts parts =
         MeterGeometry::meterParts(r, direction_, Completed(), Total());
     canvas.setFont(font());
