@@ -2,53 +2,20 @@
 
 #include "IoError.h"
 #include "SharedState.h"
+#include "UserFolders.h"
 
 // Header-only use of the narrow-character class: no Unicode converter, nothing to link.
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <pwd.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char *kFileName = "Kavlet.INI";
-
-std::string homeFolder()
-{
-    const char *home = std::getenv("HOME");
-    if (home && *home)
-        return home;
-    const passwd *entry = ::getpwuid(::getuid());
-    return entry && entry->pw_dir ? entry->pw_dir : "";
-}
-
-std::string configFolder()
-{
-    const char *xdg = std::getenv("XDG_CONFIG_HOME");
-    // Relative values are invalid by the XDG rules and would depend on the current directory.
-    if (xdg && xdg[0] == '/')
-        return xdg;
-    return homeFolder() + "/.config";
-}
-
-// mkdir -p; false when some part cannot be made.
-bool makeFolders(const std::string &folder)
-{
-    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (!part.empty() && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            return true;
-    }
-}
 
 // The library separates sections by two blank lines; one is the usual INI look.
 std::string withSingleBlankLines(const std::string &text)
@@ -87,7 +54,7 @@ AdapterKind parseKind(const std::string &text, bool &known)
 
 std::string ConfigFile::path()
 {
-    return configFolder() + "/" + kFileName;
+    return UserFolders::configHome() + "/" + kFileName;
 }
 
 ConfigValues ConfigFile::load()
@@ -117,7 +84,7 @@ void ConfigFile::save(const std::string &portName, const std::string &versionTex
     ini.SetValue("Device Port", "Port", portName.c_str());
     ini.SetValue("Version", "Version", versionText.c_str());
     std::string text;
-    if (ini.Save(text) < 0 || !makeFolders(configFolder())
+    if (ini.Save(text) < 0 || !UserFolders::makeFolders(UserFolders::configHome())
         || !writeWholeFile(file, withSingleBlankLines(text)))
         throw IoError("Unable to write to " + file);
 }

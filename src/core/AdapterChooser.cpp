@@ -1,0 +1,83 @@
+#include "AdapterChooser.h"
+
+#include "DirectIoBackend.h"
+#include "ParportProbe.h"
+#include "PortError.h"
+#include "PpdevBackend.h"
+#include "SimulatedAdapter.h"
+#include "SimulatedSocket.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+std::string fourDigits(uint16_t base)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", base);
+    return text;
+}
+
+} // namespace
+
+AdapterChooser::AdapterChooser(std::filesystem::path procRoot, std::filesystem::path devRoot)
+    : procRoot_(std::move(procRoot)), devRoot_(std::move(devRoot))
+{
+}
+
+AdapterChoice AdapterChooser::choose(AdapterKind kind, uint16_t base, SimulatedSocket &socket) const
+{
+    switch (kind) {
+    case AdapterKind::Ppdev:
+        return ppdev(base);
+    case AdapterKind::Direct:
+        return direct(base);
+    case AdapterKind::Simulator:
+        return simulated(base, socket, "chosen in Kavlet.INI");
+    case AdapterKind::Auto:
+        break;
+    }
+    return automatic(base, socket);
+}
+
+AdapterChoice AdapterChooser::automatic(uint16_t base, SimulatedSocket &socket) const
+{
+    std::string why = "no parallel port at " + fourDigits(base);
+    if (findParportForBase(procRoot_, base)) {
+        try {
+            return ppdev(base);
+        } catch (const PortError &error) {
+            why = error.what();
+        }
+    }
+    // Direct access pokes the hardware: only where the kernel says a parallel port lives.
+    if (::geteuid() == 0 && ioportsShowParport(procRoot_, base)) {
+        try {
+            return direct(base);
+        } catch (const PortError &error) {
+            why = error.what();
+        }
+    }
+    return simulated(base, socket, why);
+}
+
+AdapterChoice AdapterChooser::ppdev(uint16_t base) const
+{
+    auto backend = std::make_shared<PpdevBackend>(procRoot_, devRoot_);
+    backend->read(base); // opens and claims the port now, so a failure shows here
+    return {backend, "Adapter: parallel port " + backend->devicePath() + " at " + fourDigits(base), false};
+}
+
+AdapterChoice AdapterChooser::direct(uint16_t base) const
+{
+    auto backend = std::make_shared<DirectIoBackend>(procRoot_);
+    backend->read(base); // checks ownership and permission now
+    return {backend, "Adapter: parallel port at " + fourDigits(base) + " (direct port access)", false};
+}
+
+AdapterChoice AdapterChooser::simulated(uint16_t base, SimulatedSocket &socket, const std::string &why)
+{
+    socket.adapter()->setBase(base);
+    return {socket.adapter(), "Adapter: simulated (" + why + ")", true};
+}

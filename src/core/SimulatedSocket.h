@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+class SimulatedAdapter;
+class SimChip;
+struct DeviceEntry;
+
+// The built-in adapter's socket, holding a chip of the type the user chose. Each chip type keeps
+// its contents in its own file (e.g. 24C16.bin), so they outlive the program like a real chip's.
+class SimulatedSocket {
+public:
+    // $XDG_DATA_HOME/kavlet, else ~/.local/share/kavlet
+    static std::filesystem::path defaultFolder();
+
+    explicit SimulatedSocket(std::filesystem::path folder = defaultFolder());
+
+    const std::shared_ptr<SimulatedAdapter> &adapter() const { return adapter_; }
+
+    // Puts the chip of that type into the socket with the contents it was last saved with
+    // (all FF the first time). The chip already there stays if it is of that type.
+    // Throws std::runtime_error when the chip's file cannot be read.
+    SimChip &insert(const DeviceEntry &entry);
+    // Keeps the contents of the chip in the socket; nothing when the socket is empty.
+    // Throws std::runtime_error when the file cannot be written.
+    void save() const;
+
+    std::filesystem::path fileFor(const DeviceEntry &entry) const;
+
+private:
+    std::filesystem::path folder_;
+    std::shared_ptr<SimulatedAdapter> adapter_;
+};
