@@ -1,0 +1,193 @@
+#include "CliOptions.h"
+
+#include "DeviceCatalogue.h"
+#include "UsageError.h"
+
+#include <strings.h>
+
+namespace {
+
+bool sameText(const std::string &a, const char *b)
+{
+    return ::strcasecmp(a.c_str(), b) == 0;
+}
+
+struct CommandName {
+    const char *name;
+    CliCommand command;
+    bool takesFile;
+};
+
+constexpr CommandName kCommands[] = {
+    {"read", CliCommand::Read, true},    {"write", CliCommand::Write, true},
+    {"verify", CliCommand::Verify, true}, {"erase", CliCommand::Erase, false},
+    {"fill", CliCommand::Fill, false},   {"dump", CliCommand::Dump, false},
+    {"devices", CliCommand::Devices, false},
+};
+
+bool optionTakesValue(const std::string &name)
+{
+    return name == "--device" || name == "--port" || name == "--adapter" || name == "--trace";
+}
+
+std::string deviceNames()
+{
+    std::string names;
+    for (const DeviceEntry &entry : DeviceCatalogue::entries())
+        names += (names.empty() ? "" : ", ") + entry.name;
+    return names;
+}
+
+uint16_t parsePort(const std::string &text)
+{
+    static const struct {
+        const char *name;
+        uint16_t base;
+    } ports[] = {{"Port1", 0x378}, {"Port2", 0x278}, {"Port3", 0x3BC},
+                 {"0x378", 0x378}, {"0x278", 0x278}, {"0x3BC", 0x3BC}};
+    for (const auto &port : ports) {
+        if (sameText(text, port.name))
+            return port.base;
+    }
+    throw UsageError("unknown port '" + text + "': use Port1, Port2, Port3, 0x378, 0x278 or 0x3BC");
+}
+
+AdapterKind parseAdapter(const std::string &text)
+{
+    for (AdapterKind kind : {AdapterKind::Auto, AdapterKind::Ppdev, AdapterKind::Direct,
+                             AdapterKind::Simulator}) {
+        if (sameText(text, ConfigFile::adapterKindName(kind)))
+            return kind;
+    }
+    throw UsageError("unknown adapter '" + text + "': use auto, ppdev, direct or simulator");
+}
+
+} // namespace
+
+CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
+{
+    CliOptions options;
+    std::vector<std::string> words;
+    bool sawHelp = false;
+    bool sawVersion = false;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string &argument = arguments[i];
+        if (optionsEnded) {
+            words.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help" || argument == "-h") {
+            sawHelp = true;
+        } else if (argument == "--version") {
+            sawVersion = true;
+        } else if (argument == "--quiet" || argument == "-q") {
+            options.quiet = true;
+        } else if (argument.rfind("--", 0) == 0 && argument.size() > 2) {
+            const size_t equals = argument.find('=');
+            const std::string name = argument.substr(0, equals);
+            if (!optionTakesValue(name))
+                throw UsageError("unknown option '" + name + "'");
+            std::string value;
+            if (equals != std::string::npos)
+                value = argument.substr(equals + 1);
+            else if (i + 1 < arguments.size())
+                value = arguments[++i];
+            else
+                throw UsageError("option " + name + " needs a value");
+            options.takeOption(name, value);
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            throw UsageError("unknown option '" + argument + "'");
+        } else {
+            words.push_back(argument);
+        }
+    }
+    if (sawHelp) {
+        options.command = CliCommand::Help;
+        return options;
+    }
+    if (sawVersion) {
+        options.command = CliCommand::Version;
+        return options;
+    }
+    options.takeCommand(words);
+    if (options.usesDevice() && !options.device)
+        throw UsageError("say which chip with --device NAME (one of " + deviceNames() + ")");
+    if (!options.tracePath.empty() && !options.usesDevice())
+        throw UsageError("--trace records the bus, and 'devices' does not use it");
+    return options;
+}
+
+void CliOptions::takeOption(const std::string &name, const std::string &value)
+{
+    if (name == "--device") {
+        device = DeviceCatalogue::findByName(value);
+        if (!device)
+            throw UsageError("unknown device '" + value + "': use one of " + deviceNames());
+    } else if (name == "--port") {
+        portBase = parsePort(value);
+    } else if (name == "--adapter") {
+        adapter = parseAdapter(value);
+    } else if (value.empty()) {
+        throw UsageError("option --trace needs a file name");
+    } else {
+        tracePath = value;
+    }
+}
+
+void CliOptions::takeCommand(const std::vector<std::string> &words)
+{
+    if (words.empty())
+        throw UsageError("no command given");
+    const CommandName *found = nullptr;
+    for (const CommandName &entry : kCommands) {
+        if (words[0] == entry.name)
+            found = &entry;
+    }
+    if (!found)
+        throw UsageError("unknown command '" + words[0] + "'");
+    command = found->command;
+    size_t expected = 1;
+    if (found->takesFile) {
+        if (words.size() < 2 || words[1].empty())
+            throw UsageError(words[0] + " needs a FILE");
+        file = words[1];
+        expected = 2;
+    } else if (command == CliCommand::Fill) {
+        if (words.size() < 2)
+            throw UsageError("fill needs a value: 00 or FF");
+        if (words[1] == "00")
+            fillValue = 0x00;
+        else if (sameText(words[1], "FF"))
+            fillValue = 0xFF;
+        else
+            throw UsageError("fill value '" + words[1] + "': use 00 or FF");
+        expected = 2;
+    }
+    if (words.size() > expected)
+        throw UsageError("unexpected argument '" + words[expected] + "'");
+}
+
+bool CliOptions::usesDevice() const
+{
+    switch (command) {
+    case CliCommand::Read:
+    case CliCommand::Write:
+    case CliCommand::Verify:
+    case CliCommand::Erase:
+    case CliCommand::Fill:
+    case CliCommand::Dump:
+        return true;
+    case CliCommand::Help:
+    case CliCommand::Version:
+    case CliCommand::Devices:
+        break;
+    }
+    return false;
+}
+
+bool CliOptions::writesDevice() const
+{
+    return command == CliCommand::Write || command == CliCommand::Erase
+        || command == CliCommand::Fill;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ConfigFile.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct DeviceEntry;
+
+enum class CliCommand { Help, Version, Devices, Read, Write, Verify, Erase, Fill, Dump };
+
+// What one run of kavlet-cli was asked to do.
+class CliOptions {
+public:
+    // Throws UsageError with the reason when the arguments make no sense.
+    static CliOptions parse(const std::vector<std::string> &arguments);
+
+    // Whether the command talks to a chip (and so needs --device and a port).
+    bool usesDevice() const;
+    // Whether the command changes what the chip holds.
+    bool writesDevice() const;
+
+    CliCommand command = CliCommand::Help;
+    std::string file;       // read, write, verify
+    uint8_t fillValue = 0;  // fill
+    const DeviceEntry *device = nullptr;
+    std::optional<uint16_t> portBase;
+    std::optional<AdapterKind> adapter;
+    std::string tracePath;
+    bool quiet = false;
+
+private:
+    void takeOption(const std::string &name, const std::string &value);
+    void takeCommand(const std::vector<std::string> &words);
+};

@@ -1,0 +1,183 @@
+#include "DeviceCommands.h"
+
+#include "AtomicFileWriter.h"
+#include "CliOptions.h"
+#include "DeviceCatalogue.h"
+#include "DeviceEngine.h"
+#include "DeviceVerifier.h"
+#include "HexDump.h"
+#include "IoError.h"
+#include "UsageError.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string hex2(uint8_t value)
+{
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", value);
+    return text;
+}
+
+// The verify command compares with a file, not with what it wrote.
+std::string fileMismatchMessage(const VerifyResult &result)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "Verify failed: %u %s, first at %04X: expected %02X, read %02X.",
+                  result.differences, result.differences == 1 ? "byte differs" : "bytes differ",
+                  result.firstAddress, result.wrote, result.read);
+    return text;
+}
+
+} // namespace
+
+DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std::ostream &err,
+                               bool progress)
+    : options_(options), device_(*options.device), out_(out), err_(err),
+      progress_(err, progress, options.device->bytes)
+{
+    const std::string &file = options.file;
+    if (options.command == CliCommand::Write || options.command == CliCommand::Verify) {
+        try {
+            input_.bind(file);
+            input_.openReadOnly();
+            image_ = input_.readToEnd();
+        } catch (const IoError &error) {
+            throw IoError("cannot read '" + file + "': " + error.what());
+        }
+        if (options.command == CliCommand::Write && image_.empty())
+            throw UsageError("'" + file + "' is empty: nothing to write (to blank the chip use erase)");
+    } else if (options.command == CliCommand::Read) {
+        output_ = std::make_unique<AtomicFileWriter>(file);
+    }
+}
+
+DeviceCommands::~DeviceCommands() = default;
+
+DeviceCommands::Status DeviceCommands::run()
+{
+    switch (options_.command) {
+    case CliCommand::Read:
+        return read();
+    case CliCommand::Write:
+        return write();
+    case CliCommand::Verify:
+        return verify();
+    case CliCommand::Erase:
+        return fill(0xFF);
+    case CliCommand::Fill:
+        return fill(options_.fillValue);
+    case CliCommand::Dump:
+        return dump();
+    case CliCommand::Help:
+    case CliCommand::Version:
+    case CliCommand::Devices:
+        break;
+    }
+    return Done;
+}
+
+DeviceCommands::Status DeviceCommands::read()
+{
+    output_->commit(readPass("Reading"));
+    say("Read " + std::to_string(device_.bytes) + " bytes of the " + device_.name + " into '"
+        + options_.file + "'.");
+    return Done;
+}
+
+DeviceCommands::Status DeviceCommands::write()
+{
+    noteLongImage();
+    fillPass(0xFF, "Erasing");
+    writePass();
+    const Status status = checkAgainst(DeviceVerifier::expectedAfterWrite(image_, device_.bytes),
+                                       readPass("Reading back"), false);
+    if (status == Done)
+        say("Wrote '" + options_.file + "' to the " + device_.name + " and verified it.");
+    return status;
+}
+
+DeviceCommands::Status DeviceCommands::verify()
+{
+    noteLongImage();
+    const Status status = checkAgainst(DeviceVerifier::expectedAfterWrite(image_, device_.bytes),
+                                       readPass("Reading"), true);
+    if (status == Done)
+        say("Verify OK: the " + device_.name + " holds '" + options_.file + "'.");
+    return status;
+}
+
+DeviceCommands::Status DeviceCommands::fill(uint8_t value)
+{
+    // As the window does it: Fill 00 erases first, so every cell goes through FF.
+    if (options_.command == CliCommand::Erase || value != 0xFF)
+        fillPass(0xFF, "Erasing");
+    if (options_.command == CliCommand::Fill)
+        fillPass(value, "Filling " + hex2(value));
+    const Status status = checkAgainst(DeviceVerifier::expectedAfterFill(value, device_.bytes),
+                                       readPass("Reading back"), false);
+    if (status == Done)
+        say("The " + device_.name + " holds " + hex2(value) + " in every cell.");
+    return status;
+}
+
+DeviceCommands::Status DeviceCommands::dump()
+{
+    HexDump::print(out_, readPass("Reading"));
+    out_.flush();
+    return Done;
+}
+
+std::vector<uint8_t> DeviceCommands::readPass(const std::string &label)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(device_.bytes);
+    progress_.begin(label);
+    DeviceEngine::readDevice(progress_, [&bytes](uint8_t value) { bytes.push_back(value); });
+    progress_.end();
+    return bytes;
+}
+
+void DeviceCommands::fillPass(uint8_t value, const std::string &label)
+{
+    progress_.begin(label);
+    DeviceEngine::fillDevice(value, progress_);
+    progress_.end();
+}
+
+void DeviceCommands::writePass()
+{
+    progress_.begin("Writing");
+    try {
+        DeviceEngine::writeDevice(input_, progress_);
+    } catch (const IoError &error) {
+        throw IoError("cannot read '" + options_.file + "': " + error.what());
+    }
+    progress_.end();
+}
+
+DeviceCommands::Status DeviceCommands::checkAgainst(const std::vector<uint8_t> &expected,
+                                                    const std::vector<uint8_t> &actual,
+                                                    bool againstFile)
+{
+    const VerifyResult result = DeviceVerifier::compare(expected, actual);
+    if (result.ok())
+        return Done;
+    err_ << "kavlet-cli: "
+         << (againstFile ? fileMismatchMessage(result) : DeviceVerifier::message(result)) << '\n';
+    return Differences;
+}
+
+void DeviceCommands::noteLongImage() const
+{
+    if (image_.size() > device_.bytes)
+        say("Note: '" + options_.file + "' has " + std::to_string(image_.size()) + " bytes; the "
+            + device_.name + " holds the first " + std::to_string(device_.bytes) + ".");
+}
+
+void DeviceCommands::say(const std::string &text) const
+{
+    if (!options_.quiet)
+        err_ << "kavlet-cli: " << text << '\n';
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ByteFile.h"
+#include "ProgressLine.h"
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class AtomicFileWriter;
+class CliOptions;
+struct DeviceEntry;
+
+// The chip commands, each made of the engine's passes over the device (erase, fill, write,
+// read) with a progress line per pass. Files are checked before the chip is touched.
+class DeviceCommands {
+public:
+    enum Status { Done = 0, Differences = 1 };
+
+    // Opens the input file or prepares the output file of the command; throws IoError naming
+    // the file, or UsageError for an image that cannot be written.
+    DeviceCommands(const CliOptions &options, std::ostream &out, std::ostream &err, bool progress);
+    ~DeviceCommands();
+
+    // Runs the command on the device set up by a CliSession.
+    Status run();
+
+private:
+    Status read();
+    Status write();
+    Status verify();
+    Status fill(uint8_t value);
+    Status dump();
+
+    std::vector<uint8_t> readPass(const std::string &label);
+    void fillPass(uint8_t value, const std::string &label);
+    void writePass();
+    Status checkAgainst(const std::vector<uint8_t> &expected, const std::vector<uint8_t> &actual,
+                        bool againstFile);
+    void noteLongImage() const;
+    void say(const std::string &text) const;
+
+    const CliOptions &options_;
+    const DeviceEntry &device_;
+    std::ostream &out_;
+    std::ostream &err_;
+    ProgressLine progress_;
+    ByteFile input_;
+    std::vector<uint8_t> image_;
+    std::unique_ptr<AtomicFileWriter> output_;
+};

@@ -1,0 +1,106 @@
+#include "KavletCli.h"
+
+#include "CliOptions.h"
+#include "CliSession.h"
+#include "DeviceCatalogue.h"
+#include "DeviceCommands.h"
+#include "Interruption.h"
+#include "UsageError.h"
+
+#include <cstdio>
+#include <exception>
+
+int KavletCli::run(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err,
+                   bool errIsTerminal)
+{
+    try {
+        const CliOptions options = CliOptions::parse(arguments);
+        switch (options.command) {
+        case CliCommand::Help:
+            printHelp(out);
+            return Done;
+        case CliCommand::Version:
+            out << "kavlet-cli " KAVLET_VERSION "\n";
+            return Done;
+        case CliCommand::Devices:
+            printDevices(out);
+            return Done;
+        default:
+            return runOnDevice(options, out, err, errIsTerminal);
+        }
+    } catch (const UsageError &error) {
+        err << "kavlet-cli: " << error.what() << "\ntry 'kavlet-cli --help'\n";
+        return WrongUsage;
+    } catch (const Interruption::Interrupted &) {
+        err << "kavlet-cli: interrupted\n";
+        return Interrupted;
+    } catch (const std::exception &error) {
+        // IoError and PortError carry the system's reason and the remedy in their message.
+        err << "kavlet-cli: " << error.what() << '\n';
+        return Failed;
+    }
+}
+
+int KavletCli::runOnDevice(const CliOptions &options, std::ostream &out, std::ostream &err,
+                           bool errIsTerminal)
+{
+    DeviceCommands commands(options, out, err, errIsTerminal && !options.quiet);
+    CliSession session(options, err);
+    Interruption::install();
+    DeviceCommands::Status status;
+    try {
+        status = commands.run();
+    } catch (...) {
+        // A chip changed half way is still changed; what is kept of the run is worth having.
+        try {
+            session.finish(options.writesDevice());
+        } catch (const std::exception &error) {
+            err << "kavlet-cli: " << error.what() << '\n';
+        }
+        throw;
+    }
+    session.finish(options.writesDevice());
+    return status;
+}
+
+void KavletCli::printDevices(std::ostream &out)
+{
+    out << "Name      Bytes  Blocks  Family\n";
+    for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%-8s  %5u  %6u  %s\n", entry.name.c_str(), entry.bytes,
+                      entry.lastBlock + 1u, entry.family == DeviceFamily::FamilySda ? "SDA" : "24C");
+        out << line;
+    }
+}
+
+void KavletCli::printHelp(std::ostream &out)
+{
+    out << "Usage: kavlet-cli [OPTIONS] COMMAND\n"
+           "Reads, writes and erases serial EEPROMs on a parallel-port two-wire adapter.\n"
+           "\n"
+           "Commands:\n"
+           "  read FILE      copy the whole chip into FILE (exactly the chip's size)\n"
+           "  write FILE     erase the chip, write FILE into it, read it back and verify;\n"
+           "                 FILE itself is never changed\n"
+           "  verify FILE    compare the chip with FILE without writing anything\n"
+           "  erase          set every cell to FF, then verify\n"
+           "  fill 00|FF     set every cell to 00 or FF, then verify\n"
+           "  dump           print the chip's contents, 16 bytes a row\n"
+           "  devices        list the chip types\n"
+           "\n"
+           "Options:\n"
+           "  --device NAME  the chip type (see 'devices'); needed by every chip command\n"
+           "  --port PORT    Port1, Port2, Port3, 0x378, 0x278 or 0x3BC\n"
+           "                 (default: the port set in the window, kept in Kavlet.INI)\n"
+           "  --adapter KIND auto, ppdev, direct or simulator (default: as the window chooses)\n"
+           "  --trace FILE   record SCL and SDA of the whole run as a Value Change Dump (.vcd)\n"
+           "  --quiet, -q    print nothing but errors and the data asked for\n"
+           "  --help, -h     show this text\n"
+           "  --version      show the version\n"
+           "\n"
+           "Exit status: 0 done, 1 the chip differs from what it should hold,\n"
+           "2 wrong usage, 3 the port or a file failed, 130 interrupted.\n"
+           "\n"
+           "Example: kavlet-cli --device 24C16 read chip.bin\n";
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// kavlet-cli: reads, writes, verifies, erases and fills a chip from the command line, on the
+// same engine, bus, adapters and configuration as the window.
+class KavletCli {
+public:
+    enum ExitStatus { Done = 0, Differences = 1, WrongUsage = 2, Failed = 3, Interrupted = 130 };
+
+    // arguments without the program name; err carries every message, out only the data.
+    static int run(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err,
+                   bool errIsTerminal);
+
+    static void printHelp(std::ostream &out);
+    static void printDevices(std::ostream &out);
+
+private:
+    static int runOnDevice(const class CliOptions &options, std::ostream &out, std::ostream &err,
+                           bool errIsTerminal);
+};

@@ -1,0 +1,98 @@
+#include "ProgressLine.h"
+
+#include "Interruption.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr std::chrono::milliseconds kRedrawEvery{100};
+
+std::string minutesSeconds(double seconds)
+{
+    const long whole = static_cast<long>(seconds + 0.5);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+} // namespace
+
+ProgressLine::ProgressLine(std::ostream &out, bool enabled, uint32_t size)
+    : out_(out), enabled_(enabled), size_(size)
+{
+}
+
+ProgressLine::~ProgressLine()
+{
+    if (drawnWidth_ > 0)
+        out_ << '\n' << std::flush;
+}
+
+void ProgressLine::begin(const std::string &label)
+{
+    label_ = label;
+    started_ = Clock::now();
+    lastDrawn_ = Clock::time_point();
+    lastPercent_ = 0;
+    lastAddress_ = 0;
+    done_ = 0;
+}
+
+void ProgressLine::end()
+{
+    if (!enabled_ || done_ == 0)
+        return;
+    draw(lastPercent_, lastAddress_, done_);
+    out_ << '\n' << std::flush;
+    drawnWidth_ = 0;
+}
+
+void ProgressLine::pumpEvents()
+{
+    Interruption::check();
+}
+
+void ProgressLine::showProgress(int percent, uint32_t address)
+{
+    lastPercent_ = percent;
+    lastAddress_ = address;
+    done_ = address + 1;
+    if (!enabled_)
+        return;
+    const Clock::time_point now = Clock::now();
+    if (now - lastDrawn_ < kRedrawEvery)
+        return;
+    lastDrawn_ = now;
+    draw(percent, address, done_);
+}
+
+void ProgressLine::showData(uint8_t)
+{
+}
+
+void ProgressLine::draw(int percent, uint32_t address, uint32_t done)
+{
+    std::string line = format(label_, percent, address, done, size_, Clock::now() - started_);
+    const size_t width = line.size();
+    if (width < drawnWidth_)
+        line.append(drawnWidth_ - width, ' '); // wipe what a longer line left behind
+    drawnWidth_ = width;
+    out_ << '\r' << line << std::flush;
+}
+
+std::string ProgressLine::format(const std::string &label, int percent, uint32_t address,
+                                 uint32_t done, uint32_t size, std::chrono::duration<double> elapsed)
+{
+    char head[64];
+    std::snprintf(head, sizeof head, "%-12s %3d%%  %04X", label.c_str(), percent, address);
+    std::string line = head;
+    const double seconds = elapsed.count();
+    if (seconds <= 0.0 || done == 0)
+        return line;
+    const double rate = done / seconds;
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "  %6.0f B/s  %s left", rate,
+                  minutesSeconds(done < size ? (size - done) / rate : 0.0).c_str());
+    return line + tail;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "OperationObserver.h"
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+// Shows how far an operation has got on one terminal line, redrawn in place:
+// "Reading   45%  0398   8123 B/s  0:01 left". Silent when not enabled (not a terminal, --quiet).
+class ProgressLine : public OperationObserver {
+public:
+    ProgressLine(std::ostream &out, bool enabled, uint32_t size);
+    // Ends a line that a failed pass left open, so the error starts on its own line.
+    ~ProgressLine() override;
+    ProgressLine(const ProgressLine &) = delete;
+    ProgressLine &operator=(const ProgressLine &) = delete;
+
+    // Starts a pass over the device under a label ("Reading", "Erasing", ...).
+    void begin(const std::string &label);
+    // Ends the line of the pass.
+    void end();
+
+    void pumpEvents() override;
+    void showProgress(int percent, uint32_t address) override;
+    void showData(uint8_t value) override;
+
+    // Pure formatting, for a pass that has handled done bytes of size in elapsed.
+    static std::string format(const std::string &label, int percent, uint32_t address,
+                              uint32_t done, uint32_t size, std::chrono::duration<double> elapsed);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void draw(int percent, uint32_t address, uint32_t done);
+
+    std::ostream &out_;
+    bool enabled_;
+    uint32_t size_;
+    std::string label_;
+    Clock::time_point started_;
+    Clock::time_point lastDrawn_;
+    int lastPercent_ = 0;
+    uint32_t lastAddress_ = 0;
+    uint32_t done_ = 0;
+    size_t drawnWidth_ = 0;
+};
