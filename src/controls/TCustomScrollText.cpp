@@ -18,10 +18,11 @@ constexpr int kMaxSpeed = 1000;
 
 QFont defaultLetteringFont()
 {
-    // Arial where installed, else a metric-compatible or plain sans face.
+    // Arial where installed, else a metric-compatible face, else a plain sans face.
     QFont font;
     font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
+                      QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("DejaVu Sans")});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(10);
     return font;
