@@ -1,0 +1,38 @@
+#include "KavletApplication.h"
+#include "TAboutBox.h"
+#include "THelpForm.h"
+#include "TMainForm.h"
+#include "TSetupForm.h"
+#include "TSplashForm.h"
+
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    KavletApplication application(argc, argv);
+
+    auto splash = std::make_unique<TSplashForm>();
+    SplashForm = splash.get();
+    SplashForm->show();
+    // Qt activates windows asynchronously, so the activation handler is called right after showing.
+    SplashForm->FormActivate(SplashForm);
+    SplashForm->repaint();
+
+    QCoreApplication::setApplicationName(QStringLiteral("Kavlet"));
+
+    auto mainForm = std::make_unique<TMainForm>();
+    MainForm = mainForm.get();
+    auto setupForm = std::make_unique<TSetupForm>();
+    SetupForm = setupForm.get();
+    auto aboutBox = std::make_unique<TAboutBox>();
+    AboutBox = aboutBox.get();
+    auto helpForm = std::make_unique<THelpForm>();
+    HelpForm = helpForm.get();
+
+    SplashForm->hide();
+    splash.reset();
+    SplashForm = nullptr;
+
+    MainForm->showMaximized();
+    return application.exec();
+}
