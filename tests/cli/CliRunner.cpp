@@ -1,0 +1,114 @@
+#include "CliRunner.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <signal.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+CliRunner::CliRunner()
+{
+    std::string pattern = (fs::temp_directory_path() / "kavlet-cli-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder");
+    home_ = pattern;
+    fs::create_directories(home_ + "/config");
+    fs::create_directories(home_ + "/data");
+    fs::create_directories(home_ + "/io");
+    outPath_ = home_ + "/io/stdout";
+    errPath_ = home_ + "/io/stderr";
+}
+
+CliRunner::~CliRunner()
+{
+    std::error_code ignored;
+    fs::remove_all(home_, ignored);
+}
+
+CliResult CliRunner::run(const std::vector<std::string> &arguments) const
+{
+    return finish(start(arguments));
+}
+
+pid_t CliRunner::start(const std::vector<std::string> &arguments) const
+{
+    std::vector<std::string> environment = {
+        "HOME=" + home_, "XDG_CONFIG_HOME=" + home_ + "/config",
+        "XDG_DATA_HOME=" + home_ + "/data", "PATH=/usr/bin:/bin", "LC_ALL=C"};
+    std::vector<char *> argv;
+    std::string program = KAVLET_CLI;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string &argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char *> envp;
+    for (std::string &entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || ::chdir(home_.c_str()) != 0)
+            ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+CliResult CliRunner::finish(pid_t child) const
+{
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            throw std::runtime_error("waitpid failed");
+    }
+    CliResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readText(outPath_);
+    result.err = readText(errPath_);
+    return result;
+}
+
+std::vector<std::string> CliRunner::filesIn(const std::string &folder) const
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+std::vector<uint8_t> CliRunner::readBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void CliRunner::writeBytes(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string CliRunner::readText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct CliResult {
+    int status = -1; // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// Runs the built kavlet-cli as a user would, in a fresh folder that is its home, its
+// configuration and data folders and its current directory, removed at the end.
+class CliRunner {
+public:
+    CliRunner();
+    ~CliRunner();
+    CliRunner(const CliRunner &) = delete;
+    CliRunner &operator=(const CliRunner &) = delete;
+
+    CliResult run(const std::vector<std::string> &arguments) const;
+    // The same in two halves, for a test that signals the running program.
+    pid_t start(const std::vector<std::string> &arguments) const;
+    CliResult finish(pid_t child) const;
+
+    const std::string &home() const { return home_; }
+    std::string path(const std::string &name) const { return home_ + "/" + name; }
+    // Where the simulated socket keeps a chip of that type.
+    std::string chipFile(const std::string &type) const { return home_ + "/data/kavlet/" + type + ".bin"; }
+    std::vector<std::string> filesIn(const std::string &folder) const;
+
+    static std::vector<uint8_t> readBytes(const std::string &path);
+    static void writeBytes(const std::string &path, const std::vector<uint8_t> &bytes);
+    static std::string readText(const std::string &path);
+
+private:
+    std::string home_;
+    std::string outPath_;
+    std::string errPath_;
+};

@@ -1,0 +1,205 @@
+#include "CliRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// A chip whose contents show in a dump: printable text, then the bytes 00..FF over and over.
+std::vector<uint8_t> patternImage(size_t size)
+{
+    std::vector<uint8_t> image(size);
+    for (size_t i = 0; i < size; ++i)
+        image[i] = static_cast<uint8_t>(i);
+    const std::string text = "Kavlet test chip";
+    std::copy(text.begin(), text.end(), image.begin());
+    return image;
+}
+
+TEST(CommandTest, VerifyReportsTheFirstDifferenceAndTheCount)
+{
+    CliRunner cli;
+    const std::vector<uint8_t> chip = patternImage(256);
+    CliRunner::writeBytes(cli.chipFile("SDA3526"), chip);
+    CliRunner::writeBytes(cli.path("same.bin"), chip);
+    std::vector<uint8_t> other = chip;
+    other[0x40] = 0x55;
+    other[0x41] ^= 0xFF;
+    other[0xFF] ^= 0x01;
+    CliRunner::writeBytes(cli.path("other.bin"), other);
+
+    const CliResult same = cli.run({"verify", "same.bin", "--device", "SDA3526"});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_TRUE(contains(same.err, "Verify OK")) << same.err;
+
+    const CliResult differs = cli.run({"verify", "other.bin", "--device", "SDA3526", "--quiet"});
+    EXPECT_EQ(differs.status, 1);
+    EXPECT_EQ(differs.err, "kavlet-cli: Verify failed: 3 bytes differ, first at 0040: expected 55, read 40.\n");
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("SDA3526")), chip) << "verify must not write";
+}
+
+TEST(CommandTest, ShortFileVerifiesAgainstAnErasedRest)
+{
+    CliRunner cli;
+    std::vector<uint8_t> chip(512, 0xFF);
+    chip[0] = 0x12;
+    CliRunner::writeBytes(cli.chipFile("SDA3546"), chip);
+    CliRunner::writeBytes(cli.path("short.bin"), {0x12});
+    EXPECT_EQ(cli.run({"--device", "SDA3546", "verify", "short.bin"}).status, 0);
+    CliRunner::writeBytes(cli.path("empty.bin"), {});
+    const CliResult blank = cli.run({"--device", "SDA3546", "verify", "empty.bin"});
+    EXPECT_EQ(blank.status, 1);
+    EXPECT_TRUE(contains(blank.err, "1 byte differs, first at 0000: expected FF, read 12.")) << blank.err;
+}
+
+TEST(CommandTest, DumpPrintsSixteenBytesARowWithTheCharacters)
+{
+    CliRunner cli;
+    CliRunner::writeBytes(cli.chipFile("SDA3526"), patternImage(256));
+    const CliResult dump = cli.run({"--device", "sda3526", "--quiet", "dump"});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    EXPECT_EQ(dump.err, "");
+    std::istringstream lines(dump.out);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(line);
+    ASSERT_EQ(rows.size(), 16u);
+    EXPECT_EQ(rows[0], "0000  4B 61 76 6C 65 74 20 74 65 73 74 20 63 68 69 70  Kavlet test chip");
+    EXPECT_EQ(rows[1], "0010  10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F  ................");
+    EXPECT_EQ(rows[7], "0070  70 71 72 73 74 75 76 77 78 79 7A 7B 7C 7D 7E 7F  pqrstuvwxyz{|}~.");
+    EXPECT_EQ(rows[15], "00F0  F0 F1 F2 F3 F4 F5 F6 F7 F8 F9 FA FB FC FD FE FF  ................");
+}
+
+TEST(CommandTest, FillAndEraseSetEveryCellAndKeepTheChip)
+{
+    CliRunner cli;
+    CliRunner::writeBytes(cli.chipFile("SDA3546"), patternImage(512));
+    const CliResult zero = cli.run({"--device", "SDA3546", "fill", "00"});
+    ASSERT_EQ(zero.status, 0) << zero.err;
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("SDA3546")), std::vector<uint8_t>(512, 0x00));
+    const CliResult erase = cli.run({"--device", "SDA3546", "erase"});
+    ASSERT_EQ(erase.status, 0) << erase.err;
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("SDA3546")), std::vector<uint8_t>(512, 0xFF));
+}
+
+TEST(CommandTest, UsageErrorsExitWithTwoAndAHint)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        const char *reason;
+    } cases[] = {
+        {{}, "no command given"},
+        {{"frob"}, "unknown command 'frob'"},
+        {{"--frob", "dump"}, "unknown option '--frob'"},
+        {{"-x", "dump"}, "unknown option '-x'"},
+        {{"dump"}, "say which chip with --device NAME"},
+        {{"--device", "24C32", "dump"}, "unknown device '24C32'"},
+        {{"--device"}, "option --device needs a value"},
+        {{"--device", "24C02", "read"}, "read needs a FILE"},
+        {{"--device", "24C02", "write"}, "write needs a FILE"},
+        {{"--device", "24C02", "verify"}, "verify needs a FILE"},
+        {{"--device", "24C02", "read", "a.bin", "b.bin"}, "unexpected argument 'b.bin'"},
+        {{"--device", "24C02", "fill"}, "fill needs a value: 00 or FF"},
+        {{"--device", "24C02", "fill", "55"}, "fill value '55': use 00 or FF"},
+        {{"--device", "24C02", "--port", "Port4", "dump"}, "unknown port 'Port4'"},
+        {{"--device", "24C02", "--port", "0x3bd", "dump"}, "unknown port '0x3bd'"},
+        {{"--device", "24C02", "--adapter", "usb", "dump"}, "unknown adapter 'usb'"},
+        {{"--trace", "t.vcd", "devices"}, "--trace records the bus"},
+        {{"--device", "24C02", "--trace=", "dump"}, "option --trace needs a file name"},
+        {{"--device", "24C02", "write", "empty.bin"}, "'empty.bin' is empty: nothing to write"},
+    };
+    CliRunner cli;
+    CliRunner::writeBytes(cli.path("empty.bin"), {});
+    for (const auto &usage : cases) {
+        const CliResult result = cli.run(usage.arguments);
+        SCOPED_TRACE(usage.reason);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err.rfind("kavlet-cli: ", 0), 0u) << result.err;
+        EXPECT_TRUE(contains(result.err, usage.reason)) << result.err;
+        EXPECT_TRUE(contains(result.err, "try 'kavlet-cli --help'")) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(cli.chipFile("24C02"))) << "no usage error touches a chip";
+}
+
+TEST(CommandTest, HelpVersionAndDevicesNeedNoChip)
+{
+    CliRunner cli;
+    const CliResult help = cli.run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(contains(help.out, "Usage: kavlet-cli")) << help.out;
+    const CliResult version = cli.run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(contains(version.out, "kavlet-cli 1.")) << version.out;
+    const CliResult devices = cli.run({"devices"});
+    EXPECT_EQ(devices.status, 0);
+    EXPECT_TRUE(contains(devices.out, "24C16      2048       8  24C")) << devices.out;
+    EXPECT_TRUE(contains(devices.out, "SDA3586    1024       4  SDA")) << devices.out;
+}
+
+// Root reads and writes almost anything: these names fail for everyone.
+TEST(CommandTest, FileFailuresExitWithThreeAndLeaveNothingBehind)
+{
+    CliRunner cli;
+    CliRunner::writeBytes(cli.path("plain.bin"), {1, 2, 3});
+    std::filesystem::create_directory(cli.path("folder"));
+    const struct {
+        std::vector<std::string> arguments;
+        const char *message;
+    } cases[] = {
+        {{"verify", "missing.bin"}, "cannot read 'missing.bin': File not found"},
+        {{"write", "missing.bin"}, "cannot read 'missing.bin': File not found"},
+        {{"write", "folder"}, "cannot read 'folder': Is a directory"},
+        {{"read", "folder"}, "cannot write 'folder': Is a directory"},
+        {{"read", "plain.bin/out.bin"}, "cannot write 'plain.bin/out.bin': Not a directory"},
+        {{"read", "/proc/kavlet.bin"}, "cannot write '/proc/kavlet.bin': "},
+        {{"--trace", "plain.bin/t.vcd", "dump"}, "cannot write trace 'plain.bin/t.vcd': Not a directory"},
+    };
+    for (const auto &failure : cases) {
+        std::vector<std::string> arguments = {"--device", "24C02"};
+        arguments.insert(arguments.end(), failure.arguments.begin(), failure.arguments.end());
+        const CliResult result = cli.run(arguments);
+        SCOPED_TRACE(failure.message);
+        EXPECT_EQ(result.status, 3);
+        EXPECT_TRUE(contains(result.err, "kavlet-cli: " + std::string(failure.message))) << result.err;
+    }
+    EXPECT_EQ(CliRunner::readBytes(cli.path("plain.bin")), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(cli.filesIn(cli.path("folder")).empty());
+    EXPECT_FALSE(std::filesystem::exists(cli.chipFile("24C02"))) << "a file failure comes before the chip";
+}
+
+TEST(CommandTest, InterruptedReadLeavesNoFile)
+{
+    CliRunner cli;
+    const pid_t child = cli.start({"--device", "24C16", "read", "chip.bin"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ::kill(child, SIGINT);
+    const CliResult result = cli.finish(child);
+    EXPECT_EQ(result.status, 130) << result.err;
+    EXPECT_TRUE(contains(result.err, "kavlet-cli: interrupted")) << result.err;
+    for (const std::string &name : cli.filesIn(cli.home()))
+        EXPECT_EQ(name.find("chip.bin"), std::string::npos) << name;
+}
+
+TEST(CommandTest, ForcedRealAdapterWithoutPortFails)
+{
+    if (std::filesystem::exists("/dev/parport0"))
+        GTEST_SKIP() << "this machine has a parallel port";
+    CliRunner cli;
+    const CliResult result = cli.run({"--device", "24C02", "--adapter", "ppdev", "--port", "0x3BC", "dump"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_TRUE(contains(result.err, "no parallel port at")) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#include "CliRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+namespace {
+
+struct Change {
+    uint64_t time;
+    std::string wire;
+    char value;
+};
+
+// The parts of a Value Change Dump a waveform viewer needs: header keywords, the wires by
+// identifier, and the timed changes in order.
+struct Vcd {
+    std::string timescale;
+    std::map<std::string, std::string> wireById;
+    std::vector<Change> changes;
+    bool definitionsEnded = false;
+};
+
+Vcd parseVcd(const std::string &text)
+{
+    Vcd vcd;
+    std::istringstream words(text);
+    uint64_t time = 0;
+    for (std::string word; words >> word;) {
+        if (word == "$timescale") {
+            words >> vcd.timescale;
+        } else if (word == "$var") {
+            std::string type, width, id, name;
+            words >> type >> width >> id >> name;
+            EXPECT_EQ(type, "wire");
+            EXPECT_EQ(width, "1");
+            vcd.wireById[id] = name;
+        } else if (word == "$enddefinitions") {
+            vcd.definitionsEnded = true;
+        } else if (word[0] == '#') {
+            const uint64_t next = std::stoull(word.substr(1));
+            EXPECT_GE(next, time) << "time runs backwards";
+            time = next;
+        } else if (vcd.definitionsEnded && (word[0] == '0' || word[0] == '1' || word[0] == 'x')) {
+            EXPECT_TRUE(vcd.wireById.count(word.substr(1))) << word;
+            vcd.changes.push_back({time, vcd.wireById[word.substr(1)], word[0]});
+        }
+    }
+    return vcd;
+}
+
+// The first read of a dump: the program raises both lines, then gives START (SDA falls while
+// SCL is high) and clocks out the control byte; the chip pulls SDA low to acknowledge once
+// SCL has fallen after the eighth bit.
+TEST(TraceTest, RecordsTheBusAsDrivenSensedAndByTheChip)
+{
+    CliRunner cli;
+    const CliResult dump = cli.run({"--device", "24C02", "--trace", "bus.vcd", "--quiet", "dump"});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    const Vcd vcd = parseVcd(CliRunner::readText(cli.path("bus.vcd")));
+
+    EXPECT_EQ(vcd.timescale, "1ns");
+    ASSERT_TRUE(vcd.definitionsEnded);
+    std::vector<std::string> names;
+    for (const auto &wire : vcd.wireById)
+        names.push_back(wire.second);
+    EXPECT_EQ(names, (std::vector<std::string>{"scl_driven", "sda_driven", "sda_sensed", "sda_chip"}));
+
+    std::map<std::string, char> level;
+    bool started = false;
+    int risesAfterStart = 0;
+    uint64_t startTime = 0;
+    uint64_t ackTime = 0;
+    for (const Change &change : vcd.changes) {
+        if (change.value == 'x') {
+            level[change.wire] = 'x';
+            continue;
+        }
+        if (!started && change.wire == "sda_driven" && change.value == '0') {
+            ASSERT_EQ(level["scl_driven"], '1') << "START needs SCL high";
+            ASSERT_EQ(level["sda_driven"], '1');
+            started = true;
+            startTime = change.time;
+        } else if (started && change.wire == "scl_driven" && change.value == '1') {
+            ++risesAfterStart;
+        } else if (started && change.wire == "sda_chip" && change.value == '0') {
+            EXPECT_EQ(risesAfterStart, 8);
+            EXPECT_EQ(level["scl_driven"], '0');
+            ackTime = change.time;
+            break;
+        }
+        level[change.wire] = change.value;
+    }
+    ASSERT_TRUE(started);
+    ASSERT_NE(ackTime, 0u) << "the chip never acknowledged";
+    // Real time: every line change is followed by at least 5 us, and 8 bits take 16 of them.
+    EXPECT_GE(ackTime - startTime, 16u * 5000u);
+    EXPECT_LT(ackTime - startTime, 1'000'000'000u);
+
+    bool sensedLow = false;
+    for (const Change &change : vcd.changes)
+        sensedLow = sensedLow || (change.wire == "sda_sensed" && change.value == '0');
+    EXPECT_TRUE(sensedLow) << "the program never saw the acknowledge";
+}
+
+} // namespace
