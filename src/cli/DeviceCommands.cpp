@@ -9,6 +9,7 @@
 #include "IoError.h"
 #include "UsageError.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -35,7 +36,7 @@ std::string fileMismatchMessage(const VerifyResult &result)
 DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std::ostream &err,
                                bool progress)
     : options_(options), device_(*options.device), out_(out), err_(err),
-      progress_(err, progress, options.device->bytes)
+      progress_(err, progress)
 {
     const std::string &file = options.file;
     if (options.command == CliCommand::Write || options.command == CliCommand::Verify) {
@@ -133,7 +134,7 @@ std::vector<uint8_t> DeviceCommands::readPass(const std::string &label)
 {
     std::vector<uint8_t> bytes;
     bytes.reserve(device_.bytes);
-    progress_.begin(label);
+    progress_.begin(label, device_.bytes);
     DeviceEngine::readDevice(progress_, [&bytes](uint8_t value) { bytes.push_back(value); });
     progress_.end();
     return bytes;
@@ -141,14 +142,14 @@ std::vector<uint8_t> DeviceCommands::readPass(const std::string &label)
 
 void DeviceCommands::fillPass(uint8_t value, const std::string &label)
 {
-    progress_.begin(label);
+    progress_.begin(label, device_.bytes);
     DeviceEngine::fillDevice(value, progress_);
     progress_.end();
 }
 
 void DeviceCommands::writePass()
 {
-    progress_.begin("Writing");
+    progress_.begin("Writing", static_cast<uint32_t>(std::min<size_t>(image_.size(), device_.bytes)));
     try {
         DeviceEngine::writeDevice(input_, progress_);
     } catch (const IoError &error) {

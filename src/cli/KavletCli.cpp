@@ -44,9 +44,9 @@ int KavletCli::run(const std::vector<std::string> &arguments, std::ostream &out,
 int KavletCli::runOnDevice(const CliOptions &options, std::ostream &out, std::ostream &err,
                            bool errIsTerminal)
 {
+    Interruption::install();
     DeviceCommands commands(options, out, err, errIsTerminal && !options.quiet);
     CliSession session(options, err);
-    Interruption::install();
     DeviceCommands::Status status;
     try {
         status = commands.run();

@@ -18,8 +18,7 @@ std::string minutesSeconds(double seconds)
 
 } // namespace
 
-ProgressLine::ProgressLine(std::ostream &out, bool enabled, uint32_t size)
-    : out_(out), enabled_(enabled), size_(size)
+ProgressLine::ProgressLine(std::ostream &out, bool enabled) : out_(out), enabled_(enabled)
 {
 }
 
@@ -29,9 +28,10 @@ ProgressLine::~ProgressLine()
         out_ << '\n' << std::flush;
 }
 
-void ProgressLine::begin(const std::string &label)
+void ProgressLine::begin(const std::string &label, uint32_t total)
 {
     label_ = label;
+    total_ = total;
     started_ = Clock::now();
     lastDrawn_ = Clock::time_point();
     lastPercent_ = 0;
@@ -43,7 +43,7 @@ void ProgressLine::end()
 {
     if (!enabled_ || done_ == 0)
         return;
-    draw(lastPercent_, lastAddress_, done_);
+    draw(true);
     out_ << '\n' << std::flush;
     drawnWidth_ = 0;
 }
@@ -64,16 +64,17 @@ void ProgressLine::showProgress(int percent, uint32_t address)
     if (now - lastDrawn_ < kRedrawEvery)
         return;
     lastDrawn_ = now;
-    draw(percent, address, done_);
+    draw(false);
 }
 
 void ProgressLine::showData(uint8_t)
 {
 }
 
-void ProgressLine::draw(int percent, uint32_t address, uint32_t done)
+void ProgressLine::draw(bool finished)
 {
-    std::string line = format(label_, percent, address, done, size_, Clock::now() - started_);
+    std::string line = format(label_, lastPercent_, lastAddress_, done_, total_,
+                              Clock::now() - started_, finished);
     const size_t width = line.size();
     if (width < drawnWidth_)
         line.append(drawnWidth_ - width, ' '); // wipe what a longer line left behind
@@ -82,7 +83,8 @@ void ProgressLine::draw(int percent, uint32_t address, uint32_t done)
 }
 
 std::string ProgressLine::format(const std::string &label, int percent, uint32_t address,
-                                 uint32_t done, uint32_t size, std::chrono::duration<double> elapsed)
+                                 uint32_t done, uint32_t total, std::chrono::duration<double> elapsed,
+                                 bool finished)
 {
     char head[64];
     std::snprintf(head, sizeof head, "%-12s %3d%%  %04X", label.c_str(), percent, address);
@@ -91,8 +93,9 @@ std::string ProgressLine::format(const std::string &label, int percent, uint32_t
     if (seconds <= 0.0 || done == 0)
         return line;
     const double rate = done / seconds;
+    const double left = done < total ? (total - done) / rate : 0.0;
     char tail[64];
-    std::snprintf(tail, sizeof tail, "  %6.0f B/s  %s left", rate,
-                  minutesSeconds(done < size ? (size - done) / rate : 0.0).c_str());
+    std::snprintf(tail, sizeof tail, "  %6.0f B/s  %s %s", rate,
+                  minutesSeconds(finished ? seconds : left).c_str(), finished ? "taken" : "left");
     return line + tail;
 }

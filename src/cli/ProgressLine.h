@@ -11,32 +11,34 @@
 // "Reading   45%  0398   8123 B/s  0:01 left". Silent when not enabled (not a terminal, --quiet).
 class ProgressLine : public OperationObserver {
 public:
-    ProgressLine(std::ostream &out, bool enabled, uint32_t size);
+    ProgressLine(std::ostream &out, bool enabled);
     // Ends a line that a failed pass left open, so the error starts on its own line.
     ~ProgressLine() override;
     ProgressLine(const ProgressLine &) = delete;
     ProgressLine &operator=(const ProgressLine &) = delete;
 
-    // Starts a pass over the device under a label ("Reading", "Erasing", ...).
-    void begin(const std::string &label);
-    // Ends the line of the pass.
+    // Starts a pass under a label ("Reading", "Erasing", ...) that handles total bytes
+    // (a write may stop short of the device's end).
+    void begin(const std::string &label, uint32_t total);
+    // Ends the line of the pass with the time it took.
     void end();
 
     void pumpEvents() override;
     void showProgress(int percent, uint32_t address) override;
     void showData(uint8_t value) override;
 
-    // Pure formatting, for a pass that has handled done bytes of size in elapsed.
+    // Pure formatting, for a pass that has handled done of total bytes in elapsed.
     static std::string format(const std::string &label, int percent, uint32_t address,
-                              uint32_t done, uint32_t size, std::chrono::duration<double> elapsed);
+                              uint32_t done, uint32_t total, std::chrono::duration<double> elapsed,
+                              bool finished);
 
 private:
     using Clock = std::chrono::steady_clock;
-    void draw(int percent, uint32_t address, uint32_t done);
+    void draw(bool finished);
 
     std::ostream &out_;
     bool enabled_;
-    uint32_t size_;
+    uint32_t total_ = 0;
     std::string label_;
     Clock::time_point started_;
     Clock::time_point lastDrawn_;
