@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class CliOptions;
+
 // kavlet-cli: reads, writes, verifies, erases and fills a chip from the command line, on the
 // same engine, bus, adapters and configuration as the window.
 class KavletCli {
@@ -18,6 +20,6 @@ public:
     static void printDevices(std::ostream &out);
 
 private:
-    static int runOnDevice(const class CliOptions &options, std::ostream &out, std::ostream &err,
+    static int runOnDevice(const CliOptions &options, std::ostream &out, std::ostream &err,
                            bool errIsTerminal);
 };
