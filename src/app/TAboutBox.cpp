@@ -1,6 +1,7 @@
 #include "TAboutBox.h"
 
 #include "Artwork.h"
+#include "Credits.h"
 #include "Fonts.h"
 #include "SharedState.h"
 
@@ -50,32 +51,38 @@ TAboutBox::TAboutBox(QWidget *parent)
     ProgramIcon->setScaledContents(true);
     ProgramIcon->setPixmap(programIcon(32));
 
-    Label2 = addLabel(QStringLiteral("Label2"), {88, 24, 74, 24}, QStringLiteral("Kavlet"));
+    Label2 = addLabel(QStringLiteral("Label2"), {88, 24, 74, 24}, QStringLiteral("Kavlet"),
+                      sansFont(19, true));
     Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Label2->setFont(sansFont(19, true));
-    Label1 = addLabel(QStringLiteral("Label1"), {64, 48, 116, 24}, QStringLiteral("Programmer"));
-    Label1->setFont(sansFont(19, true));
-    Label3 = addLabel(QStringLiteral("Label3"), {83, 80, 0, 0}, QString());
-    Label3->setFont(sansFont(13));
-    Label4 = addLabel(QStringLiteral("Label4"), {64, 104, 129, 16}, QStringLiteral("the Kavlet authors"));
-    Label4->setFont(sansFont(13));
+    Label1 = addLabel(QStringLiteral("Label1"), {64, 48, 116, 24}, QStringLiteral("Programmer"),
+                      sansFont(19, true));
+    Label3 = addLabel(QStringLiteral("Label3"), {83, 80, 0, 0}, QString(), sansFont(13));
+    Label4 = addLabel(QStringLiteral("Label4"), {64, 104, 129, 16}, QString::fromLatin1(authorLine),
+                      sansFont(13));
     setTextColor(Label4, blue);
-    Label5 = addLabel(QStringLiteral("Label5"), {88, 120, 80, 16}, QStringLiteral("kavlet.dev"));
-    Label5->setFont(sansFont(13));
+    Label5 = addLabel(QStringLiteral("Label5"), {88, 120, 80, 16}, QString::fromLatin1(contactLine),
+                      sansFont(13));
     setTextColor(Label5, blue);
-    Label6 = addLabel(QStringLiteral("Label6"), {56, 144, 143, 16}, QStringLiteral("Free software"));
-    Label7 = addLabel(QStringLiteral("Label7"), {56, 160, 138, 16}, QStringLiteral("Use at your own risk"));
+    Label6 = addLabel(QStringLiteral("Label6"), {56, 144, 143, 16}, QStringLiteral("Free software"),
+                      Panel1->font());
+    Label7 = addLabel(QStringLiteral("Label7"), {56, 160, 138, 16}, QStringLiteral("No warranty"),
+                      Panel1->font());
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5% early
     Timer1->setInterval(3000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
 }
 
-QLabel *TAboutBox::addLabel(const QString &name, const QRect &geometry, const QString &text)
+QLabel *TAboutBox::addLabel(const QString &name, const QRect &geometry, const QString &text,
+                            const QFont &font)
 {
     auto *label = new QLabel(text, Panel1);
     label->setObjectName(name);
+    label->setFont(font);
     label->setGeometry(geometry);
+    // Labels grow to their text, as the form's labels do.
+    label->resize(label->sizeHint().expandedTo(geometry.size()));
     return label;
 }
 

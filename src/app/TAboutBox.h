@@ -30,7 +30,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QLabel *addLabel(const QString &name, const QRect &geometry, const QString &text);
+    QLabel *addLabel(const QString &name, const QRect &geometry, const QString &text,
+                     const QFont &font);
 };
 
 extern TAboutBox *AboutBox;

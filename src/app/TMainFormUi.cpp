@@ -2,6 +2,7 @@
 
 #include "Artwork.h"
 #include "CaptionedGroupBox.h"
+#include "Credits.h"
 #include "Fonts.h"
 #include "UpDownControl.h"
 
@@ -157,7 +158,8 @@ QMenu *addMenu(QMenuBar *bar, const char *name, const QString &caption)
 void TMainFormUi::setupUi(QMainWindow *form)
 {
     form->setObjectName(QStringLiteral("MainForm"));
-    form->setWindowTitle(QStringLiteral("  Kavlet programmer by The Kavlet team 1998"));
+    form->setWindowTitle(QStringLiteral("  Kavlet programmer by ") + QString::fromLatin1(authorLine) +
+                         QStringLiteral(" 1998"));
     form->setWindowIcon(programIcon(32));
 
     auto *client = new QWidget(form);
@@ -170,6 +172,7 @@ void TMainFormUi::setupUi(QMainWindow *form)
 
     Timer1 = new QTimer(form);
     Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5% early
     Timer1->setInterval(3000);
 
     setupMenu(form);
@@ -315,8 +318,8 @@ void TMainFormUi::setupStartPanels(QWidget *client)
     ScrollText1->setAlignment(TCustomScrollText::taCenter);
     ScrollText1->setScrollDirection(TCustomScrollText::sdBottomToTop);
     ScrollText1->setItems({QStringLiteral("Kavlet Programmer"), QStringLiteral("By"),
-                           QStringLiteral("The Kavlet team"), QStringLiteral("1998"),
-                           QStringLiteral("E-mail"), QStringLiteral("mail@kavlet.test")});
+                           QString::fromLatin1(authorLine), QStringLiteral("1998"),
+                           QStringLiteral("E-mail"), QString::fromLatin1(contactLine)});
 }
 
 void TMainFormUi::setupMenu(QMainWindow *form)

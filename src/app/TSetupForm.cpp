@@ -1,5 +1,6 @@
 #include "TSetupForm.h"
 
+#include "CaptionedGroupBox.h"
 #include "Fonts.h"
 #include "SharedState.h"
 #include "TMainForm.h"
@@ -23,7 +24,7 @@ const char *const entryPortNames[] = {"Port2", "Port1", "Port3"};
 TSetupForm::TSetupForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint),
-      Bevel1(new QFrame(this)), PortG(new QGroupBox(QStringLiteral("Port Config"), this)),
+      Bevel1(new QFrame(this)), PortG(new CaptionedGroupBox(QStringLiteral("Port Config"), this)),
       OKBtn(new QPushButton(QStringLiteral("OK"), this)),
       CancelBtn(new QPushButton(QStringLiteral("Cancel"), this)), entries_(new QButtonGroup(this))
 {

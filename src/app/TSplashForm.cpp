@@ -27,6 +27,7 @@ TSplashForm::TSplashForm(QWidget *parent)
     Image1->setPixmap(QPixmap::fromImage(splashPicture()));
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(2000);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
     Timer1->start();
