@@ -1,7 +1,11 @@
+#include "MessageBoxCatcher.h"
+
 #include "SharedState.h"
+#include "TPORT.h"
 #include "TAboutBox.h"
 #include "TMainForm.h"
 #include "TSetupForm.h"
+#include "THexGrid.h"
 #include "Thexedit.h"
 
 #include <QAction>
@@ -32,6 +36,8 @@ private slots:
     void cancelChangesNothing();
     void unwritableFileStillClosesTheDialog();
     void aboutBoxShowsVersionAndClosesItself();
+    void adapterLineSaysWhatIsInUse_data();
+    void adapterLineSaysWhatIsInUse();
 
 private:
     QString iniPath() const { return home_->filePath(QStringLiteral("config/Kavlet.INI")); }
@@ -261,6 +267,44 @@ void TestPortConfig::aboutBoxShowsVersionAndClosesItself()
     QVERIFY2(clock.elapsed() >= 2900 && clock.elapsed() < 4500, QByteArray::number(clock.elapsed()));
     QVERIFY(!AboutBox->isVisible());
     QVERIFY(!AboutBox->Timer1->isActive());
+}
+
+void TestPortConfig::adapterLineSaysWhatIsInUse_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("errorShown");
+    QTest::addColumn<bool>("adapterInstalled");
+
+    QTest::newRow("simulator chosen") << QByteArray("[Adapter]\nKind=simulator\n")
+                                      << "Adapter: simulated (chosen in Kavlet.INI)" << false << true;
+    QTest::newRow("unknown kind") << QByteArray("[Adapter]\nKind=bogus\n")
+                                  << "Adapter: simulated (no parallel port at 0278); [Adapter] Kind=bogus in "
+                                     "Kavlet.INI is unknown, auto used"
+                                  << false << true;
+    QTest::newRow("ppdev forced without a port") << QByteArray("[Adapter]\nKind=ppdev\n")
+                                                 << "Adapter: none (" << true << false;
+}
+
+void TestPortConfig::adapterLineSaysWhatIsInUse()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, status);
+    QFETCH(bool, errorShown);
+    QFETCH(bool, adapterInstalled);
+    if (!QDir(QStringLiteral("/proc/sys/dev/parport")).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot))
+        QSKIP("this machine has a parallel port");
+    writeIni(ini);
+
+    const QList<CaughtBox> boxes = catchMessageBoxes([this] { startWindows(); });
+
+    QVERIFY(MainForm->findChild<QLabel *>(QStringLiteral("AdapterStatus"))->text().startsWith(status));
+    QCOMPARE(boxes.size(), errorShown ? 1 : 0);
+    if (errorShown)
+        QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(PortIO.backend() != nullptr, adapterInstalled);
+    QCOMPARE(DataPort, uint16_t(0x278)); // FormCreate went on after the failure
+    QCOMPARE(MainForm->HexGrid2->Cells(0, 15), QStringLiteral("00F0"));
 }
 
 QTEST_MAIN(TestPortConfig)
