@@ -36,9 +36,12 @@ QFont arialFont(int pixelHeight, bool bold)
     return withPixelHeight(sansFace(QStringLiteral("Arial")), pixelHeight, bold);
 }
 
+// Faces that draw every glyph of the PC's OEM set come first: a glyph taken from a
+// fallback face sits on another baseline, and box drawings no longer meet.
 QFont fixedFont(int pixelHeight)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono"), font.family()});
     font.setStyleHint(QFont::TypeWriter);
     return withPixelHeight(font, pixelHeight, false);
 }

@@ -2,12 +2,15 @@
 
 #include "TMainFormUi.h"
 
+#include "ByteFile.h"
 #include "ConfigFile.h"
+#include "UpDownControl.h"
 
 #include <QMainWindow>
 
 #include <memory>
 
+class QFileDialog;
 class SimulatedSocket;
 
 // The main window: menus, the page view with the Edit group, and the R/W group.
@@ -33,10 +36,27 @@ public:
     void RW1Click(QObject *Sender);
     void Edit2Click(QObject *Sender);
 
+    // The page view: page offset = page number * 256.
+    void ShowPage(int32_t offset);
+    void StorePage(int32_t offset);
+    void ShowImage();
+    void UpDown1Click(QObject *Sender, UpDownControl::Button Button);
+    void HexGrid1SelectCell(QObject *Sender, int ACol, int ARow, bool &CanSelect);
+    void ConfirmBtnClick(QObject *Sender);
+
+    void CreateWorkFile();
+    void File21Click(QObject *Sender);
+    void Save1Click(QObject *Sender);
+
     void LoadConfig();
     void SaveConfig();
 
+    ByteFile WorkFile;
     bool ImageLoaded = false;
+    int32_t CurrentOffset = 0;
+
+    QFileDialog *OpenDialog1 = nullptr;
+    QFileDialog *SaveDialog1 = nullptr;
 
 private:
     void connectEvents();
@@ -44,6 +64,14 @@ private:
     // Installs the adapter for the configured base in PortIO and says which one in the
     // status line; a real port that cannot be opened leaves no adapter and says why.
     void chooseAdapter(AdapterKind kind, const std::string &unknownKind);
+
+    void showCurrentOffset(int row, int column);
+    // The working file is kept under a bare name; this is where it was last opened.
+    void noteWorkFilePath();
+    bool isOpenWorkFile(const QString &file) const;
+    void copyWorkFileTo(const QString &file);
+
+    QString workFilePath_;
 
     // The built-in adapter's socket; it outlives adapter changes so its chip stays in.
     std::unique_ptr<SimulatedSocket> simulatedSocket_;
