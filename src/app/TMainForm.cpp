@@ -3,17 +3,22 @@
 #include "Cp437.h"
 #include "ErrorBox.h"
 #include "FileDialogs.h"
+#include "MainFormObserver.h"
 #include "TAboutBox.h"
 #include "TSetupForm.h"
 
 #include "AdapterChooser.h"
+#include "DeviceCatalogue.h"
+#include "DeviceEngine.h"
 #include "FileOps.h"
 #include "PortError.h"
 #include "SharedState.h"
+#include "SimulatedAdapter.h"
 #include "SimulatedSocket.h"
 #include "myfunc.h"
 
 #include "TALed.h"
+#include "TNeatoMeter.h"
 #include "THexGrid.h"
 #include "TScrollText.h"
 #include "Thexedit.h"
@@ -21,17 +26,21 @@
 #include "UpDownControl.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 TMainForm *MainForm = nullptr;
 
@@ -53,6 +62,16 @@ const char16_t editHelpText[] =
     u"Edit Confirm      Conferma le modifiche apportate nella eeprom";
 
 const char workFileName[] = "Tempor.tmp";
+
+// Meter bar colours: blue while reading, red while writing or filling.
+const QColor readColour(0, 0, 255);
+const QColor writeColour(255, 0, 0);
+
+// What the selected device holds after every cell took value.
+std::vector<uint8_t> deviceFilledWith(uint8_t value)
+{
+    return DeviceVerifier::expectedAfterFill(value, DeviceCatalogue::sizeFor(LastBlock));
+}
 
 std::string localPath(const QString &file)
 {
@@ -104,6 +123,7 @@ void TMainForm::connectEvents()
         HexGrid1SelectCell(HexGrid1, column, row, canSelect);
     });
     connect(ConfirmBtn, &QPushButton::clicked, this, [this] { ConfirmBtnClick(ConfirmBtn); });
+    connectDeviceEvents();
 }
 
 void TMainForm::FormCreate(QObject *)
@@ -367,4 +387,237 @@ void TMainForm::chooseAdapter(AdapterKind kind, const std::string &unknownKind)
         status += QStringLiteral("; [Adapter] Kind=%1 in Kavlet.INI is unknown, auto used")
                       .arg(QString::fromStdString(unknownKind));
     adapterStatus_->setText(status);
+}
+
+void TMainForm::connectDeviceEvents()
+{
+    const std::pair<QAction *, void (TMainForm::*)(QObject *)> menuItems[] = {
+        {N24c021, &TMainForm::N24c021Click},   {N24c041, &TMainForm::N24c041Click},
+        {N24c081, &TMainForm::N24c081Click},   {N24c161, &TMainForm::N24c161Click},
+        {SDA35261, &TMainForm::SDA35261Click}, {SDA35461, &TMainForm::SDA35461Click},
+        {SDA35861, &TMainForm::SDA35861Click},
+    };
+    for (const auto &[item, handler] : menuItems)
+        connect(item, &QAction::triggered, this,
+                [this, item = item, handler = handler] { (this->*handler)(item); });
+    const std::pair<QPushButton *, void (TMainForm::*)(QObject *)> buttons[] = {
+        {ReadBtn, &TMainForm::ReadBtnClick}, {Writebtn, &TMainForm::WriteBtnClick},
+        {BitBtn2, &TMainForm::BitBtn2Click}, {BitBtn4, &TMainForm::BitBtn4Click},
+        {BitBtn6, &TMainForm::BitBtn6Click},
+    };
+    for (const auto &[button, handler] : buttons)
+        connect(button, &QPushButton::clicked, this,
+                [this, button = button, handler = handler] { (this->*handler)(button); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+}
+
+void TMainForm::N24c021Click(QObject *)
+{
+    selectDevice("N24c021");
+}
+
+void TMainForm::N24c041Click(QObject *)
+{
+    selectDevice("N24c041");
+}
+
+void TMainForm::N24c081Click(QObject *)
+{
+    selectDevice("N24c081");
+}
+
+void TMainForm::N24c161Click(QObject *)
+{
+    selectDevice("N24c161");
+}
+
+void TMainForm::SDA35261Click(QObject *)
+{
+    selectDevice("SDA35261");
+}
+
+void TMainForm::SDA35461Click(QObject *)
+{
+    selectDevice("SDA35461");
+}
+
+void TMainForm::SDA35861Click(QObject *)
+{
+    selectDevice("SDA35861");
+}
+
+void TMainForm::selectDevice(const char *menuItem)
+{
+    const auto &entries = DeviceCatalogue::entries();
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [menuItem](const DeviceEntry &e) { return e.menuItem == menuItem; });
+    // The chip goes in first: a chip file that cannot be read leaves the selection as it was.
+    if (simulatorInUse())
+        simulatedSocket_->insert(*entry);
+    DeviceCatalogue::select(*entry);
+    Panel1->setText(QString::fromStdString(entry->name));
+    GroupBox2->setEnabled(true);
+    ALed3->setValue(true);
+}
+
+bool TMainForm::simulatorInUse() const
+{
+    return PortIO.backend() == simulatedSocket_->adapter();
+}
+
+void TMainForm::LockControls()
+{
+    GroupBox1->setEnabled(false);
+    for (int entry = 0; entry < 4; ++entry)
+        MainMenu1->actions()[entry]->setEnabled(false);
+}
+
+void TMainForm::UnlockControls()
+{
+    GroupBox1->setEnabled(true);
+    for (int entry = 0; entry < 4; ++entry)
+        MainMenu1->actions()[entry]->setEnabled(true);
+}
+
+void TMainForm::Timer1Timer(QObject *)
+{
+    Timer1->stop();
+    Meter1->setCaption(QString());
+    Meter1->setPercent(0);
+}
+
+void TMainForm::ReadBtnClick(QObject *)
+{
+    OperationGate::Scope operation(operations_);
+    LockControls();
+    Meter1->setForeColor(readColour);
+    CreateWorkFile();
+    const QString savedStatus = Panel1->text();
+    Meter1->setCaption(QString());
+    Panel1->setText(QStringLiteral("Reading..."));
+    MainFormObserver observer(Meter1, hexedit2, hexedit3);
+    DeviceEngine::readDevice(observer, [this](uint8_t value) { WorkFile.writeByte(value); });
+    Meter1->setCaption(QStringLiteral("Operation completed"));
+    Timer1->start();
+    Panel1->setText(savedStatus);
+    UnlockControls();
+    ShowImage();
+}
+
+void TMainForm::WriteBtnClick(QObject *)
+{
+    if (!ImageLoaded) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Buffer empty"),
+                        QMessageBox::Ok, this);
+        box.exec();
+        Meter1->setCaption(QString());
+        Meter1->setPercent(0);
+        return;
+    }
+    OperationGate::Scope operation(operations_);
+    LockControls();
+    Meter1->setForeColor(writeColour);
+    FillDevice(0xFF, true);
+    const QString savedStatus = Panel1->text();
+    Panel1->setText(QStringLiteral("Writing..."));
+    Meter1->setCaption(QString());
+    // The erase left the working file alone; what it holds now is what the device must hold.
+    WorkFile.seek(0);
+    const std::vector<uint8_t> image = WorkFile.readToEnd();
+    MainFormObserver observer(Meter1, hexedit2, hexedit3);
+    DeviceEngine::writeDevice(WorkFile, observer);
+    Panel1->setText(savedStatus);
+    ReadBtnClick(ReadBtn);
+    const VerifyResult result =
+        verifyDevice(DeviceVerifier::expectedAfterWrite(image, DeviceCatalogue::sizeFor(LastBlock)));
+    if (!result.ok()) {
+        // The read-back replaced the image it was asked to write; the user gets it back.
+        CreateWorkFile();
+        WorkFile.writeBytes(image);
+    }
+    UnlockControls();
+    ShowImage();
+    finishOperation(result);
+}
+
+void TMainForm::FillDevice(uint8_t value, bool erase)
+{
+    const QColor keptColour = Meter1->ForeColor();
+    Meter1->setForeColor(writeColour);
+    const QString keptStatus = Panel1->text();
+    Meter1->setCaption(QString());
+    Panel1->setText(erase ? QStringLiteral("Erase...") : QStringLiteral("Fill ") + hexText(value, 2));
+    MainFormObserver observer(Meter1, hexedit2, hexedit3);
+    DeviceEngine::fillDevice(value, observer);
+    Meter1->setCaption(QStringLiteral("Operation completed"));
+    Panel1->setText(keptStatus);
+    Meter1->setForeColor(keptColour);
+}
+
+void TMainForm::BitBtn2Click(QObject *)
+{
+    OperationGate::Scope operation(operations_);
+    // Locked like the fills: the family and the working file must not change under the erase.
+    LockControls();
+    FillDevice(0xFF, true);
+    UnlockControls();
+    ReadBtnClick(ReadBtn);
+    finishOperation(verifyDevice(deviceFilledWith(0xFF)));
+}
+
+void TMainForm::BitBtn4Click(QObject *)
+{
+    OperationGate::Scope operation(operations_);
+    LockControls();
+    FillDevice(0xFF, true);
+    FillDevice(0x00, false);
+    UnlockControls();
+    ReadBtnClick(ReadBtn);
+    finishOperation(verifyDevice(deviceFilledWith(0x00)));
+}
+
+void TMainForm::BitBtn6Click(QObject *)
+{
+    OperationGate::Scope operation(operations_);
+    LockControls();
+    FillDevice(0xFF, false);
+    UnlockControls();
+    ReadBtnClick(ReadBtn);
+    finishOperation(verifyDevice(deviceFilledWith(0xFF)));
+}
+
+VerifyResult TMainForm::verifyDevice(const std::vector<uint8_t> &expected)
+{
+    WorkFile.seek(0);
+    const VerifyResult result = DeviceVerifier::compare(expected, WorkFile.readToEnd());
+    if (!result.ok())
+        Meter1->setCaption(QStringLiteral("Verify failed"));
+    return result;
+}
+
+void TMainForm::finishOperation(const VerifyResult &result)
+{
+    // The simulated chip keeps what it was given, like a real one, across restarts.
+    if (simulatorInUse())
+        simulatedSocket_->save();
+    if (!result.ok())
+        showErrorBox(QString::fromStdString(DeviceVerifier::message(result)));
+}
+
+void TMainForm::operationsRunning(bool running)
+{
+    for (QPushButton *button : {ReadBtn, Writebtn, BitBtn2, BitBtn4, BitBtn6})
+        button->setEnabled(!running);
+    if (!running && closeRequested_)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (operations_.running()) {
+        closeRequested_ = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }

@@ -4,12 +4,16 @@
 
 #include "ByteFile.h"
 #include "ConfigFile.h"
+#include "DeviceVerifier.h"
+#include "OperationGate.h"
 #include "UpDownControl.h"
 
 #include <QMainWindow>
 
 #include <memory>
+#include <vector>
 
+class QCloseEvent;
 class QFileDialog;
 class SimulatedSocket;
 
@@ -44,6 +48,24 @@ public:
     void HexGrid1SelectCell(QObject *Sender, int ACol, int ARow, bool &CanSelect);
     void ConfirmBtnClick(QObject *Sender);
 
+    void N24c021Click(QObject *Sender);
+    void N24c041Click(QObject *Sender);
+    void N24c081Click(QObject *Sender);
+    void N24c161Click(QObject *Sender);
+    void SDA35261Click(QObject *Sender);
+    void SDA35461Click(QObject *Sender);
+    void SDA35861Click(QObject *Sender);
+
+    void LockControls();
+    void UnlockControls();
+    void Timer1Timer(QObject *Sender);
+    void ReadBtnClick(QObject *Sender);
+    void WriteBtnClick(QObject *Sender);
+    void FillDevice(uint8_t value, bool erase);
+    void BitBtn2Click(QObject *Sender);
+    void BitBtn4Click(QObject *Sender);
+    void BitBtn6Click(QObject *Sender);
+
     void CreateWorkFile();
     void File21Click(QObject *Sender);
     void Save1Click(QObject *Sender);
@@ -58,8 +80,13 @@ public:
     QFileDialog *OpenDialog1 = nullptr;
     QFileDialog *SaveDialog1 = nullptr;
 
+protected:
+    // A close request made while a device operation runs takes effect when it has finished.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void connectEvents();
+    void connectDeviceEvents();
     void showHelp(const QString &caption, const QString &text);
     // Installs the adapter for the configured base in PortIO and says which one in the
     // status line; a real port that cannot be opened leaves no adapter and says why.
@@ -75,6 +102,17 @@ private:
 
     // The built-in adapter's socket; it outlives adapter changes so its chip stays in.
     std::unique_ptr<SimulatedSocket> simulatedSocket_;
+
+    void selectDevice(const char *menuItem);
+    bool simulatorInUse() const;
+    void operationsRunning(bool running);
+    // After a write, fill or erase and its closing read: what the device holds against what
+    // it was sent. A difference shows "Verify failed" on the meter; the caller reports it.
+    VerifyResult verifyDevice(const std::vector<uint8_t> &expected);
+    void finishOperation(const VerifyResult &result);
+
+    OperationGate operations_{[this](bool running) { operationsRunning(running); }};
+    bool closeRequested_ = false;
 };
 
 extern TMainForm *MainForm;

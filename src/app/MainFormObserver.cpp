@@ -1,0 +1,57 @@
+#include "MainFormObserver.h"
+
+#include "TMeterBase.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+
+namespace {
+
+QString upperHex(unsigned value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+MainFormObserver::MainFormObserver(TMeterBase *meter, QLineEdit *addressField, QLineEdit *dataField)
+    : meter_(meter), addressField_(addressField), dataField_(dataField)
+{
+    // The first byte is painted at once.
+    setFieldsPainted(false);
+}
+
+MainFormObserver::~MainFormObserver()
+{
+    setFieldsPainted(true);
+}
+
+void MainFormObserver::pumpEvents()
+{
+    if (!sinceFrame_.isValid() || sinceFrame_.hasExpired(kFrameMs)) {
+        sinceFrame_.start();
+        setFieldsPainted(true);
+        QCoreApplication::processEvents();
+        setFieldsPainted(false);
+        return;
+    }
+    QCoreApplication::processEvents();
+}
+
+void MainFormObserver::showProgress(int percent, uint32_t address)
+{
+    meter_->setPercent(percent);
+    addressField_->setText(upperHex(address, 4));
+}
+
+void MainFormObserver::showData(uint8_t value)
+{
+    dataField_->setText(upperHex(value, 2));
+}
+
+void MainFormObserver::setFieldsPainted(bool painted)
+{
+    // Enabling updates again repaints what changed meanwhile.
+    addressField_->setUpdatesEnabled(painted);
+    dataField_->setUpdatesEnabled(painted);
+}

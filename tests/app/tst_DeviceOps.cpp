@@ -1,0 +1,511 @@
+#include "DeviceOpsWindow.h"
+#include "MessageBoxCatcher.h"
+
+#include "DeviceVerifier.h"
+#include "THexGrid.h"
+#include "TALed.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <optional>
+
+// The device operations in the main window, end to end on the simulated adapter: choosing a
+// type, read, write, fill and erase with what the window shows meanwhile, the lock, the meter
+// timer, a second operation and a close during one, and the verify after writing.
+class TestDeviceOps : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void choosingATypeSelectsItsRow_data();
+    void choosingATypeSelectsItsRow();
+    void readCopiesTheWholeDevice_data();
+    void readCopiesTheWholeDevice();
+    void operationsShowTheirPhasesLocked_data();
+    void operationsShowTheirPhasesLocked();
+    void fill00WritesEveryCellTwice();
+    void writeSendsTheImageUpToTheDeviceSize_data();
+    void writeSendsTheImageUpToTheDeviceSize();
+    void writeWithoutImageSaysBufferEmpty();
+    void meterClearsThreeSecondsAfterRead();
+    void secondOperationCannotStartWhileOneRuns();
+    void closeDuringOperationEndsAfterIt_data();
+    void closeDuringOperationEndsAfterIt();
+    void verifyReportsWhatTheDeviceDidNotTake_data();
+    void verifyReportsWhatTheDeviceDidNotTake();
+    void simulatedChipKeepsItsContentsAcrossRestarts();
+
+private:
+    TMainForm &form() { return window_->form(); }
+    QAction *menuItem(const QString &name) { return form().findChild<QAction *>(name); }
+    QPushButton *button(const QString &name) { return form().findChild<QPushButton *>(name); }
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<DeviceOpsWindow> window_;
+};
+
+namespace {
+
+const QColor blue(0, 0, 255);
+const QColor red(255, 0, 0);
+
+QString hex(unsigned value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+std::vector<uint8_t> toVector(const QByteArray &bytes)
+{
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// A frame is what goes between a start and the next start or stop.
+struct Frame {
+    std::vector<uint8_t> bytes;
+    bool endsWithStop;
+};
+
+std::vector<Frame> framesOf(const std::vector<SimBusEvent> &events)
+{
+    std::vector<Frame> frames;
+    for (const SimBusEvent &event : events) {
+        if (event.kind == SimBusEvent::Kind::Start)
+            frames.push_back({{}, false});
+        else if (frames.empty())
+            continue;
+        else if (event.kind == SimBusEvent::Kind::Byte)
+            frames.back().bytes.push_back(event.value);
+        else
+            frames.back().endsWithStop = true;
+    }
+    return frames;
+}
+
+// The data bytes of the byte writes: control byte for writing, address, data, stop.
+std::vector<uint8_t> writtenData(const std::vector<SimBusEvent> &events)
+{
+    std::vector<uint8_t> data;
+    for (const Frame &frame : framesOf(events))
+        if (frame.endsWithStop && frame.bytes.size() == 3 && (frame.bytes[0] & 1) == 0)
+            data.push_back(frame.bytes[2]);
+    return data;
+}
+
+// Every control byte in the order it first went over the bus.
+QList<int> controlBytes(const std::vector<SimBusEvent> &events)
+{
+    QList<int> list;
+    for (const Frame &frame : framesOf(events))
+        if (!frame.bytes.empty() && !list.contains(frame.bytes[0]))
+            list << frame.bytes[0];
+    return list;
+}
+
+bool anyLockedPartReachable(const std::vector<OperationProbe::Pump> &pumps)
+{
+    for (const OperationProbe::Pump &pump : pumps)
+        if (pump.editGroup || pump.lockedMenusAnyEnabled || pump.operationButtonsAnyEnabled ||
+            !pump.aboutAndHelp)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TestDeviceOps::initTestCase()
+{
+    // Some tests close the window; the test run goes on after it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setApplicationName(QStringLiteral("Kavlet"));
+}
+
+void TestDeviceOps::init()
+{
+    folder_ = std::make_unique<QTemporaryDir>();
+    window_ = std::make_unique<DeviceOpsWindow>(folder_->path());
+}
+
+void TestDeviceOps::cleanup()
+{
+    window_.reset();
+    folder_.reset();
+}
+
+void TestDeviceOps::choosingATypeSelectsItsRow_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("deviceType");
+    QTest::addColumn<int>("lastBlock");
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("24C02") << "N24c021" << "24C02" << 1 << 0 << 256;
+    QTest::newRow("24C04") << "N24c041" << "24C04" << 2 << 1 << 512;
+    QTest::newRow("24C08") << "N24c081" << "24C08" << 3 << 3 << 1024;
+    QTest::newRow("24C16") << "N24c161" << "24C16" << 4 << 7 << 2048;
+    QTest::newRow("SDA3526") << "SDA35261" << "SDA3526" << 6 << 0 << 256;
+    QTest::newRow("SDA3546") << "SDA35461" << "SDA3546" << 7 << 1 << 512;
+    QTest::newRow("SDA3586") << "SDA35861" << "SDA3586" << 8 << 3 << 1024;
+}
+
+void TestDeviceOps::choosingATypeSelectsItsRow()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, name);
+    QFETCH(int, deviceType);
+    QFETCH(int, lastBlock);
+    QFETCH(int, bytes);
+    QVERIFY(!form().GroupBox2->isEnabled());
+    QVERIFY(!form().ALed3->Value());
+
+    // Another type first: the chosen row replaces it.
+    menuItem(item == QLatin1String("N24c161") ? QStringLiteral("SDA35861") : QStringLiteral("N24c161"))->trigger();
+    menuItem(item)->trigger();
+
+    QCOMPARE(int(DeviceType), deviceType);
+    QCOMPARE(int(LastBlock), lastBlock);
+    QCOMPARE(form().Panel1->text(), name);
+    QVERIFY(form().GroupBox2->isEnabled());
+    QVERIFY(form().ALed3->Value());
+    SimChip *chip = window_->adapter().chip();
+    QVERIFY(chip);
+    QCOMPARE(QString::fromLatin1(chip->name()), name);
+    QCOMPARE(int(chip->size()), bytes);
+    QVERIFY(!form().ImageLoaded);
+
+    menuItem(item)->trigger();
+    QCOMPARE(form().Panel1->text(), name);
+    QCOMPARE(int(DeviceType), deviceType);
+}
+
+void TestDeviceOps::readCopiesTheWholeDevice_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QList<int>>("controls");
+    QTest::newRow("24C02") << "N24c021" << QList<int>{0xA0, 0xA1};
+    QTest::newRow("SDA3546") << "SDA35461" << QList<int>{0xA0, 0xA1, 0xA4, 0xA5};
+    QTest::newRow("24C08") << "N24c081" << QList<int>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7};
+    QTest::newRow("SDA3586") << "SDA35861" << QList<int>{0xA0, 0xA1, 0xA4, 0xA5, 0xA8, 0xA9, 0xAC, 0xAD};
+    QTest::newRow("24C16") << "N24c161"
+                           << QList<int>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7,
+                                         0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF};
+}
+
+void TestDeviceOps::readCopiesTheWholeDevice()
+{
+    QFETCH(QString, item);
+    QFETCH(QList<int>, controls);
+    SimChip &chip = window_->choose(menuItem(item));
+    const int size = int(chip.size());
+    const QByteArray contents = patternBytes(size);
+    fillChip(chip, contents);
+    window_->adapter().recorder().setEnabled(true);
+
+    OperationProbe probe(form());
+    probe.click(form().ReadBtn);
+
+    QCOMPARE(window_->workFile(), contents);
+    QCOMPARE(controlBytes(window_->adapter().recorder().events()), controls);
+    QCOMPARE(int(probe.bytes.size()), size);
+    for (int i = 0; i < size; ++i) {
+        if (probe.bytes[i].address != hex(i, 4) || probe.bytes[i].percent != (i + 1) * 100 / size)
+            QFAIL(qPrintable(QStringLiteral("byte %1 showed %2 at %3%").arg(i).arg(probe.bytes[i].address).arg(probe.bytes[i].percent)));
+    }
+    QCOMPARE(probe.bytes[0].percent, 0);
+    QCOMPARE(probe.phases(), QStringList{QStringLiteral("Reading...")});
+    QCOMPARE(form().hexedit2->text(), hex(size - 1, 4));
+    QCOMPARE(form().hexedit3->text(), hex(uint8_t(contents.back()), 2));
+    QCOMPARE(form().Meter1->Percent(), 100);
+    QCOMPARE(form().Meter1->Caption(), QStringLiteral("Operation completed"));
+    QCOMPARE(form().Meter1->ForeColor(), blue);
+    QCOMPARE(form().Panel1->text(), QString::fromLatin1(chip.name()));
+    QVERIFY(form().ImageLoaded);
+    QVERIFY(form().GroupBox1->isEnabled());
+    QCOMPARE(form().HexGrid1->Cells(1, 0), hex(uint8_t(contents[1]), 2));
+    QCOMPARE(form().HexGrid1->Cells(15, 15), hex(uint8_t(contents[255]), 2));
+}
+
+void TestDeviceOps::operationsShowTheirPhasesLocked_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("phases");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray image = patternBytes(256, 3);
+    QTest::newRow("read") << "ReadBtn" << QStringList{"Reading..."} << patternBytes(256);
+    QTest::newRow("write") << "Writebtn" << QStringList{"Erase...", "Writing...", "Reading..."} << image;
+    QTest::newRow("erase") << "BitBtn2" << QStringList{"Erase...", "Reading..."} << QByteArray(256, '\xFF');
+    QTest::newRow("fill 00") << "BitBtn4" << QStringList{"Erase...", "Fill 00", "Reading..."} << QByteArray(256, '\0');
+    QTest::newRow("fill FF") << "BitBtn6" << QStringList{"Fill FF", "Reading..."} << QByteArray(256, '\xFF');
+}
+
+void TestDeviceOps::operationsShowTheirPhasesLocked()
+{
+    QFETCH(QString, button);
+    QFETCH(QStringList, phases);
+    QFETCH(QByteArray, after);
+    SimChip &chip = window_->choose(form().SDA35261);
+    fillChip(chip, patternBytes(256));
+    window_->setImage(patternBytes(256, 3));
+    form().Meter1->setForeColor(QColor(0, 255, 0));
+
+    OperationProbe probe(form());
+    const QList<CaughtBox> boxes = catchMessageBoxes([&] { probe.click(this->button(button)); });
+
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(probe.phases(), phases);
+    for (const QString &status : phases) {
+        const std::vector<OperationProbe::Byte> bytes = probe.phase(status);
+        QCOMPARE(int(bytes.size()), 256);
+        QCOMPARE(bytes.back().address, QStringLiteral("00FF"));
+        QCOMPARE(bytes.back().percent, 100);
+        const QColor colour = status == QLatin1String("Reading...") ? blue : red;
+        for (const OperationProbe::Byte &byte : bytes)
+            QCOMPARE(byte.colour, colour);
+    }
+    QVERIFY(!probe.pumps.empty());
+    QVERIFY2(!anyLockedPartReachable(probe.pumps), "a locked part was usable during the operation");
+
+    QCOMPARE(chipBytes(chip), after);
+    QCOMPARE(window_->workFile(), after);
+    QCOMPARE(form().Panel1->text(), QStringLiteral("SDA3526"));
+    QCOMPARE(form().Meter1->Caption(), QStringLiteral("Operation completed"));
+    QCOMPARE(form().Meter1->ForeColor(), blue);
+    QVERIFY(form().GroupBox1->isEnabled());
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(form().MainMenu1->actions()[i]->isEnabled());
+    for (QPushButton *b : {form().ReadBtn, form().Writebtn, form().BitBtn2, form().BitBtn4, form().BitBtn6})
+        QVERIFY(b->isEnabled());
+    QCOMPARE(form().HexGrid1->Cells(0, 0), hex(uint8_t(after[0]), 2));
+}
+
+void TestDeviceOps::fill00WritesEveryCellTwice()
+{
+    SimChip &chip = window_->choose(form().N24c021);
+    fillChip(chip, patternBytes(256));
+    window_->adapter().recorder().setEnabled(true);
+
+    OperationProbe probe(form());
+    probe.click(form().BitBtn4);
+
+    std::vector<uint8_t> expected(256, 0xFF);
+    expected.resize(512, 0x00);
+    QCOMPARE(writtenData(window_->adapter().recorder().events()), expected);
+    QCOMPARE(int(probe.phase(QStringLiteral("Reading...")).size()), 256);
+    QCOMPARE(chipBytes(chip), QByteArray(256, '\0'));
+    QCOMPARE(window_->workFile(), QByteArray(256, '\0'));
+}
+
+void TestDeviceOps::writeSendsTheImageUpToTheDeviceSize_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("imageSize");
+    QTest::addColumn<QString>("lastAddress");
+    QTest::addColumn<int>("lastPercent");
+    QTest::newRow("24C02, shorter image") << "N24c021" << 100 << "0063" << 39;
+    QTest::newRow("24C02, same size") << "N24c021" << 256 << "00FF" << 100;
+    QTest::newRow("24C08, longer image") << "N24c081" << 2000 << "03FF" << 100;
+    QTest::newRow("SDA3586, every block") << "SDA35861" << 1024 << "03FF" << 100;
+}
+
+void TestDeviceOps::writeSendsTheImageUpToTheDeviceSize()
+{
+    QFETCH(QString, item);
+    QFETCH(int, imageSize);
+    QFETCH(QString, lastAddress);
+    QFETCH(int, lastPercent);
+    SimChip &chip = window_->choose(menuItem(item));
+    const int size = int(chip.size());
+    fillChip(chip, patternBytes(size, 9));
+    const QByteArray image = patternBytes(imageSize, 1);
+    window_->setImage(image);
+
+    OperationProbe probe(form());
+    const QList<CaughtBox> boxes = catchMessageBoxes([&] { probe.click(form().Writebtn); });
+
+    QVERIFY(boxes.isEmpty());
+    QByteArray expected = image.left(size);
+    expected.append(QByteArray(size - expected.size(), '\xFF'));
+    QCOMPARE(chipBytes(chip), expected);
+    QCOMPARE(window_->workFile(), expected);
+    const std::vector<OperationProbe::Byte> writing = probe.phase(QStringLiteral("Writing..."));
+    QCOMPARE(int(writing.size()), std::min(imageSize, size));
+    QCOMPARE(writing.back().address, lastAddress);
+    QCOMPARE(writing.back().percent, lastPercent);
+    QCOMPARE(form().Meter1->Caption(), QStringLiteral("Operation completed"));
+    QVERIFY(form().ImageLoaded);
+}
+
+void TestDeviceOps::writeWithoutImageSaysBufferEmpty()
+{
+    SimChip &chip = window_->choose(form().SDA35261);
+    fillChip(chip, patternBytes(256));
+    form().Meter1->setCaption(QStringLiteral("Operation completed"));
+    form().Meter1->setPercent(100);
+    window_->adapter().recorder().setEnabled(true);
+
+    const QList<CaughtBox> boxes = catchMessageBoxes([&] { form().Writebtn->click(); });
+
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].title, QStringLiteral("Error"));
+    QCOMPARE(boxes[0].text, QStringLiteral("Buffer empty"));
+    QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes[0].parent, static_cast<QWidget *>(&form()));
+    QCOMPARE(int(boxes[0].buttons), int(QMessageBox::Ok));
+    QVERIFY(window_->adapter().recorder().accesses().empty());
+    QCOMPARE(chipBytes(chip), patternBytes(256));
+    QCOMPARE(form().Panel1->text(), QStringLiteral("SDA3526"));
+    QCOMPARE(form().Meter1->Caption(), QString());
+    QCOMPARE(form().Meter1->Percent(), 0);
+    QVERIFY(form().MainMenu1->actions()[0]->isEnabled());
+    QVERIFY(!form().ImageLoaded);
+}
+
+void TestDeviceOps::meterClearsThreeSecondsAfterRead()
+{
+    window_->choose(form().SDA35261);
+    form().ReadBtn->click();
+    QElapsedTimer sinceRead;
+    sinceRead.start();
+    QCOMPARE(form().Meter1->Caption(), QStringLiteral("Operation completed"));
+    QCOMPARE(form().Meter1->Percent(), 100);
+    QVERIFY(form().Timer1->isActive());
+
+    QTRY_VERIFY_WITH_TIMEOUT(form().Meter1->Caption().isEmpty(), 5000);
+    QVERIFY2(sinceRead.elapsed() >= 2900, qPrintable(QString::number(sinceRead.elapsed())));
+    QCOMPARE(form().Meter1->Percent(), 0);
+    QVERIFY(!form().Timer1->isActive());
+}
+
+void TestDeviceOps::secondOperationCannotStartWhileOneRuns()
+{
+    SimChip &chip = window_->choose(form().SDA35261);
+    fillChip(chip, patternBytes(256));
+    window_->setImage(patternBytes(256, 5));
+    window_->adapter().recorder().setEnabled(true);
+
+    OperationProbe probe(form());
+    probe.at(100, [this] {
+        for (QPushButton *b : {form().Writebtn, form().BitBtn2, form().BitBtn4, form().BitBtn6, form().ReadBtn}) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            QTest::keyClick(b, Qt::Key_Space);
+            b->click();
+        }
+    });
+    probe.click(form().ReadBtn);
+
+    QCOMPARE(probe.phases(), QStringList{QStringLiteral("Reading...")});
+    QCOMPARE(int(probe.bytes.size()), 256);
+    QVERIFY(writtenData(window_->adapter().recorder().events()).empty());
+    QCOMPARE(window_->workFile(), patternBytes(256));
+    QVERIFY(form().ReadBtn->isEnabled());
+}
+
+void TestDeviceOps::closeDuringOperationEndsAfterIt_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("phases");
+    QTest::newRow("read") << "ReadBtn" << QStringList{"Reading..."};
+    QTest::newRow("write, closed in its erase") << "Writebtn" << QStringList{"Erase...", "Writing...", "Reading..."};
+}
+
+void TestDeviceOps::closeDuringOperationEndsAfterIt()
+{
+    QFETCH(QString, button);
+    QFETCH(QStringList, phases);
+    SimChip &chip = window_->choose(form().SDA35461);
+    const QByteArray image = patternBytes(512, 2);
+    window_->setImage(image);
+
+    OperationProbe probe(form());
+    std::optional<bool> closed;
+    probe.at(50, [&] { closed = form().close(); });
+    probe.click(this->button(button));
+
+    QVERIFY(closed.has_value());
+    QVERIFY(!*closed);
+    QCOMPARE(probe.phases(), phases);
+    QCOMPARE(int(probe.bytes.size()), 512 * int(phases.size()));
+    QCOMPARE(window_->workFile(), chipBytes(chip));
+    QTRY_VERIFY(!form().isVisible());
+}
+
+void TestDeviceOps::verifyReportsWhatTheDeviceDidNotTake_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("chipInSocket"); // "" empty socket, "chosen" the chosen type's
+    QTest::addColumn<bool>("writeProtected");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("write, no chip") << "SDA35261" << "" << false << "Writebtn" << patternBytes(256, 4);
+    QTest::newRow("fill 00, no chip") << "SDA35261" << "" << false << "BitBtn4" << QByteArray(256, '\0');
+    QTest::newRow("write, 24C chip under SDA3546")
+        << "SDA35461" << "24C04" << false << "Writebtn" << patternBytes(300, 4);
+    QTest::newRow("erase, write-protected chip") << "SDA35261" << "chosen" << true << "BitBtn2" << QByteArray(256, '\xFF');
+}
+
+void TestDeviceOps::verifyReportsWhatTheDeviceDidNotTake()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, chipInSocket);
+    QFETCH(bool, writeProtected);
+    QFETCH(QString, button);
+    QFETCH(QByteArray, sent);
+    SimChip &chosen = window_->choose(menuItem(item));
+    const int size = int(chosen.size());
+    chosen.fill(0x00);
+    chosen.setWriteProtected(writeProtected);
+    if (chipInSocket.isEmpty())
+        window_->adapter().removeChip();
+    else if (chipInSocket != QLatin1String("chosen"))
+        window_->adapter().insertChip(*simChipTypeFromName(chipInSocket.toStdString()));
+    const bool isWrite = button == QLatin1String("Writebtn");
+    const QByteArray image = patternBytes(size, 8);
+    window_->setImage(isWrite ? sent : image);
+
+    const QList<CaughtBox> boxes = catchMessageBoxes([&] { this->button(button)->click(); });
+
+    QCOMPARE(form().Meter1->Caption(), QStringLiteral("Verify failed"));
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].title, QStringLiteral("Kavlet"));
+    QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+    QVERIFY(form().GroupBox1->isEnabled());
+    QVERIFY(form().MainMenu1->actions()[1]->isEnabled());
+    QVERIFY(form().Writebtn->isEnabled());
+    if (isWrite) {
+        QCOMPARE(window_->workFile(), sent);
+        QCOMPARE(form().HexGrid1->Cells(0, 0), hex(uint8_t(sent[0]), 2));
+    }
+    const QByteArray afterOperation = window_->workFile();
+
+    // A second read shows what the device holds; the message must describe that.
+    catchMessageBoxes([&] { form().ReadBtn->click(); });
+    const QByteArray held = window_->workFile();
+    if (!isWrite)
+        QCOMPARE(afterOperation, held);
+    std::vector<uint8_t> expected = toVector(sent);
+    if (isWrite)
+        expected = DeviceVerifier::expectedAfterWrite(expected, uint32_t(size));
+    const VerifyResult result = DeviceVerifier::compare(expected, toVector(held));
+    QVERIFY(!result.ok());
+    QCOMPARE(boxes[0].text, QString::fromStdString(DeviceVerifier::message(result)));
+    QVERIFY(boxes[0].text.contains(QRegularExpression(
+        QStringLiteral("^Verify failed: \\d+ bytes? differs?, first at [0-9A-F]{4}: wrote [0-9A-F]{2}, read [0-9A-F]{2}\\.$"))));
+}
+
+void TestDeviceOps::simulatedChipKeepsItsContentsAcrossRestarts()
+{
+    SimChip &chip = window_->choose(form().SDA35861);
+    const QByteArray image = patternBytes(1024, 6);
+    window_->setImage(image);
+    form().Writebtn->click();
+    QCOMPARE(chipBytes(chip), image);
+
+    window_.reset();
+    window_ = std::make_unique<DeviceOpsWindow>(folder_->path());
+    QCOMPARE(chipBytes(window_->choose(form().SDA35861)), image);
+}
+
+QTEST_MAIN(TestDeviceOps)
+#include "tst_DeviceOps.moc"
