@@ -43,15 +43,6 @@ const DeviceEntry *DeviceCatalogue::findByName(const std::string &name)
     return nullptr;
 }
 
-const DeviceEntry *DeviceCatalogue::findByCodes(uint8_t deviceType, uint8_t lastBlock)
-{
-    for (const DeviceEntry &entry : entries()) {
-        if (entry.deviceType == deviceType && entry.lastBlock == lastBlock)
-            return &entry;
-    }
-    return nullptr;
-}
-
 void DeviceCatalogue::select(const DeviceEntry &entry)
 {
     LastBlock = entry.lastBlock;

@@ -21,8 +21,6 @@ public:
     static const std::vector<DeviceEntry> &entries();
     // Case-insensitive; nullptr when no entry has that name.
     static const DeviceEntry *findByName(const std::string &name);
-    // The entry whose codes match, or nullptr.
-    static const DeviceEntry *findByCodes(uint8_t deviceType, uint8_t lastBlock);
 
     // Codes above 5 are the SDA family; everything else is driven as 24C.
     static bool isSdaFamily(uint8_t deviceType) { return deviceType > 5; }

@@ -63,12 +63,6 @@ bool copyContents(int from, int to)
 
 } // namespace
 
-bool FileOps::exists(const std::string &name)
-{
-    struct stat info {};
-    return ::stat(name.c_str(), &info) == 0;
-}
-
 bool FileOps::remove(const std::string &name)
 {
     return ::unlink(name.c_str()) == 0;

@@ -5,7 +5,6 @@
 // Whole-file operations on names resolved against the current directory.
 class FileOps {
 public:
-    static bool exists(const std::string &name);
     // True when the file was removed; a missing file is not removed.
     static bool remove(const std::string &name);
     // Copies the whole file; refuses to replace an existing target. False on any failure,

@@ -170,19 +170,19 @@ TEST_F(ByteFileTest, CopyRefusesToReplaceAndLeavesNoPartialTarget)
 
     EXPECT_FALSE(FileOps::copyFile("missing.bin", "new.bin"));
     EXPECT_FALSE(FileOps::copyFile(".", "new.bin"));
-    EXPECT_FALSE(FileOps::exists("new.bin"));
+    EXPECT_FALSE(std::filesystem::exists("new.bin"));
 }
 
-TEST_F(ByteFileTest, ExistsRemoveAndSameFile)
+TEST_F(ByteFileTest, RemoveAndSameFile)
 {
     writeFile("a.bin", {1});
     std::filesystem::create_directory("sub");
-    EXPECT_TRUE(FileOps::exists("a.bin"));
+    EXPECT_TRUE(std::filesystem::exists("a.bin"));
     EXPECT_TRUE(FileOps::sameFile("a.bin", "sub/../a.bin"));
     EXPECT_TRUE(FileOps::sameFile("a.bin", folder_.file("a.bin")));
     EXPECT_FALSE(FileOps::sameFile("a.bin", "missing.bin"));
     EXPECT_TRUE(FileOps::remove("a.bin"));
-    EXPECT_FALSE(FileOps::exists("a.bin"));
+    EXPECT_FALSE(std::filesystem::exists("a.bin"));
     EXPECT_FALSE(FileOps::remove("a.bin"));
 }
 

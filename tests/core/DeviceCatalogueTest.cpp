@@ -37,15 +37,13 @@ TEST(DeviceCatalogueTest, HoldsTheSevenTypesInMenuOrder)
     }
 }
 
-TEST(DeviceCatalogueTest, FindsByNameIgnoringCaseAndByCodes)
+TEST(DeviceCatalogueTest, FindsByNameIgnoringCase)
 {
     ASSERT_NE(DeviceCatalogue::findByName("sda3546"), nullptr);
     EXPECT_EQ(DeviceCatalogue::findByName("sda3546")->deviceType, 7);
     EXPECT_EQ(DeviceCatalogue::findByName("24c16")->lastBlock, 7);
     EXPECT_EQ(DeviceCatalogue::findByName("24C32"), nullptr);
     EXPECT_EQ(DeviceCatalogue::findByName("24C0"), nullptr);
-    EXPECT_EQ(DeviceCatalogue::findByCodes(6, 0)->name, "SDA3526");
-    EXPECT_EQ(DeviceCatalogue::findByCodes(5, 0), nullptr);
 }
 
 TEST(DeviceCatalogueTest, FamilyRuleCountsFiveAs24C)
