@@ -1,18 +1,10 @@
 #include "MainFormObserver.h"
 
+#include "HexText.h"
 #include "TMeterBase.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
-
-namespace {
-
-QString upperHex(unsigned value, int digits)
-{
-    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
-
-} // namespace
 
 MainFormObserver::MainFormObserver(TMeterBase *meter, QLineEdit *addressField, QLineEdit *dataField)
     : meter_(meter), addressField_(addressField), dataField_(dataField)
@@ -41,12 +33,12 @@ void MainFormObserver::pumpEvents()
 void MainFormObserver::showProgress(int percent, uint32_t address)
 {
     meter_->setPercent(percent);
-    addressField_->setText(upperHex(address, 4));
+    addressField_->setText(hexText(address, 4));
 }
 
 void MainFormObserver::showData(uint8_t value)
 {
-    dataField_->setText(upperHex(value, 2));
+    dataField_->setText(hexText(value, 2));
 }
 
 void MainFormObserver::setFieldsPainted(bool painted)

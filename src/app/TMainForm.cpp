@@ -3,6 +3,7 @@
 #include "Cp437.h"
 #include "ErrorBox.h"
 #include "FileDialogs.h"
+#include "HexText.h"
 #include "MainFormObserver.h"
 #include "TAboutBox.h"
 #include "TSetupForm.h"
@@ -76,11 +77,6 @@ std::vector<uint8_t> deviceFilledWith(uint8_t value)
 std::string localPath(const QString &file)
 {
     return QFile::encodeName(file).toStdString();
-}
-
-QString hexText(unsigned value, int digits)
-{
-    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
 }
 
 } // namespace

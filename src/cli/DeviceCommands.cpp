@@ -21,16 +21,6 @@ std::string hex2(uint8_t value)
     return text;
 }
 
-// The verify command compares with a file, not with what it wrote.
-std::string fileMismatchMessage(const VerifyResult &result)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, "Verify failed: %u %s, first at %04X: expected %02X, read %02X.",
-                  result.differences, result.differences == 1 ? "byte differs" : "bytes differ",
-                  result.firstAddress, result.wrote, result.read);
-    return text;
-}
-
 } // namespace
 
 DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std::ostream &err,
@@ -166,7 +156,7 @@ DeviceCommands::Status DeviceCommands::checkAgainst(const std::vector<uint8_t> &
     if (result.ok())
         return Done;
     err_ << "kavlet-cli: "
-         << (againstFile ? fileMismatchMessage(result) : DeviceVerifier::message(result)) << '\n';
+         << DeviceVerifier::message(result, againstFile ? "expected" : "wrote") << '\n';
     return Differences;
 }
 

@@ -37,11 +37,11 @@ VerifyResult DeviceVerifier::compare(const std::vector<uint8_t> &expected,
     return result;
 }
 
-std::string DeviceVerifier::message(const VerifyResult &result)
+std::string DeviceVerifier::message(const VerifyResult &result, const std::string &sentLabel)
 {
-    char text[128];
-    std::snprintf(text, sizeof text, "Verify failed: %u %s, first at %04X: wrote %02X, read %02X.",
+    char text[160];
+    std::snprintf(text, sizeof text, "Verify failed: %u %s, first at %04X: %s %02X, read %02X.",
                   result.differences, result.differences == 1 ? "byte differs" : "bytes differ",
-                  result.firstAddress, result.wrote, result.read);
+                  result.firstAddress, sentLabel.c_str(), result.wrote, result.read);
     return text;
 }

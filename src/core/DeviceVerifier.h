@@ -24,6 +24,7 @@ public:
     // Compares address by address; both images must have the same size.
     static VerifyResult compare(const std::vector<uint8_t> &expected,
                                 const std::vector<uint8_t> &actual);
-    // "Verify failed: 12 bytes differ, first at 0040: wrote 55, read FF."
-    static std::string message(const VerifyResult &result);
+    // "Verify failed: 12 bytes differ, first at 0040: wrote 55, read FF."; a comparison with a
+    // file rather than with what was written says "expected" in place of "wrote".
+    static std::string message(const VerifyResult &result, const std::string &sentLabel = "wrote");
 };
