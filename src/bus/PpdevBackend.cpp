@@ -13,6 +13,9 @@
 
 namespace {
 
+// Control bit 5 turns the data lines into inputs on a bidirectional port.
+constexpr uint8_t kDirectionBit = 0x20;
+
 // The registers are named by the configured base; an address outside it is taken as a base.
 uint16_t baseFor(uint16_t address)
 {
@@ -60,8 +63,27 @@ void PpdevBackend::write(uint16_t address, uint8_t value)
     switch (address - base_) {
     case 0: ioctlOrThrow(PPWDATA, &byte, "writing the data register of"); break;
     case 1: break; // the status register is read-only on the hardware too
-    default: ioctlOrThrow(PPWCONTROL, &byte, "writing the control register of"); break;
+    default: writeControl(value); break;
     }
+}
+
+// The driver keeps the direction bit out of PPWCONTROL and, when it is set there, turns the data
+// lines to input for good (SCL would no longer be driven). The bit goes through PPDATADIR instead,
+// so the register takes the whole byte as it does on the hardware.
+void PpdevBackend::writeControl(uint8_t value)
+{
+    setDataReversed((value & kDirectionBit) != 0);
+    unsigned char byte = value & static_cast<uint8_t>(~kDirectionBit);
+    ioctlOrThrow(PPWCONTROL, &byte, "writing the control register of");
+}
+
+void PpdevBackend::setDataReversed(bool reversed)
+{
+    if (reversed == dataReversed_)
+        return;
+    int direction = reversed ? 1 : 0;
+    ioctlOrThrow(PPDATADIR, &direction, "switching the data lines of");
+    dataReversed_ = reversed;
 }
 
 void PpdevBackend::openFor(uint16_t address)
@@ -87,7 +109,7 @@ void PpdevBackend::openFor(uint16_t address)
             throw PortError(device.string() + " does not exist: load the module ppdev");
         throw PortError("cannot open " + device.string() + ": " + std::strerror(error));
     }
-    if (::ioctl(fd, PPCLAIM) != 0) {
+    if (deviceIoctl(fd, PPCLAIM, nullptr) != 0) {
         const int error = errno;
         ::close(fd);
         throw PortError("cannot claim " + device.string() + ": " + std::strerror(error)
@@ -96,19 +118,27 @@ void PpdevBackend::openFor(uint16_t address)
     fd_ = fd;
     base_ = base;
     device_ = device;
+    // The data lines carry SCL: start driving them whatever the last user left.
+    dataReversed_ = true;
+    setDataReversed(false);
 }
 
 void PpdevBackend::close()
 {
     if (fd_ < 0)
         return;
-    ::ioctl(fd_, PPRELEASE);
+    deviceIoctl(fd_, PPRELEASE, nullptr);
     ::close(fd_);
     fd_ = -1;
 }
 
+int PpdevBackend::deviceIoctl(int fd, unsigned long request, void *argument)
+{
+    return ::ioctl(fd, request, argument);
+}
+
 void PpdevBackend::ioctlOrThrow(unsigned long request, void *argument, const char *what)
 {
-    if (::ioctl(fd_, request, argument) != 0)
+    if (deviceIoctl(fd_, request, argument) != 0)
         throw PortError(std::string(what) + " " + device_.string() + " failed: " + std::strerror(errno));
 }

@@ -23,9 +23,15 @@ public:
     uint16_t base() const { return fd_ >= 0 ? base_ : 0; }
     std::string devicePath() const { return device_.string(); }
 
+protected:
+    // The one way to the driver, so tests can stand in for the kernel.
+    virtual int deviceIoctl(int fd, unsigned long request, void *argument);
+
 private:
     void openFor(uint16_t address);
     void close();
+    void writeControl(uint8_t value);
+    void setDataReversed(bool reversed);
     void ioctlOrThrow(unsigned long request, void *argument, const char *what);
 
     std::filesystem::path procRoot_;
@@ -33,4 +39,5 @@ private:
     std::filesystem::path device_;
     uint16_t base_ = 0;
     int fd_ = -1;
+    bool dataReversed_ = false;
 };

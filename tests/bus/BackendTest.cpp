@@ -11,7 +11,10 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -120,6 +123,45 @@ TEST_F(FakeSystem, PpdevSaysWhichPortIsMissingAndWhatToDo)
     const std::string message = messageOf([&] { notADevice.write(0x278, 0); });
     EXPECT_EQ(message.rfind("cannot claim " + (dev / "parport1").string() + ": ", 0), 0u) << message;
     EXPECT_EQ(notADevice.base(), 0);
+}
+
+// Stands in for the kernel: records what the backend asks of the driver.
+class RecordingPpdev : public PpdevBackend {
+public:
+    using PpdevBackend::PpdevBackend;
+    std::vector<std::string> calls;
+
+protected:
+    int deviceIoctl(int, unsigned long request, void *argument) override
+    {
+        if (request == PPCLAIM)
+            calls.push_back("claim");
+        else if (request == PPDATADIR)
+            calls.push_back("datadir " + std::to_string(*static_cast<int *>(argument)));
+        else if (request == PPWCONTROL)
+            calls.push_back("control " + std::to_string(*static_cast<unsigned char *>(argument)));
+        else if (request == PPWDATA)
+            calls.push_back("data " + std::to_string(*static_cast<unsigned char *>(argument)));
+        return 0;
+    }
+};
+
+TEST_F(FakeSystem, PpdevCarriesTheControlDirectionBitThroughDataDir)
+{
+    addParport(0, "888\t1912\n");
+    std::ofstream(dev / "parport0") << "";
+    DataPort = 0x378;
+    StatusPort = 0x379;
+    ControlPort = 0x37A;
+    RecordingPpdev backend(proc, dev);
+    // Claimed with the data lines driving; then the head of a read, then SDA high and low.
+    backend.write(0x378, 255);
+    backend.write(0x37A, 255);
+    backend.write(0x37A, 1);
+    backend.write(0x37A, 0);
+    const std::vector<std::string> expected = {
+        "claim", "datadir 0", "data 255", "datadir 1", "control 223", "datadir 0", "control 1", "control 0"};
+    EXPECT_EQ(backend.calls, expected);
 }
 
 TEST_F(FakeSystem, PpdevReportsPermissionDeniedWithTheRemedy)
