@@ -114,7 +114,18 @@ void TALed::setInterval(int interval)
 {
     interval_ = interval;
     if (FBlinkTimer)
-        FBlinkTimer->setInterval(interval_);
+        runBlinkTimer();
+}
+
+// A blink timer of no positive interval gives no ticks at all; Qt's would tick on every pass
+// of the event loop.
+void TALed::runBlinkTimer()
+{
+    FBlinkTimer->setInterval(interval_);
+    if (interval_ > 0)
+        FBlinkTimer->start();
+    else
+        FBlinkTimer->stop();
 }
 
 void TALed::BuildImages()
@@ -154,9 +165,8 @@ void TALed::StartBlink()
         return;
     FShownImage = 0;
     FBlinkTimer = new QTimer(this);
-    FBlinkTimer->setInterval(interval_);
     connect(FBlinkTimer, &QTimer::timeout, this, &TALed::BlinkTick);
-    FBlinkTimer->start();
+    runBlinkTimer();
 }
 
 // A handler of OnTimer may stop the blink from inside the timer's own signal; that timer is

@@ -63,6 +63,7 @@ private:
     void ShowLit();
     void ShowUnlit();
     void StartBlink();
+    void runBlinkTimer();
     void StopBlink();
     void BlinkTick();
     void setColor(QColor &stored, const QColor &color);

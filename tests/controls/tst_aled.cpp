@@ -257,6 +257,15 @@ void TestALed::intervalChangeAppliesToRunningTimer()
     QCOMPARE(led.Interval(), 20);
     QCOMPARE(led.blinkTimer()->interval(), 20);
     QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 1, 1000);
+
+    // No positive interval gives no ticks at all; the timer stays until the blink stops.
+    led.setInterval(0);
+    QVERIFY(led.isBlinking());
+    const int before = ticks.count();
+    QTest::qWait(50);
+    QCOMPARE(ticks.count(), before);
+    led.setInterval(20);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() > before, 1000);
 }
 
 void TestALed::handlerMayStopBlinkInsideTick()
