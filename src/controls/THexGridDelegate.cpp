@@ -2,6 +2,7 @@
 
 #include "Thexedit.h"
 
+#include <QKeyEvent>
 #include <QStyle>
 
 THexGridDelegate::THexGridDelegate(QObject *parent)
@@ -16,4 +17,16 @@ QWidget *THexGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     editor->setFrame(editor->style()->styleHint(QStyle::SH_ItemView_DrawDelegateFrame, nullptr,
                                                 editor));
     return editor;
+}
+
+// Enter belongs to the filter, not to the grid: it neither commits nor closes the cell editor.
+// The typed text goes into the cell when the editor loses the focus (another cell, a button).
+bool THexGridDelegate::eventFilter(QObject *editor, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return false;
+    }
+    return QStyledItemDelegate::eventFilter(editor, event);
 }

@@ -254,7 +254,7 @@ void TestPageView::typedCellIsStoredAndShownAgain()
     showImage(QByteArray(256, '\xEE'));
     clickCell(1, 0);
     QTest::keyClick(f.HexGrid1, Qt::Key_5);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // The click takes the focus from the cell editor, which puts the text into the cell first.
     QTest::mouseClick(f.ConfirmBtn, Qt::LeftButton);
 
     QCOMPARE(f.HexGrid1->Cells(1, 0), QStringLiteral("5"));

@@ -64,10 +64,36 @@ private slots:
     void filtersTypedCharacters_data();
     void filtersTypedCharacters();
     void programTextIsNotFiltered();
+    void textOfAnyKeyComboIsFiltered();
     void enterPassesTheFilter();
     void keyOnSelectedCellOpensFilteredEditor();
     void cellsCreatedOnDemand();
 };
+
+// Whatever text a key press would insert goes through the filter, not only plain printable keys.
+void TestEntryFields::textOfAnyKeyComboIsFiltered()
+{
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    } presses[] = {
+        {Qt::MetaModifier, "g"},
+        {Qt::ControlModifier | Qt::AltModifier, "@"}, // AltGr on many layouts
+        {Qt::NoModifier, QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {Qt::NoModifier, QString(QChar(0x200D))},
+        {Qt::NoModifier, QString(QChar(0xE000))},
+    };
+    Thexedit hex;
+    Tnumedit num;
+    for (QLineEdit *edit : {static_cast<QLineEdit *>(&hex), static_cast<QLineEdit *>(&num)}) {
+        edit->setText("1");
+        for (const auto &press : presses) {
+            QKeyEvent event(QEvent::KeyPress, 0, press.modifiers, press.text);
+            QApplication::sendEvent(edit, &event);
+        }
+        QCOMPARE(edit->text(), QString("1"));
+    }
+}
 
 void TestEntryFields::initTestCase()
 {
@@ -209,7 +235,13 @@ void TestEntryFields::keyOnSelectedCellOpensFilteredEditor()
 
     QTest::keyClick(editor, Qt::Key_End);
     QTest::keyClicks(editor, "x7-c");
+    // Enter neither commits nor closes the editor; leaving the cell does.
     QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_Enter);
+    QCoreApplication::processEvents();
+    QCOMPARE(grid.indexWidget(grid.model()->index(0, 1)), editor);
+    QCOMPARE(grid.Cells(1, 0), QString("AB"));
+    editor->clearFocus();
     QTRY_VERIFY(!grid.indexWidget(grid.model()->index(0, 1))); // closed by a queued call
     QCOMPARE(grid.Cells(1, 0), QString("AB7c"));
 
@@ -218,7 +250,7 @@ void TestEntryFields::keyOnSelectedCellOpensFilteredEditor()
     QTest::keyClick(&grid, Qt::Key_E);
     editor = qobject_cast<Thexedit *>(grid.indexWidget(grid.model()->index(1, 1)));
     QVERIFY(editor);
-    QTest::keyClick(editor, Qt::Key_Return);
+    editor->clearFocus();
     QTRY_COMPARE(grid.Cells(1, 1), QString("e"));
 }
 
