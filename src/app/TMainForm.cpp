@@ -370,8 +370,13 @@ void TMainForm::SaveConfig()
 void TMainForm::chooseAdapter(AdapterKind kind, const std::string &unknownKind)
 {
     QString status;
+    // The port in use is let go first: claiming it again while it is still held would wait
+    // for ever.
+    PortIO.setBackend(nullptr);
     try {
         const AdapterChoice choice = AdapterChooser().choose(kind, DataPort, *simulatedSocket_);
+        if (choice.simulated && selectedDevice_)
+            simulatedSocket_->insert(*selectedDevice_);
         PortIO.setBackend(choice.backend);
         status = QString::fromStdString(choice.statusText);
     } catch (const PortError &error) {
@@ -401,9 +406,16 @@ void TMainForm::connectDeviceEvents()
         {BitBtn2, &TMainForm::BitBtn2Click}, {BitBtn4, &TMainForm::BitBtn4Click},
         {BitBtn6, &TMainForm::BitBtn6Click},
     };
+    // A port that fails during an operation leaves Setup usable, so another port can be chosen.
     for (const auto &[button, handler] : buttons)
-        connect(button, &QPushButton::clicked, this,
-                [this, button = button, handler = handler] { (this->*handler)(button); });
+        connect(button, &QPushButton::clicked, this, [this, button = button, handler = handler] {
+            try {
+                (this->*handler)(button);
+            } catch (const PortError &) {
+                UnlockControls();
+                throw;
+            }
+        });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
 }
 
@@ -451,6 +463,7 @@ void TMainForm::selectDevice(const char *menuItem)
     if (simulatorInUse())
         simulatedSocket_->insert(*entry);
     DeviceCatalogue::select(*entry);
+    selectedDevice_ = &*entry;
     Panel1->setText(QString::fromStdString(entry->name));
     GroupBox2->setEnabled(true);
     ALed3->setValue(true);
@@ -459,6 +472,13 @@ void TMainForm::selectDevice(const char *menuItem)
 bool TMainForm::simulatorInUse() const
 {
     return PortIO.backend() == simulatedSocket_->adapter();
+}
+
+void TMainForm::requireAdapter() const
+{
+    if (!PortIO.backend())
+        throw PortError("No adapter is in use (" + adapterStatus_->text().toStdString()
+                        + "): choose a port that exists under Setup");
 }
 
 void TMainForm::LockControls()
@@ -484,6 +504,7 @@ void TMainForm::Timer1Timer(QObject *)
 
 void TMainForm::ReadBtnClick(QObject *)
 {
+    requireAdapter();
     OperationGate::Scope operation(operations_);
     LockControls();
     Meter1->setForeColor(readColour);
@@ -510,6 +531,7 @@ void TMainForm::WriteBtnClick(QObject *)
         Meter1->setPercent(0);
         return;
     }
+    requireAdapter();
     OperationGate::Scope operation(operations_);
     LockControls();
     Meter1->setForeColor(writeColour);
@@ -552,6 +574,7 @@ void TMainForm::FillDevice(uint8_t value, bool erase)
 
 void TMainForm::BitBtn2Click(QObject *)
 {
+    requireAdapter();
     OperationGate::Scope operation(operations_);
     // Locked like the fills: the family and the working file must not change under the erase.
     LockControls();
@@ -563,6 +586,7 @@ void TMainForm::BitBtn2Click(QObject *)
 
 void TMainForm::BitBtn4Click(QObject *)
 {
+    requireAdapter();
     OperationGate::Scope operation(operations_);
     LockControls();
     FillDevice(0xFF, true);
@@ -574,6 +598,7 @@ void TMainForm::BitBtn4Click(QObject *)
 
 void TMainForm::BitBtn6Click(QObject *)
 {
+    requireAdapter();
     OperationGate::Scope operation(operations_);
     LockControls();
     FillDevice(0xFF, false);
@@ -593,11 +618,11 @@ VerifyResult TMainForm::verifyDevice(const std::vector<uint8_t> &expected)
 
 void TMainForm::finishOperation(const VerifyResult &result)
 {
+    if (!result.ok())
+        showErrorBox(QString::fromStdString(DeviceVerifier::message(result)));
     // The simulated chip keeps what it was given, like a real one, across restarts.
     if (simulatorInUse())
         simulatedSocket_->save();
-    if (!result.ok())
-        showErrorBox(QString::fromStdString(DeviceVerifier::message(result)));
 }
 
 void TMainForm::operationsRunning(bool running)

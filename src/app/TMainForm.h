@@ -16,6 +16,7 @@
 class QCloseEvent;
 class QFileDialog;
 class SimulatedSocket;
+struct DeviceEntry;
 
 // The main window: menus, the page view with the Edit group, and the R/W group.
 class TMainForm : public QMainWindow, public TMainFormUi {
@@ -105,6 +106,8 @@ private:
 
     void selectDevice(const char *menuItem);
     bool simulatorInUse() const;
+    // Refuses a device operation before it touches anything when no adapter is installed.
+    void requireAdapter() const;
     void operationsRunning(bool running);
     // After a write, fill or erase and its closing read: what the device holds against what
     // it was sent. A difference shows "Verify failed" on the meter; the caller reports it.
@@ -113,6 +116,8 @@ private:
 
     OperationGate operations_{[this](bool running) { operationsRunning(running); }};
     bool closeRequested_ = false;
+    // The catalogue entry last chosen; the simulated socket holds its chip.
+    const DeviceEntry *selectedDevice_ = nullptr;
 };
 
 extern TMainForm *MainForm;

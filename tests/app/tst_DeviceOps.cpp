@@ -2,6 +2,7 @@
 #include "MessageBoxCatcher.h"
 
 #include "DeviceVerifier.h"
+#include "PortError.h"
 #include "THexGrid.h"
 #include "TALed.h"
 
@@ -37,6 +38,8 @@ private slots:
     void verifyReportsWhatTheDeviceDidNotTake_data();
     void verifyReportsWhatTheDeviceDidNotTake();
     void simulatedChipKeepsItsContentsAcrossRestarts();
+    void operationWithoutAdapterTouchesNothing();
+    void socketFollowsTheChoiceWhenTheSimulatorComesBack();
 
 private:
     TMainForm &form() { return window_->form(); }
@@ -508,4 +511,36 @@ void TestDeviceOps::simulatedChipKeepsItsContentsAcrossRestarts()
 }
 
 QTEST_MAIN(TestDeviceOps)
+// With no adapter installed (a forced port that failed), an operation is refused before it
+// locks the window or empties the working file.
+void TestDeviceOps::operationWithoutAdapterTouchesNothing()
+{
+    window_->choose(form().N24c021);
+    const QByteArray image = patternBytes(300);
+    window_->setImage(image);
+    PortIO.setBackend(nullptr);
+
+    QVERIFY_THROWS_EXCEPTION(PortError, form().ReadBtnClick(form().ReadBtn));
+    QVERIFY_THROWS_EXCEPTION(PortError, form().WriteBtnClick(form().Writebtn));
+    QVERIFY_THROWS_EXCEPTION(PortError, form().BitBtn2Click(form().BitBtn2));
+    QVERIFY_THROWS_EXCEPTION(PortError, form().BitBtn4Click(form().BitBtn4));
+    QVERIFY_THROWS_EXCEPTION(PortError, form().BitBtn6Click(form().BitBtn6));
+    QCOMPARE(form().Panel1->text(), QStringLiteral("24C02"));
+    for (int entry = 0; entry < 4; ++entry)
+        QVERIFY(form().MainMenu1->actions()[entry]->isEnabled());
+    QVERIFY(form().ReadBtn->isEnabled());
+    form().WorkFile.seek(0);
+    QCOMPARE(form().WorkFile.readToEnd(), toVector(image));
+}
+
+// When the configuration brings the simulator back, its socket holds the type last chosen.
+void TestDeviceOps::socketFollowsTheChoiceWhenTheSimulatorComesBack()
+{
+    window_->choose(form().N24c041);
+    window_->adapter().removeChip();
+    form().LoadConfig();
+    QVERIFY(window_->adapter().chip());
+    QCOMPARE(window_->adapter().chip()->type(), SimChipType::C24C04);
+}
+
 #include "tst_DeviceOps.moc"
