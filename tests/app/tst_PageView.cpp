@@ -31,6 +31,7 @@ private slots:
     void selectorEndsRaiseNothing_data();
     void selectorEndsRaiseNothing();
     void typedCellIsStoredAndShownAgain();
+    void openCellEditIsDiscardedByAnotherPage();
     void pageStoredPastTheEnd_data();
     void pageStoredPastTheEnd();
     void badCellStopsTheStore_data();
@@ -266,6 +267,20 @@ void TestPageView::typedCellIsStoredAndShownAgain()
     pageDown();
     QCOMPARE(f.HexGrid1->Cells(1, 0), QStringLiteral("05"));
     QCOMPARE(f.StringGrid2->item(0, 1)->text(), QStringLiteral("\u2663"));
+}
+
+// Typing left in an open cell editor is an edit of the page shown: another page discards it.
+void TestPageView::openCellEditIsDiscardedByAnotherPage()
+{
+    TMainForm &f = form();
+    showImage(QByteArray(512, '\xEE'));
+    clickCell(1, 0);
+    QTest::keyClick(f.HexGrid1, Qt::Key_5);
+    pageUp();
+    QTest::mouseClick(f.ConfirmBtn, Qt::LeftButton);
+
+    QCOMPARE(f.HexGrid1->Cells(1, 0), QStringLiteral("EE"));
+    QCOMPARE(readFile(QStringLiteral("Tempor.tmp")), QByteArray(512, '\xEE'));
 }
 
 void TestPageView::pageStoredPastTheEnd_data()
