@@ -37,51 +37,57 @@ void writeByte(uint8_t block, uint8_t address, uint8_t value)
         WriteByte24C(block, address, value);
 }
 
+// Lets the front end process its events before every address of blocks 0 to LastBlock, then
+// runs step for it; step returns false to leave the rest of the block.
+template <typename Step>
+void forEachAddress(OperationObserver &observer, Step step)
+{
+    const unsigned lastBlock = LastBlock;
+    for (unsigned block = 0; block <= lastBlock; ++block) {
+        for (unsigned address = 0; address <= 255; ++address) {
+            observer.pumpEvents();
+            if (!step(static_cast<uint8_t>(block), static_cast<uint8_t>(address)))
+                break;
+        }
+    }
+}
+
 } // namespace
 
 void DeviceEngine::readDevice(OperationObserver &observer, const ByteSink &sink)
 {
-    const unsigned lastBlock = LastBlock;
     ProgressCounter progress(DeviceCatalogue::sizeFor(LastBlock));
-    for (unsigned block = 0; block <= lastBlock; ++block) {
-        for (unsigned address = 0; address <= 255; ++address) {
-            observer.pumpEvents();
-            progress.step(observer);
-            const uint8_t value = readByte(static_cast<uint8_t>(block), static_cast<uint8_t>(address));
-            observer.showData(value);
-            sink(value);
-        }
-    }
+    forEachAddress(observer, [&](uint8_t block, uint8_t address) {
+        progress.step(observer);
+        const uint8_t value = readByte(block, address);
+        observer.showData(value);
+        sink(value);
+        return true;
+    });
 }
 
 void DeviceEngine::fillDevice(uint8_t value, OperationObserver &observer)
 {
-    const unsigned lastBlock = LastBlock;
     ProgressCounter progress(DeviceCatalogue::sizeFor(LastBlock));
-    for (unsigned block = 0; block <= lastBlock; ++block) {
-        for (unsigned address = 0; address <= 255; ++address) {
-            observer.pumpEvents();
-            progress.step(observer);
-            writeByte(static_cast<uint8_t>(block), static_cast<uint8_t>(address), value);
-            observer.showData(value);
-        }
-    }
+    forEachAddress(observer, [&](uint8_t block, uint8_t address) {
+        progress.step(observer);
+        writeByte(block, address, value);
+        observer.showData(value);
+        return true;
+    });
 }
 
 void DeviceEngine::writeDevice(ByteFile &source, OperationObserver &observer)
 {
-    const unsigned lastBlock = LastBlock;
     ProgressCounter progress(DeviceCatalogue::sizeFor(LastBlock));
     source.seek(0);
-    for (unsigned block = 0; block <= lastBlock; ++block) {
-        for (unsigned address = 0; address <= 255; ++address) {
-            observer.pumpEvents();
-            if (source.eof())
-                break;
-            const uint8_t value = source.readByte();
-            progress.step(observer);
-            writeByte(static_cast<uint8_t>(block), static_cast<uint8_t>(address), value);
-            observer.showData(value);
-        }
-    }
+    forEachAddress(observer, [&](uint8_t block, uint8_t address) {
+        if (source.eof())
+            return false;
+        const uint8_t value = source.readByte();
+        progress.step(observer);
+        writeByte(block, address, value);
+        observer.showData(value);
+        return true;
+    });
 }
