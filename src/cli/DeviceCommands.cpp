@@ -5,23 +5,12 @@
 #include "DeviceCatalogue.h"
 #include "DeviceEngine.h"
 #include "DeviceVerifier.h"
+#include "HexDigits.h"
 #include "HexDump.h"
 #include "IoError.h"
 #include "UsageError.h"
 
 #include <algorithm>
-#include <cstdio>
-
-namespace {
-
-std::string hex2(uint8_t value)
-{
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", value);
-    return text;
-}
-
-} // namespace
 
 DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std::ostream &err,
                                bool progress)
@@ -105,11 +94,11 @@ DeviceCommands::Status DeviceCommands::fill(uint8_t value)
     if (options_.command == CliCommand::Erase || value != 0xFF)
         fillPass(0xFF, "Erasing");
     if (options_.command == CliCommand::Fill)
-        fillPass(value, "Filling " + hex2(value));
+        fillPass(value, "Filling " + hexDigits(value, 2));
     const Status status = checkAgainst(DeviceVerifier::expectedAfterFill(value, device_.bytes),
                                        readPass("Reading back"), false);
     if (status == Done)
-        say("The " + device_.name + " holds " + hex2(value) + " in every cell.");
+        say("The " + device_.name + " holds " + hexDigits(value, 2) + " in every cell.");
     return status;
 }
 

@@ -1,25 +1,14 @@
 #include "AdapterChooser.h"
 
 #include "DirectIoBackend.h"
+#include "HexDigits.h"
 #include "ParportProbe.h"
 #include "PortError.h"
 #include "PpdevBackend.h"
 #include "SimulatedAdapter.h"
 #include "SimulatedSocket.h"
 
-#include <cstdio>
 #include <unistd.h>
-
-namespace {
-
-std::string fourDigits(uint16_t base)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", base);
-    return text;
-}
-
-} // namespace
 
 AdapterChooser::AdapterChooser(std::filesystem::path procRoot, std::filesystem::path devRoot)
     : procRoot_(std::move(procRoot)), devRoot_(std::move(devRoot))
@@ -43,7 +32,7 @@ AdapterChoice AdapterChooser::choose(AdapterKind kind, uint16_t base, SimulatedS
 
 AdapterChoice AdapterChooser::automatic(uint16_t base, SimulatedSocket &socket) const
 {
-    std::string why = "no parallel port at " + fourDigits(base);
+    std::string why = "no parallel port at " + hexDigits(base, 4);
     if (findParportForBase(procRoot_, base)) {
         try {
             return ppdev(base);
@@ -66,14 +55,14 @@ AdapterChoice AdapterChooser::ppdev(uint16_t base) const
 {
     auto backend = std::make_shared<PpdevBackend>(procRoot_, devRoot_);
     backend->read(base); // opens and claims the port now, so a failure shows here
-    return {backend, "Adapter: parallel port " + backend->devicePath() + " at " + fourDigits(base), false};
+    return {backend, "Adapter: parallel port " + backend->devicePath() + " at " + hexDigits(base, 4), false};
 }
 
 AdapterChoice AdapterChooser::direct(uint16_t base) const
 {
     auto backend = std::make_shared<DirectIoBackend>(procRoot_);
     backend->read(base); // checks ownership and permission now
-    return {backend, "Adapter: parallel port at " + fourDigits(base) + " (direct port access)", false};
+    return {backend, "Adapter: parallel port at " + hexDigits(base, 4) + " (direct port access)", false};
 }
 
 AdapterChoice AdapterChooser::simulated(uint16_t base, SimulatedSocket &socket, const std::string &why)
