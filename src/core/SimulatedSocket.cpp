@@ -18,11 +18,11 @@ SimulatedSocket::SimulatedSocket(std::filesystem::path folder)
 
 SimChip &SimulatedSocket::insert(const DeviceEntry &entry)
 {
-    const std::optional<SimChipType> type = simChipTypeFromName(entry.name);
+    const EepromType *type = EepromTypes::find(entry.name);
     if (!type)
         throw std::runtime_error("the simulator has no chip " + entry.name);
     SimChip *present = adapter_->chip();
-    if (present && present->type() == *type)
+    if (present && &present->type() == type)
         return *present;
     auto chip = SimChip::create(*type);
     chip->load(fileFor(entry));

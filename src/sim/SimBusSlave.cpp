@@ -1,26 +1,25 @@
 #include "SimBusSlave.h"
 
-#include "SimChip.h"
+#include "SimByteBus.h"
 
-void SimBusSlave::setChip(SimChip *chip)
+void SimBusSlave::reset()
 {
-    chip_ = chip;
     state_ = State::Idle;
     sdaOut_ = true;
 }
 
-void SimBusSlave::onMaster(bool scl, bool masterSda, uint64_t nowUs)
+void SimBusSlave::onMaster(bool scl, bool masterSda)
 {
     const bool sda = masterSda && sdaOut_;
-    if (chip_) {
+    if (bus_.chip()) {
         if (scl != scl_) {
             if (scl)
                 onRising(sda);
             else
-                onFalling(nowUs);
+                onFalling();
         } else if (scl && sda != sda_) {
             if (sda)
-                onStop(nowUs);
+                onStop();
             else
                 onStart();
         }
@@ -31,17 +30,17 @@ void SimBusSlave::onMaster(bool scl, bool masterSda, uint64_t nowUs)
 
 void SimBusSlave::onStart()
 {
-    chip_->abortWrite();
+    bus_.start();
     state_ = State::Receive;
-    field_ = Field::Control;
+    controlNext_ = true;
     shift_ = 0;
     bits_ = 0;
     sdaOut_ = true;
 }
 
-void SimBusSlave::onStop(uint64_t nowUs)
+void SimBusSlave::onStop()
 {
-    chip_->stop(nowUs);
+    bus_.stop();
     state_ = State::Idle;
     sdaOut_ = true;
 }
@@ -56,14 +55,23 @@ void SimBusSlave::onRising(bool sda)
     }
 }
 
-void SimBusSlave::onFalling(uint64_t nowUs)
+void SimBusSlave::onFalling()
 {
     switch (state_) {
     case State::Idle:
         break;
     case State::Receive:
-        if (bits_ == 8)
-            byteReceived(nowUs);
+        if (bits_ == 8) {
+            if (controlNext_)
+                reading_ = shift_ & 1;
+            controlNext_ = false;
+            if (!bus_.write(shift_)) {
+                state_ = State::Idle;
+                break;
+            }
+            state_ = State::AckOut;
+            sdaOut_ = false;
+        }
         break;
     case State::AckOut:
         sdaOut_ = true;
@@ -92,35 +100,10 @@ void SimBusSlave::onFalling(uint64_t nowUs)
     }
 }
 
-void SimBusSlave::byteReceived(uint64_t nowUs)
-{
-    bool ack = true;
-    switch (field_) {
-    case Field::Control:
-        ack = chip_->select(shift_, nowUs);
-        reading_ = shift_ & 1;
-        field_ = Field::WordAddress;
-        break;
-    case Field::WordAddress:
-        chip_->setWordAddress(shift_);
-        field_ = Field::Data;
-        break;
-    case Field::Data:
-        chip_->receiveData(shift_);
-        break;
-    }
-    if (!ack) {
-        state_ = State::Idle;
-        return;
-    }
-    state_ = State::AckOut;
-    sdaOut_ = false;
-}
-
 void SimBusSlave::beginTransmit()
 {
     state_ = State::Transmit;
-    shift_ = chip_->transmitData();
+    shift_ = bus_.read();
     bits_ = 0;
     sdaOut_ = (shift_ >> 7) & 1;
 }

@@ -10,29 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kBlockSize = 256;
-constexpr std::chrono::microseconds k24CWriteCycle{5000};
-
-struct ChipShape {
-    std::size_t size;
-    bool family24C;
-    std::size_t pageSize;
-};
-
-ChipShape shapeOf(SimChipType type)
-{
-    switch (type) {
-    case SimChipType::C24C02: return {256, true, 8};
-    case SimChipType::C24C04: return {512, true, 16};
-    case SimChipType::C24C08: return {1024, true, 16};
-    case SimChipType::C24C16: return {2048, true, 16};
-    case SimChipType::Sda3526: return {256, false, 8};
-    case SimChipType::Sda3546: return {512, false, 8};
-    case SimChipType::Sda3586: return {1024, false, 8};
-    }
-    return {256, true, 8};
-}
-
 std::runtime_error fileError(const char *what, const std::filesystem::path &path, const std::string &reason)
 {
     return std::runtime_error(std::string("cannot ") + what + " " + path.string() + ": " + reason);
@@ -47,17 +24,13 @@ struct File {
 
 } // namespace
 
-std::unique_ptr<SimChip> SimChip::create(SimChipType type)
+std::unique_ptr<SimChip> SimChip::create(const EepromType &type)
 {
     return std::make_unique<SimChip>(type);
 }
 
-SimChip::SimChip(SimChipType type)
-    : type_(type),
-      family24C_(shapeOf(type).family24C),
-      pageSize_(shapeOf(type).pageSize),
-      memory_(shapeOf(type).size, 0xFF),
-      writeCycle_(family24C_ ? k24CWriteCycle : std::chrono::microseconds{0})
+SimChip::SimChip(const EepromType &type)
+    : type_(&type), memory_(type.size, 0xFF), writeCycle_(type.writeCycle)
 {
 }
 
@@ -112,53 +85,47 @@ void SimChip::save(const std::filesystem::path &path) const
         throw fileError("write", path, error.message());
 }
 
-std::optional<std::size_t> SimChip::blockOf(uint8_t control) const
+bool SimChip::decodes(uint8_t control, uint32_t &block) const
 {
-    if ((control & 0xF0) != 0xA0)
-        return std::nullopt;
-    std::size_t block = 0;
-    if (family24C_) {
-        block = (control >> 1) & 7;
-    } else {
-        if (control & 0x02)
-            return std::nullopt;
-        block = (control >> 2) & 3;
+    for (block = 0; block < type_->blocks(); ++block) {
+        if (type_->controlByte(block * type_->blockSize()) == (control & 0xFE))
+            return true;
     }
-    if (block >= memory_.size() / kBlockSize)
-        return std::nullopt;
-    return block;
+    return false;
 }
 
 bool SimChip::select(uint8_t control, uint64_t nowUs)
 {
-    if (neverAcknowledge_ || busyAt(nowUs))
+    uint32_t block = 0;
+    if (neverAcknowledge_ || busyAt(nowUs) || !decodes(control, block))
         return false;
-    const std::optional<std::size_t> block = blockOf(control);
-    if (!block)
-        return false;
-    block_ = *block;
+    block_ = block;
+    addressBytesTaken_ = 0;
     if (control & 1)
-        pointer_ = block_ * kBlockSize + (pointer_ % kBlockSize);
+        pointer_ = block_ * type_->blockSize() + type_->wordAddress(pointer_);
     return true;
 }
 
-void SimChip::setWordAddress(uint8_t word)
+bool SimChip::receive(uint8_t value)
 {
-    pointer_ = block_ * kBlockSize + word;
-    pending_.clear();
-}
-
-void SimChip::receiveData(uint8_t value)
-{
+    if (addressBytesTaken_ < type_->addressBytes) {
+        word_ = (addressBytesTaken_ == 0 ? 0 : word_ << 8) | value;
+        if (++addressBytesTaken_ == type_->addressBytes) {
+            pointer_ = (block_ * type_->blockSize() + word_) % static_cast<uint32_t>(memory_.size());
+            pending_.clear();
+        }
+        return true;
+    }
     pending_.emplace_back(pointer_, value);
-    const std::size_t pageStart = pointer_ - pointer_ % pageSize_;
-    pointer_ = pageStart + (pointer_ + 1) % pageSize_;
+    const uint32_t page = type_->pageSize;
+    pointer_ = pointer_ - pointer_ % page + (pointer_ + 1) % page;
+    return true;
 }
 
-uint8_t SimChip::transmitData()
+uint8_t SimChip::transmit()
 {
     const uint8_t value = memory_[pointer_];
-    pointer_ = (pointer_ + 1) % memory_.size();
+    pointer_ = (pointer_ + 1) % static_cast<uint32_t>(memory_.size());
     return value;
 }
 
@@ -171,5 +138,6 @@ void SimChip::stop(uint64_t nowUs)
             memory_[address] = value;
     }
     busyUntilUs_ = nowUs + static_cast<uint64_t>(writeCycle_.count());
+    ++writeCycles_;
     pending_.clear();
 }

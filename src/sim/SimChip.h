@@ -1,33 +1,30 @@
 #pragma once
 
-#include "SimChipType.h"
+#include "EepromType.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
-// One serial EEPROM in the simulated socket: its memory, how it decodes its control byte, and
-// its self-timed write cycle. The bus protocol itself is SimBusSlave's; this class only answers
-// the slave's questions.
+// One serial EEPROM in the simulated socket: its memory, how it decodes its control byte and
+// word address, and its self-timed write cycle. The bus protocol itself is SimByteBus's; this
+// class only answers its questions.
 //
-// 24C family: block in control bits 1-3, answering only the blocks it has. Writes commit at STOP
-// and start a write cycle (5 ms by default) during which the chip ignores its control byte.
-// SDA family: block in control bits 2-3; bit 1 must be 0 (taken as a chip-select strapped low,
-// so 0xA2 is not answered); ready at once after a write.
-// Both: several data bytes in one write roll over inside a page (8 bytes on the 24C02 and the
-// SDA family, 16 on the larger 24Cs); a sequential read runs on through the whole memory.
+// The chip answers the control bytes of the blocks it has (EepromType::busAddress), with the
+// chip-select straps low. Writes commit at STOP and start a write cycle during which a 24C chip
+// ignores its control byte; an SDA chip is ready at once. Several data bytes in one write roll
+// over inside a page, as real chips do; a sequential read runs on through the whole memory.
 class SimChip {
 public:
-    static std::unique_ptr<SimChip> create(SimChipType type);
-    explicit SimChip(SimChipType type);
+    static std::unique_ptr<SimChip> create(const EepromType &type);
+    explicit SimChip(const EepromType &type);
 
-    SimChipType type() const { return type_; }
-    const char *name() const { return simChipTypeName(type_); }
+    const EepromType &type() const { return *type_; }
+    const char *name() const { return type_->name; }
     std::size_t size() const { return memory_.size(); }
 
     const std::vector<uint8_t> &memory() const { return memory_; }
@@ -44,32 +41,35 @@ public:
     void setWriteCycle(std::chrono::microseconds cycle) { writeCycle_ = cycle; }
     std::chrono::microseconds writeCycle() const { return writeCycle_; }
     bool busyAt(uint64_t nowUs) const { return nowUs < busyUntilUs_; }
+    // How many write cycles the chip has run (one per STOP after written data).
+    unsigned writeCycles() const { return writeCycles_; }
 
     // A missing file gives a fresh chip (all FF). Failures throw std::runtime_error naming the
     // path and the reason.
     void load(const std::filesystem::path &path);
     void save(const std::filesystem::path &path) const;
 
-    // Bus side, called by SimBusSlave. select() returns whether the chip acknowledges.
+    // Bus side, called by SimByteBus. select() and receive() return whether the chip
+    // acknowledges.
+    void start() { pending_.clear(); }
     bool select(uint8_t control, uint64_t nowUs);
-    void setWordAddress(uint8_t word);
-    void receiveData(uint8_t value);
-    uint8_t transmitData();
-    void abortWrite() { pending_.clear(); }
+    bool receive(uint8_t value);
+    uint8_t transmit();
     void stop(uint64_t nowUs);
 
 private:
-    std::optional<std::size_t> blockOf(uint8_t control) const;
+    bool decodes(uint8_t control, uint32_t &block) const;
 
-    SimChipType type_;
-    bool family24C_;
-    std::size_t pageSize_;
+    const EepromType *type_;
     std::vector<uint8_t> memory_;
     std::chrono::microseconds writeCycle_;
     bool writeProtected_ = false;
     bool neverAcknowledge_ = false;
     uint64_t busyUntilUs_ = 0;
-    std::size_t block_ = 0;
-    std::size_t pointer_ = 0;
-    std::vector<std::pair<std::size_t, uint8_t>> pending_;
+    unsigned writeCycles_ = 0;
+    uint32_t block_ = 0;
+    uint32_t pointer_ = 0;
+    uint32_t word_ = 0;
+    unsigned addressBytesTaken_ = 0;
+    std::vector<std::pair<uint32_t, uint8_t>> pending_;
 };

@@ -1,6 +1,7 @@
 #include "SimulatedAdapter.h"
 
-SimulatedAdapter::SimulatedAdapter(uint16_t base) : base_(base)
+SimulatedAdapter::SimulatedAdapter(uint16_t base, std::shared_ptr<SimByteBus> bus)
+    : base_(base), bus_(std::move(bus)), slave_(*bus_)
 {
 }
 
@@ -14,7 +15,7 @@ uint8_t SimulatedAdapter::read(uint16_t address)
     else if (address == static_cast<uint16_t>(base_ + 2))
         value = control_;
     record(SimPortAccess::Kind::Read, address, value);
-    nowUs_ += kAccessTime.count();
+    bus_->advance(static_cast<uint64_t>(kAccessTime.count()));
     return value;
 }
 
@@ -29,29 +30,28 @@ void SimulatedAdapter::write(uint16_t address, uint8_t value)
     if (scl() != oldScl || masterSda() != oldSda)
         linesChanged();
     record(SimPortAccess::Kind::Write, address, value);
-    nowUs_ += kAccessTime.count();
+    bus_->advance(static_cast<uint64_t>(kAccessTime.count()));
 }
 
-SimChip *SimulatedAdapter::insertChip(SimChipType type)
+SimChip *SimulatedAdapter::insertChip(const EepromType &type)
 {
     return insertChip(SimChip::create(type));
 }
 
 SimChip *SimulatedAdapter::insertChip(std::unique_ptr<SimChip> chip)
 {
-    chip_ = std::move(chip);
-    slave_.setChip(chip_.get());
-    return chip_.get();
+    slave_.reset();
+    return bus_->insertChip(std::move(chip));
 }
 
 void SimulatedAdapter::linesChanged()
 {
-    slave_.onMaster(scl(), masterSda(), nowUs_);
-    recorder_.recordLines(scl(), busSda(), nowUs_);
+    slave_.onMaster(scl(), masterSda());
+    recorder_.recordLines(scl(), busSda(), bus_->nowUs());
 }
 
 void SimulatedAdapter::record(SimPortAccess::Kind kind, uint16_t address, uint8_t value)
 {
     if (recorder_.enabled())
-        recorder_.recordAccess({kind, address, value, chipSda(), nowUs_});
+        recorder_.recordAccess({kind, address, value, chipSda(), bus_->nowUs()});
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PortBackend.h"
-#include "SimChip.h"
 #include "SimBusSlave.h"
+#include "SimByteBus.h"
 #include "SimRecorder.h"
 
 #include <chrono>
@@ -22,7 +22,9 @@ public:
     static constexpr uint8_t kFloatingBus = 0xFF;
     static constexpr std::chrono::microseconds kAccessTime{5};
 
-    explicit SimulatedAdapter(uint16_t base = kDefaultBase);
+    // The bus may be shared with other master models; a fresh one by default.
+    explicit SimulatedAdapter(uint16_t base = kDefaultBase,
+                              std::shared_ptr<SimByteBus> bus = std::make_shared<SimByteBus>());
 
     uint8_t read(uint16_t address) override;
     void write(uint16_t address, uint8_t value) override;
@@ -31,19 +33,20 @@ public:
     uint16_t base() const { return base_; }
 
     // The socket. A null chip (or removeChip) leaves it empty.
-    SimChip *insertChip(SimChipType type);
+    SimChip *insertChip(const EepromType &type);
     SimChip *insertChip(std::unique_ptr<SimChip> chip);
     void removeChip() { insertChip(nullptr); }
-    SimChip *chip() const { return chip_.get(); }
+    SimChip *chip() const { return bus_->chip(); }
+    const std::shared_ptr<SimByteBus> &bus() const { return bus_; }
 
     bool scl() const { return data_ & 1; }
     bool masterSda() const { return control_ & 1; }
     bool chipSda() const { return slave_.sdaOut(); }
     bool busSda() const { return masterSda() && chipSda(); }
 
-    std::chrono::microseconds now() const { return std::chrono::microseconds(nowUs_); }
+    std::chrono::microseconds now() const { return std::chrono::microseconds(bus_->nowUs()); }
     // Lets time pass with no port access (a pause between operations).
-    void advance(std::chrono::microseconds time) { nowUs_ += static_cast<uint64_t>(time.count()); }
+    void advance(std::chrono::microseconds time) { bus_->advance(static_cast<uint64_t>(time.count())); }
 
     SimRecorder &recorder() { return recorder_; }
     const SimRecorder &recorder() const { return recorder_; }
@@ -55,8 +58,7 @@ private:
     uint16_t base_;
     uint8_t data_ = 0;
     uint8_t control_ = 1; // the bus at rest: SDA released, SCL low
-    uint64_t nowUs_ = 0;
-    std::unique_ptr<SimChip> chip_;
+    std::shared_ptr<SimByteBus> bus_;
     SimBusSlave slave_;
     SimRecorder recorder_;
 };

@@ -462,7 +462,7 @@ void TestDeviceOps::verifyReportsWhatTheDeviceDidNotTake()
     if (chipInSocket.isEmpty())
         window_->adapter().removeChip();
     else if (chipInSocket != QLatin1String("chosen"))
-        window_->adapter().insertChip(*simChipTypeFromName(chipInSocket.toStdString()));
+        window_->adapter().insertChip(EepromTypes::byName(chipInSocket.toStdString()));
     const bool isWrite = button == QLatin1String("Writebtn");
     const QByteArray image = patternBytes(size, 8);
     window_->setImage(isWrite ? sent : image);
@@ -540,7 +540,7 @@ void TestDeviceOps::socketFollowsTheChoiceWhenTheSimulatorComesBack()
     window_->adapter().removeChip();
     form().LoadConfig();
     QVERIFY(window_->adapter().chip());
-    QCOMPARE(window_->adapter().chip()->type(), SimChipType::C24C04);
+    QCOMPARE(window_->adapter().chip()->name(), "24C04");
 }
 
 #include "tst_DeviceOps.moc"

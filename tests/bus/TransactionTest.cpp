@@ -40,7 +40,7 @@ class TransactionTest : public SimBusFixture {};
 TEST_F(TransactionTest, EachTransactionPutsTheRightBytesOnTheBus)
 {
     struct Case {
-        SimChipType chip;
+        const char *chip;
         std::function<uint8_t()> run;
         uint8_t result;
         std::string events;
@@ -49,18 +49,18 @@ TEST_F(TransactionTest, EachTransactionPutsTheRightBytesOnTheBus)
         int writesOf255;
     };
     const std::vector<Case> cases = {
-        {SimChipType::C24C08, [] { return ReadByte24C(2, 0x10); }, 0x3C, "S A4+ 10+ S A5+ 3C- P", 115, 12, 2},
-        {SimChipType::C24C16, [] { return ReadByte24C(7, 0xFF); }, 0xC3, "S AE+ FF+ S AF+ C3- P", 115, 12, 2},
-        {SimChipType::C24C02, [] { return ReadByte24C(0, 0x00); }, 0x81, "S A0+ 00+ S A1+ 81- P", 115, 12, 2},
-        {SimChipType::Sda3546, [] { return ReadByteSda(1, 0x00); }, 0x5A, "S A4+ 00+ S A5+ 5A- P", 115, 12, 2},
-        {SimChipType::Sda3586, [] { return ReadByteSda(3, 0x80); }, 0x0F, "S AC+ 80+ S AD+ 0F- P", 115, 12, 2},
-        {SimChipType::Sda3586, [] { return WriteByteSda(3, 0xFF, 0x55); }, 0, "S AC+ FF+ 55+ P", 89, 3, 0},
-        {SimChipType::Sda3526, [] { return WriteByteSda(0, 0x07, 0xFF); }, 0, "S A0+ 07+ FF+ P", 89, 3, 0},
-        {SimChipType::C24C16, [] { return WriteByte24C(5, 0x20, 0x99); }, 0, "S AA+ 20+ 99+ P S AA+ P", 89 + 35, 3 + 1, 0},
-        {SimChipType::C24C04, [] { return PollAck(1); }, 0, "S A2+ P", 35, 1, 0},
+        {"24C08", [] { return ReadByte24C(2, 0x10); }, 0x3C, "S A4+ 10+ S A5+ 3C- P", 115, 12, 2},
+        {"24C16", [] { return ReadByte24C(7, 0xFF); }, 0xC3, "S AE+ FF+ S AF+ C3- P", 115, 12, 2},
+        {"24C02", [] { return ReadByte24C(0, 0x00); }, 0x81, "S A0+ 00+ S A1+ 81- P", 115, 12, 2},
+        {"SDA3546", [] { return ReadByteSda(1, 0x00); }, 0x5A, "S A4+ 00+ S A5+ 5A- P", 115, 12, 2},
+        {"SDA3586", [] { return ReadByteSda(3, 0x80); }, 0x0F, "S AC+ 80+ S AD+ 0F- P", 115, 12, 2},
+        {"SDA3586", [] { return WriteByteSda(3, 0xFF, 0x55); }, 0, "S AC+ FF+ 55+ P", 89, 3, 0},
+        {"SDA3526", [] { return WriteByteSda(0, 0x07, 0xFF); }, 0, "S A0+ 07+ FF+ P", 89, 3, 0},
+        {"24C16", [] { return WriteByte24C(5, 0x20, 0x99); }, 0, "S AA+ 20+ 99+ P S AA+ P", 89 + 35, 3 + 1, 0},
+        {"24C04", [] { return PollAck(1); }, 0, "S A2+ P", 35, 1, 0},
     };
     for (const Case &c : cases) {
-        SimChip *chip = adapter->insertChip(c.chip);
+        SimChip *chip = adapter->insertChip(EepromTypes::byName(c.chip));
         chip->setWriteCycle(std::chrono::microseconds(0));
         chip->setByte(0x210 % chip->size(), 0x3C);
         chip->setByte(0x7FF % chip->size(), 0xC3);
@@ -82,16 +82,16 @@ TEST_F(TransactionTest, EachTransactionPutsTheRightBytesOnTheBus)
 TEST_F(TransactionTest, WritesLandAtBlockTimes256PlusAddressAndNowhereElse)
 {
     struct Case {
-        SimChipType chip;
+        const char *chip;
         std::function<void()> run;
         std::vector<std::pair<std::size_t, uint8_t>> landed;
     };
     const std::vector<Case> cases = {
-        {SimChipType::Sda3586, [] { WriteByteSda(3, 0xFF, 0x55); WriteByteSda(1, 0x02, 0x66); }, {{0x3FF, 0x55}, {0x102, 0x66}}},
-        {SimChipType::C24C16, [] { WriteByte24C(5, 0x20, 0x99); WriteByte24C(0, 0x00, 0x00); }, {{0x520, 0x99}, {0x000, 0x00}}},
+        {"SDA3586", [] { WriteByteSda(3, 0xFF, 0x55); WriteByteSda(1, 0x02, 0x66); }, {{0x3FF, 0x55}, {0x102, 0x66}}},
+        {"24C16", [] { WriteByte24C(5, 0x20, 0x99); WriteByte24C(0, 0x00, 0x00); }, {{0x520, 0x99}, {0x000, 0x00}}},
     };
     for (const Case &c : cases) {
-        SimChip *chip = adapter->insertChip(c.chip);
+        SimChip *chip = adapter->insertChip(EepromTypes::byName(c.chip));
         c.run();
         std::vector<uint8_t> expected(chip->size(), 0xFF);
         for (const auto &[address, value] : c.landed)
@@ -102,7 +102,7 @@ TEST_F(TransactionTest, WritesLandAtBlockTimes256PlusAddressAndNowhereElse)
 
 TEST_F(TransactionTest, PollsOnceWhenTheChipAnswersAtOnce)
 {
-    adapter->insertChip(SimChipType::C24C02)->setWriteCycle(std::chrono::microseconds(0));
+    adapter->insertChip(EepromTypes::byName("24C02"))->setWriteCycle(std::chrono::microseconds(0));
     record();
     EXPECT_EQ(WriteByte24C(0, 0x10, 0x42), 0);
     EXPECT_EQ(countStarts(*adapter), 2);
@@ -110,7 +110,7 @@ TEST_F(TransactionTest, PollsOnceWhenTheChipAnswersAtOnce)
 
 TEST_F(TransactionTest, PollsThroughTheWriteCycleOfABusyChip)
 {
-    SimChip *chip = adapter->insertChip(SimChipType::C24C16);
+    SimChip *chip = adapter->insertChip(EepromTypes::byName("24C16"));
     ASSERT_EQ(chip->writeCycle(), std::chrono::microseconds(5000));
     record();
     EXPECT_EQ(WriteByte24C(6, 0x33, 0x42), 0);
@@ -138,7 +138,7 @@ TEST_F(TransactionTest, GivesUpAfterExactlyOneThousandPollsWhenNothingAnswers)
 {
     const std::vector<std::pair<const char *, std::function<void()>>> sockets = {
         {"empty socket", [this] { adapter->removeChip(); }},
-        {"chip that never acknowledges", [this] { adapter->insertChip(SimChipType::C24C16)->setNeverAcknowledge(true); }},
+        {"chip that never acknowledges", [this] { adapter->insertChip(EepromTypes::byName("24C16"))->setNeverAcknowledge(true); }},
     };
     for (const auto &[name, prepare] : sockets) {
         prepare();
@@ -160,7 +160,7 @@ TEST_F(TransactionTest, ReadsTheSensedLineWhenNoChipDrivesIt)
 
 TEST_F(TransactionTest, PortChangeTakesEffectAtTheNextAccess)
 {
-    adapter->insertChip(SimChipType::C24C02)->setByte(0x44, 0x12);
+    adapter->insertChip(EepromTypes::byName("24C02"))->setByte(0x44, 0x12);
     ASSERT_EQ(ReadByte24C(0, 0x44), 0x12);
 
     useBase(0x278); // the adapter is still at 0x378: nothing answers at the new port

@@ -41,46 +41,35 @@ std::string loadError(SimChip &chip, const fs::path &path)
 
 } // namespace
 
-TEST(SimChipTypeTest, NamesAllSevenTypesBothWays)
-{
-    const std::vector<std::string> names = {"24C02", "24C04", "24C08", "24C16", "SDA3526", "SDA3546", "SDA3586"};
-    for (std::size_t i = 0; i < kAllSimChipTypes.size(); ++i) {
-        EXPECT_EQ(simChipTypeName(kAllSimChipTypes[i]), names[i]);
-        EXPECT_EQ(simChipTypeFromName(names[i]), kAllSimChipTypes[i]);
-    }
-    EXPECT_EQ(simChipTypeFromName("24C32"), std::nullopt);
-    EXPECT_EQ(simChipTypeFromName(""), std::nullopt);
-}
-
 TEST_F(ChipTest, EachTypeAnswersExactlyItsOwnControlBytes)
 {
-    const std::vector<std::pair<SimChipType, std::set<int>>> cases = {
-        {SimChipType::C24C02, {0xA0, 0xA1}},
-        {SimChipType::C24C04, {0xA0, 0xA1, 0xA2, 0xA3}},
-        {SimChipType::C24C08, {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7}},
-        {SimChipType::C24C16, {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7,
+    const std::vector<std::pair<std::string, std::set<int>>> cases = {
+        {"24C02", {0xA0, 0xA1}},
+        {"24C04", {0xA0, 0xA1, 0xA2, 0xA3}},
+        {"24C08", {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7}},
+        {"24C16", {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7,
                                0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF}},
-        {SimChipType::Sda3526, {0xA0, 0xA1}},
-        {SimChipType::Sda3546, {0xA0, 0xA1, 0xA4, 0xA5}},
-        {SimChipType::Sda3586, {0xA0, 0xA1, 0xA4, 0xA5, 0xA8, 0xA9, 0xAC, 0xAD}},
+        {"SDA3526", {0xA0, 0xA1}},
+        {"SDA3546", {0xA0, 0xA1, 0xA4, 0xA5}},
+        {"SDA3586", {0xA0, 0xA1, 0xA4, 0xA5, 0xA8, 0xA9, 0xAC, 0xAD}},
     };
     for (const auto &[type, expected] : cases) {
-        adapter->insertChip(type);
+        adapter->insertChip(EepromTypes::byName(type));
         std::set<int> answered;
         for (int control = 0; control < 256; ++control) {
             if (acknowledges(static_cast<uint8_t>(control)))
                 answered.insert(control);
         }
-        EXPECT_EQ(answered, expected) << simChipTypeName(type);
+        EXPECT_EQ(answered, expected) << type;
     }
 }
 
-class ChipRoundTrip : public SimBusFixture, public ::testing::WithParamInterface<SimChipType> {};
+class ChipRoundTrip : public SimBusFixture, public ::testing::WithParamInterface<std::string> {};
 
 // Every byte read over the bus, a few per block written over it with the real write cycle.
 TEST_P(ChipRoundTrip, ReadsEveryByteAndWritesLandWhereAddressed)
 {
-    const SimChipType type = GetParam();
+    const EepromType &type = EepromTypes::byName(GetParam());
     SimChip *chip = adapter->insertChip(type);
     std::vector<uint8_t> expected(chip->size());
     for (std::size_t a = 0; a < chip->size(); ++a)
@@ -105,12 +94,13 @@ TEST_P(ChipRoundTrip, ReadsEveryByteAndWritesLandWhereAddressed)
     EXPECT_EQ(chip->memory(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllTypes, ChipRoundTrip, ::testing::ValuesIn(kAllSimChipTypes),
-                         [](const auto &info) { return std::string("T") + simChipTypeName(info.param); });
+INSTANTIATE_TEST_SUITE_P(AllTypes, ChipRoundTrip,
+                         ::testing::Values("24C02", "24C04", "24C08", "24C16", "SDA3526", "SDA3546", "SDA3586"),
+                         [](const auto &info) { return "T" + info.param; });
 
 TEST_F(ChipTest, SdaFamilyIsReadyAtOnceAfterAWrite)
 {
-    SimChip *chip = adapter->insertChip(SimChipType::Sda3546);
+    SimChip *chip = adapter->insertChip(EepromTypes::byName("SDA3546"));
     EXPECT_EQ(chip->writeCycle(), std::chrono::microseconds(0));
     record();
     WriteByteSda(1, 0x40, 0x12);
@@ -120,7 +110,7 @@ TEST_F(ChipTest, SdaFamilyIsReadyAtOnceAfterAWrite)
 
 TEST_F(ChipTest, WriteProtectedChipAcknowledgesButKeepsItsContents)
 {
-    SimChip *chip = adapter->insertChip(SimChipType::C24C04);
+    SimChip *chip = adapter->insertChip(EepromTypes::byName("24C04"));
     chip->setWriteProtected(true);
     chip->setWriteCycle(std::chrono::microseconds(0));
     record();
@@ -131,7 +121,7 @@ TEST_F(ChipTest, WriteProtectedChipAcknowledgesButKeepsItsContents)
 
 TEST_F(ChipTest, ChipThatNeverAcknowledgesLeavesTheLineHigh)
 {
-    SimChip *chip = adapter->insertChip(SimChipType::Sda3526);
+    SimChip *chip = adapter->insertChip(EepromTypes::byName("SDA3526"));
     chip->fill(0x00);
     chip->setNeverAcknowledge(true);
     record();
@@ -148,7 +138,7 @@ TEST_F(ChipTest, ContentsPersistInAFile)
     const fs::path dir = pattern;
     const fs::path file = dir / "share/kavlet/24C16.bin";
 
-    SimChip chip(SimChipType::C24C16);
+    SimChip chip(EepromTypes::byName("24C16"));
     chip.setByte(0, 0x00);
     chip.load(file);
     EXPECT_EQ(chip.memory(), std::vector<uint8_t>(2048, 0xFF)) << "a missing file is a fresh chip";
@@ -156,11 +146,11 @@ TEST_F(ChipTest, ContentsPersistInAFile)
     chip.setByte(0x7FF, 0x12);
     chip.save(file);
     EXPECT_EQ(fs::file_size(file), 2048u);
-    SimChip again(SimChipType::C24C16);
+    SimChip again(EepromTypes::byName("24C16"));
     again.load(file);
     EXPECT_EQ(again.memory(), chip.memory());
 
-    SimChip smaller(SimChipType::C24C08);
+    SimChip smaller(EepromTypes::byName("24C08"));
     EXPECT_EQ(loadError(smaller, file), "cannot load " + file.string() + ": it holds 1025 or more bytes, a 24C08 holds 1024");
     std::ofstream(dir / "short.bin") << "abc";
     EXPECT_EQ(loadError(smaller, dir / "short.bin"),

@@ -35,14 +35,14 @@ protected:
 
     std::string events() const { return adapter->recorder().eventsText(); }
 
-    static bool is24C(SimChipType type) { return type <= SimChipType::C24C16; }
+    static bool is24C(const EepromType &type) { return type.family == EepromFamily::C24; }
 
-    static uint8_t readByte(SimChipType type, uint8_t block, uint8_t address)
+    static uint8_t readByte(const EepromType &type, uint8_t block, uint8_t address)
     {
         return is24C(type) ? ReadByte24C(block, address) : ReadByteSda(block, address);
     }
 
-    static uint8_t writeByte(SimChipType type, uint8_t block, uint8_t address, uint8_t data)
+    static uint8_t writeByte(const EepromType &type, uint8_t block, uint8_t address, uint8_t data)
     {
         return is24C(type) ? WriteByte24C(block, address, data) : WriteByteSda(block, address, data);
     }

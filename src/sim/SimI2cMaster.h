@@ -1,0 +1,31 @@
+#pragma once
+
+#include "I2cMaster.h"
+
+#include <memory>
+
+class SimByteBus;
+
+// A message-level master on the simulated bus: whole messages go to the chip models without
+// the line-level detour, so sizes and page logic can be tried quickly. Time is the bus's
+// virtual time at 100 kHz: 10 us a clock, 90 us a byte with its acknowledge.
+class SimI2cMaster : public I2cMaster {
+public:
+    static constexpr uint64_t kClockUs = 10;
+
+    explicit SimI2cMaster(std::shared_ptr<SimByteBus> bus);
+
+    void transfer(I2cMessage *messages, std::size_t count) override;
+    std::string name() const override { return "simulated message-level bus"; }
+    std::chrono::microseconds elapsed() const override;
+    void pause(std::chrono::microseconds time) override;
+
+    // How many transfers have run, for tests that count transactions.
+    unsigned transfers() const { return transfers_; }
+
+private:
+    bool send(uint8_t value);
+
+    std::shared_ptr<SimByteBus> bus_;
+    unsigned transfers_ = 0;
+};
