@@ -32,23 +32,21 @@ AdapterChoice AdapterChooser::choose(AdapterKind kind, uint16_t base, SimulatedS
 
 AdapterChoice AdapterChooser::automatic(uint16_t base, SimulatedSocket &socket) const
 {
-    std::string why = "no parallel port at " + hexDigits(base, 4);
+    // Direct access pokes the hardware: only where the kernel says a parallel port lives.
+    const bool directPossible = ::geteuid() == 0 && ioportsShowParport(procRoot_, base);
+    // A port that is there but cannot be used is an error: the simulator in its place would
+    // pretend the chip in the socket was read or written.
     if (findParportForBase(procRoot_, base)) {
         try {
             return ppdev(base);
-        } catch (const PortError &error) {
-            why = error.what();
+        } catch (const PortError &) {
+            if (!directPossible)
+                throw;
         }
     }
-    // Direct access pokes the hardware: only where the kernel says a parallel port lives.
-    if (::geteuid() == 0 && ioportsShowParport(procRoot_, base)) {
-        try {
-            return direct(base);
-        } catch (const PortError &error) {
-            why = error.what();
-        }
-    }
-    return simulated(base, socket, why);
+    if (directPossible)
+        return direct(base);
+    return simulated(base, socket, "no parallel port at " + hexDigits(base, 4));
 }
 
 AdapterChoice AdapterChooser::ppdev(uint16_t base) const

@@ -24,8 +24,10 @@ public:
     explicit AdapterChooser(std::filesystem::path procRoot = "/proc",
                             std::filesystem::path devRoot = "/dev");
 
-    // Auto tries ppdev, then direct port access (root, and only on a base a parallel port
-    // owns), then the simulator. A forced real kind that fails throws PortError.
+    // Auto: ppdev when the system has a parallel port at the base, else direct port access
+    // (root, and only on a base a parallel port owns), else the simulator. A port that exists
+    // but cannot be used, or a forced real kind that fails, throws PortError: never the
+    // simulator in the place of a port that is there.
     AdapterChoice choose(AdapterKind kind, uint16_t base, SimulatedSocket &socket) const;
 
 private:

@@ -26,6 +26,16 @@ protected:
         std::ofstream(dir / "base-addr") << base << "\t" << base + 0x400 << "\n";
     }
 
+    std::string errorOf(AdapterKind kind, uint16_t base)
+    {
+        try {
+            chooser_.choose(kind, base, socket_);
+        } catch (const PortError &error) {
+            return error.what();
+        }
+        return "(no error)";
+    }
+
     TempFolder folder_;
     SimulatedSocket socket_{folder_.file("chips")};
     AdapterChooser chooser_{proc(), dev()};
@@ -57,15 +67,17 @@ TEST_F(AdapterChooserTest, ForcedRealAdaptersThatFailRaiseTheirError)
     EXPECT_THROW(chooser_.choose(AdapterKind::Direct, 0x378, socket_), PortError);
 }
 
-TEST_F(AdapterChooserTest, APortThatCannotBeClaimedFallsBackWithTheReason)
+// A port that is there but cannot be opened or claimed is an error, never the simulator: the
+// chip in the real socket would seem read or written.
+TEST_F(AdapterChooserTest, APortThatIsThereButFailsIsAnErrorNotTheSimulator)
 {
     listParport(0, 0x378);
+    const std::string missing = errorOf(AdapterKind::Auto, 0x378);
+    EXPECT_EQ(missing, (dev() / "parport0").string() + " does not exist: load the module ppdev");
     std::filesystem::create_directories(dev());
     std::ofstream(dev() / "parport0") << ""; // a plain file: opens, but is no port
-    const AdapterChoice choice = chooser_.choose(AdapterKind::Auto, 0x378, socket_);
-    EXPECT_TRUE(choice.simulated);
-    EXPECT_EQ(choice.statusText.rfind("Adapter: simulated (cannot claim " + (dev() / "parport0").string(), 0), 0u)
-        << choice.statusText;
+    EXPECT_EQ(errorOf(AdapterKind::Auto, 0x378).rfind("cannot claim " + (dev() / "parport0").string(), 0), 0u);
+    EXPECT_TRUE(chooser_.choose(AdapterKind::Auto, 0x278, socket_).simulated) << "no port at that base";
 }
 
 TEST(SimulatedSocketTest, EachChipTypeKeepsItsContentsInItsOwnFile)
