@@ -1,7 +1,10 @@
 #include "TSetupForm.h"
 
 #include "CaptionedGroupBox.h"
+#include "ConfigFile.h"
 #include "Fonts.h"
+#include "HexDigits.h"
+#include "IoError.h"
 #include "SharedState.h"
 #include "TMainForm.h"
 
@@ -98,7 +101,16 @@ void TSetupForm::OKBtnClick(QObject *)
         ~AcceptOnExit() { dialog->accept(); }
     } acceptOnExit{this};
 
+    const std::string previous = PortName;
     PortName = entryPortNames[selectedEntry()];
-    MainForm->SaveConfig();
+    try {
+        MainForm->SaveConfig();
+    } catch (const IoError &error) {
+        // A choice that cannot be kept is not made: the port in use, the Port field and the
+        // next Setup keep agreeing.
+        PortName = previous;
+        throw IoError(std::string(error.what()) + ": the port stays "
+                      + hexDigits(ConfigFile::portBaseFor(PortName), 4));
+    }
     MainForm->LoadConfig();
 }

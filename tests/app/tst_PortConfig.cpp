@@ -34,7 +34,7 @@ private slots:
     void okStoresTheChosenPort();
     void okKeepsForeignSections();
     void cancelChangesNothing();
-    void unwritableFileStillClosesTheDialog();
+    void unwritableFileChangesNothing();
     void aboutBoxShowsVersionAndClosesItself();
     void adapterLineSaysWhatIsInUse_data();
     void adapterLineSaysWhatIsInUse();
@@ -228,7 +228,7 @@ void TestPortConfig::cancelChangesNothing()
     QCOMPARE(SetupForm->selectedEntry(), 2);
 }
 
-void TestPortConfig::unwritableFileStillClosesTheDialog()
+void TestPortConfig::unwritableFileChangesNothing()
 {
     startWindows();
     QVERIFY(QDir().mkpath(iniPath())); // a folder where the file should be: not even root writes it
@@ -242,15 +242,15 @@ void TestPortConfig::unwritableFileStillClosesTheDialog()
         message = QString::fromUtf8(error.what());
     }
 
-    QCOMPARE(message, QStringLiteral("Unable to write to ") + iniPath());
+    QCOMPARE(message, QStringLiteral("Unable to write to ") + iniPath() + QStringLiteral(": the port stays 0278"));
     QVERIFY(!SetupForm->isVisible());
     QCOMPARE(SetupForm->result(), int(QDialog::Accepted));
-    // The name is already the new one, the addresses are still the old port's.
-    QCOMPARE(PortName, std::string("Port3"));
+    // Nothing changed: the name, the addresses in use and the next Setup agree.
+    QCOMPARE(PortName, std::string("Port2"));
     QCOMPARE(DataPort, uint16_t(0x278));
     QCOMPARE(MainForm->hexedit4->text(), QStringLiteral("0278"));
     SetupForm->show();
-    QCOMPARE(SetupForm->selectedEntry(), 2);
+    QCOMPARE(SetupForm->selectedEntry(), 0);
 }
 
 void TestPortConfig::aboutBoxShowsVersionAndClosesItself()
