@@ -24,6 +24,10 @@ public:
     void showProgress(int percent, uint32_t address) override;
     void showData(uint8_t value) override;
 
+    // Whether the pass has reached its first byte, and the address of the last one it reached.
+    bool started() const { return started_; }
+    uint32_t lastAddress() const { return lastAddress_; }
+
     static constexpr int kFrameMs = 16;
 
 private:
@@ -33,4 +37,6 @@ private:
     QLineEdit *addressField_;
     QLineEdit *dataField_;
     QElapsedTimer sinceFrame_;
+    bool started_ = false;
+    uint32_t lastAddress_ = 0;
 };

@@ -12,10 +12,13 @@
 #include "DeviceCatalogue.h"
 #include "DeviceEngine.h"
 #include "FileOps.h"
+#include "InputFile.h"
+#include "OutputFile.h"
 #include "PortError.h"
 #include "SharedState.h"
 #include "SimulatedAdapter.h"
 #include "SimulatedSocket.h"
+#include "WorkFileLocation.h"
 #include "myfunc.h"
 
 #include "TALed.h"
@@ -27,6 +30,7 @@
 #include "UpDownControl.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -61,8 +65,6 @@ const char16_t editHelpText[] =
     u"Offset               Indica la cella di memoria\r"
     u"Edit Enabled     Indica la possibilit\u00e0 di edit\r"
     u"Edit Confirm      Conferma le modifiche apportate nella eeprom";
-
-const char workFileName[] = "Tempor.tmp";
 
 // Meter bar colours: blue while reading, red while writing or filling.
 const QColor readColour(0, 0, 255);
@@ -290,10 +292,17 @@ void TMainForm::showCurrentOffset(int row, int column)
 
 void TMainForm::CreateWorkFile()
 {
-    if (!ImageLoaded)
-        WorkFile.bind(workFileName);
+    WorkFile.bind(WorkFileLocation::path());
     WorkFile.openCreate();
     noteWorkFilePath();
+    ImageLoaded = true;
+}
+
+void TMainForm::replaceWorkFile(OutputFile &replacement, const std::vector<uint8_t> &bytes,
+                                const std::string &location)
+{
+    replacement.commit(bytes);
+    WorkFile.bind(location);
     ImageLoaded = true;
 }
 
@@ -312,15 +321,16 @@ void TMainForm::File21Click(QObject *)
     const QString chosen = FileDialogs::choose(OpenDialog1);
     if (chosen.isEmpty())
         return;
-    if (ImageLoaded)
-        WorkFile.close();
-    // The chosen file may be the working file of this folder: then it is loaded where it lies.
-    if (!FileOps::sameFile(localPath(chosen), workFileName)) {
-        // A failed copy leaves no working file, which the reopen below reports.
-        FileOps::remove(workFileName);
-        FileOps::copyFile(localPath(chosen), workFileName);
+    const std::string location = WorkFileLocation::path();
+    // The chosen file may be the working file itself: then it is loaded where it lies.
+    if (!FileOps::sameFile(localPath(chosen), location)) {
+        // Read whole and written beside the working file before it takes its place: a load that
+        // fails leaves the image that was there, open and shown.
+        const std::vector<uint8_t> bytes = InputFile::readRegular(localPath(chosen));
+        OutputFile replacement(location, OutputFile::Targets::RegularOnly);
+        replaceWorkFile(replacement, bytes, location);
     }
-    WorkFile.bind(workFileName);
+    WorkFile.bind(location);
     ImageLoaded = true;
     ShowImage();
 }
@@ -343,13 +353,11 @@ void TMainForm::Save1Click(QObject *)
 
 void TMainForm::copyWorkFileTo(const QString &file)
 {
-    ByteFile target;
-    target.bind(localPath(file));
-    target.openCreate();
+    // The image is read first and the target replaced only when the copy is complete, so a
+    // failing save never damages the file it was to replace.
     WorkFile.seek(0);
-    while (!WorkFile.eof())
-        target.writeByte(WorkFile.readByte());
-    target.close();
+    const std::vector<uint8_t> bytes = WorkFile.readToEnd();
+    OutputFile(localPath(file), OutputFile::Targets::RegularOnly).commit(bytes);
 }
 
 void TMainForm::LoadConfig()
@@ -378,9 +386,11 @@ void TMainForm::chooseAdapter(AdapterKind kind, const std::string &unknownKind)
         if (choice.simulated && selectedDevice_)
             simulatedSocket_->insert(*selectedDevice_);
         PortIO.setBackend(choice.backend);
+        simulatorChosen_ = choice.simulated;
         status = QString::fromStdString(choice.statusText);
     } catch (const PortError &error) {
         PortIO.setBackend(nullptr);
+        simulatorChosen_ = false;
         status = QStringLiteral("Adapter: none (%1)").arg(QString::fromUtf8(error.what()));
         showErrorBox(QString::fromUtf8(error.what()));
     }
@@ -406,14 +416,12 @@ void TMainForm::connectDeviceEvents()
         {BitBtn2, &TMainForm::BitBtn2Click}, {BitBtn4, &TMainForm::BitBtn4Click},
         {BitBtn6, &TMainForm::BitBtn6Click},
     };
-    // A port that fails during an operation leaves Setup usable, so another port can be chosen.
     for (const auto &[button, handler] : buttons)
         connect(button, &QPushButton::clicked, this, [this, button = button, handler = handler] {
             try {
                 (this->*handler)(button);
-            } catch (const PortError &) {
-                UnlockControls();
-                throw;
+            } catch (const std::exception &error) {
+                showErrorBox(QString::fromUtf8(error.what()) + operationFailed());
             }
         });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
@@ -471,7 +479,7 @@ void TMainForm::selectDevice(const char *menuItem)
 
 bool TMainForm::simulatorInUse() const
 {
-    return PortIO.backend() == simulatedSocket_->adapter();
+    return simulatorChosen_;
 }
 
 void TMainForm::requireAdapter() const
@@ -483,6 +491,7 @@ void TMainForm::requireAdapter() const
 
 void TMainForm::LockControls()
 {
+    controlsLocked_ = true;
     GroupBox1->setEnabled(false);
     for (int entry = 0; entry < 4; ++entry)
         MainMenu1->actions()[entry]->setEnabled(false);
@@ -490,6 +499,7 @@ void TMainForm::LockControls()
 
 void TMainForm::UnlockControls()
 {
+    controlsLocked_ = false;
     GroupBox1->setEnabled(true);
     for (int entry = 0; entry < 4; ++entry)
         MainMenu1->actions()[entry]->setEnabled(true);
@@ -508,12 +518,17 @@ void TMainForm::ReadBtnClick(QObject *)
     OperationGate::Scope operation(operations_);
     LockControls();
     Meter1->setForeColor(readColour);
-    CreateWorkFile();
+    // The new image takes the working file's place only once the whole device has been read:
+    // a read that fails keeps the image there was. A location that takes no file shows now.
+    const std::string location = WorkFileLocation::path();
+    OutputFile replacement(location, OutputFile::Targets::RegularOnly);
     const QString savedStatus = Panel1->text();
     Meter1->setCaption(QString());
     Panel1->setText(QStringLiteral("Reading..."));
     MainFormObserver observer(Meter1, hexedit2, hexedit3);
-    DeviceEngine::readDevice(observer, [this](uint8_t value) { WorkFile.writeByte(value); });
+    std::vector<uint8_t> bytes;
+    DeviceEngine::readDevice(observer, [&bytes](uint8_t value) { bytes.push_back(value); });
+    replaceWorkFile(replacement, bytes, location);
     Meter1->setCaption(QStringLiteral("Operation completed"));
     Timer1->start();
     Panel1->setText(savedStatus);
@@ -532,6 +547,10 @@ void TMainForm::WriteBtnClick(QObject *)
         return;
     }
     requireAdapter();
+    // The image is read before the chip is touched: one that cannot be read stops the write
+    // with the chip as it was.
+    WorkFile.seek(0);
+    const std::vector<uint8_t> image = WorkFile.readToEnd();
     OperationGate::Scope operation(operations_);
     LockControls();
     Meter1->setForeColor(writeColour);
@@ -539,19 +558,17 @@ void TMainForm::WriteBtnClick(QObject *)
     const QString savedStatus = Panel1->text();
     Panel1->setText(QStringLiteral("Writing..."));
     Meter1->setCaption(QString());
-    // The erase left the working file alone; what it holds now is what the device must hold.
-    WorkFile.seek(0);
-    const std::vector<uint8_t> image = WorkFile.readToEnd();
-    MainFormObserver observer(Meter1, hexedit2, hexedit3);
-    DeviceEngine::writeDevice(WorkFile, observer);
+    runChangingPass(QStringLiteral("Writing"),
+                    [&](OperationObserver &observer) { DeviceEngine::writeDevice(image, observer); });
     Panel1->setText(savedStatus);
     ReadBtnClick(ReadBtn);
     const VerifyResult result =
         verifyDevice(DeviceVerifier::expectedAfterWrite(image, DeviceCatalogue::sizeFor(LastBlock)));
     if (!result.ok()) {
         // The read-back replaced the image it was asked to write; the user gets it back.
-        CreateWorkFile();
-        WorkFile.writeBytes(image);
+        const std::string location = WorkFileLocation::path();
+        OutputFile replacement(location, OutputFile::Targets::RegularOnly);
+        replaceWorkFile(replacement, image, location);
     }
     UnlockControls();
     ShowImage();
@@ -565,8 +582,8 @@ void TMainForm::FillDevice(uint8_t value, bool erase)
     const QString keptStatus = Panel1->text();
     Meter1->setCaption(QString());
     Panel1->setText(erase ? QStringLiteral("Erase...") : QStringLiteral("Fill ") + hexText(value, 2));
-    MainFormObserver observer(Meter1, hexedit2, hexedit3);
-    DeviceEngine::fillDevice(value, observer);
+    runChangingPass(erase ? QStringLiteral("Erasing") : QStringLiteral("Filling with ") + hexText(value, 2),
+                    [value](OperationObserver &observer) { DeviceEngine::fillDevice(value, observer); });
     Meter1->setCaption(QStringLiteral("Operation completed"));
     Panel1->setText(keptStatus);
     Meter1->setForeColor(keptColour);
@@ -625,10 +642,53 @@ void TMainForm::finishOperation(const VerifyResult &result)
         simulatedSocket_->save();
 }
 
+template <typename Pass>
+void TMainForm::runChangingPass(const QString &name, Pass pass)
+{
+    MainFormObserver observer(Meter1, hexedit2, hexedit3);
+    try {
+        pass(observer);
+    } catch (...) {
+        if (observer.started())
+            partlyChanged_ = DeviceVerifier::partlyChanged(name.toStdString(), observer.lastAddress());
+        throw;
+    }
+}
+
+QString TMainForm::operationFailed()
+{
+    if (controlsLocked_) {
+        UnlockControls();
+        // The Edit group works only on an image that is there to be shown.
+        GroupBox1->setEnabled(WorkFile.isOpen());
+    }
+    Panel1->setText(selectedDevice_ ? QString::fromStdString(selectedDevice_->name) : QString());
+    Meter1->setCaption(QStringLiteral("Operation failed"));
+    Timer1->start();
+    QString note;
+    if (!partlyChanged_.empty())
+        note = QStringLiteral(". ") + QString::fromStdString(partlyChanged_);
+    partlyChanged_.clear();
+    // A chip changed half way is still changed, across restarts too.
+    try {
+        if (simulatorInUse())
+            simulatedSocket_->save();
+    } catch (const std::exception &error) {
+        note += QStringLiteral(". ") + QString::fromUtf8(error.what());
+    }
+    return note;
+}
+
 void TMainForm::operationsRunning(bool running)
 {
+    // The button that started the operation gets the focus back; while it is disabled, the
+    // focus would wander into a display field.
+    if (running)
+        focusBefore_ = QApplication::focusWidget();
     for (QPushButton *button : {ReadBtn, Writebtn, BitBtn2, BitBtn4, BitBtn6})
         button->setEnabled(!running);
+    if (!running && focusBefore_ && focusBefore_->isEnabled())
+        focusBefore_->setFocus();
     if (!running && closeRequested_)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }

@@ -9,10 +9,13 @@
 #include "UpDownControl.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+class OutputFile;
 class QCloseEvent;
 class QFileDialog;
 class SimulatedSocket;
@@ -98,6 +101,9 @@ private:
     void noteWorkFilePath();
     bool isOpenWorkFile(const QString &file) const;
     void copyWorkFileTo(const QString &file);
+    // Commits bytes as the working file at location (a path from WorkFileLocation).
+    void replaceWorkFile(OutputFile &replacement, const std::vector<uint8_t> &bytes,
+                         const std::string &location);
 
     QString workFilePath_;
 
@@ -113,9 +119,20 @@ private:
     // it was sent. A difference shows "Verify failed" on the meter; the caller reports it.
     VerifyResult verifyDevice(const std::vector<uint8_t> &expected);
     void finishOperation(const VerifyResult &result);
+    // Runs a pass that changes the chip with the window's progress display; when it stops
+    // early, notes how far it got for the error message.
+    template <typename Pass>
+    void runChangingPass(const QString &name, Pass pass);
+    // After an error ended an operation: the window unlocked, the status panel back to the
+    // device's name, the simulated chip kept. Returns what the error message should add.
+    QString operationFailed();
 
     OperationGate operations_{[this](bool running) { operationsRunning(running); }};
     bool closeRequested_ = false;
+    bool simulatorChosen_ = false;
+    bool controlsLocked_ = false;
+    QPointer<QWidget> focusBefore_;
+    std::string partlyChanged_;
     // The catalogue entry last chosen; the simulated socket holds its chip.
     const DeviceEntry *selectedDevice_ = nullptr;
 };

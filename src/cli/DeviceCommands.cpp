@@ -1,13 +1,14 @@
 #include "DeviceCommands.h"
 
-#include "AtomicFileWriter.h"
 #include "CliOptions.h"
 #include "DeviceCatalogue.h"
 #include "DeviceEngine.h"
 #include "DeviceVerifier.h"
 #include "HexDigits.h"
 #include "HexDump.h"
+#include "InputFile.h"
 #include "IoError.h"
+#include "OutputFile.h"
 #include "UsageError.h"
 
 #include <algorithm>
@@ -19,17 +20,11 @@ DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std
 {
     const std::string &file = options.file;
     if (options.command == CliCommand::Write || options.command == CliCommand::Verify) {
-        try {
-            input_.bind(file);
-            input_.openReadOnly();
-            image_ = input_.readToEnd();
-        } catch (const IoError &error) {
-            throw IoError("cannot read '" + file + "': " + error.what());
-        }
+        image_ = InputFile::readAll(file);
         if (options.command == CliCommand::Write && image_.empty())
             throw UsageError("'" + file + "' is empty: nothing to write (to blank the chip use erase)");
     } else if (options.command == CliCommand::Read) {
-        output_ = std::make_unique<AtomicFileWriter>(file);
+        output_ = std::make_unique<OutputFile>(file);
     }
 }
 
@@ -81,6 +76,7 @@ DeviceCommands::Status DeviceCommands::write()
 DeviceCommands::Status DeviceCommands::verify()
 {
     noteLongImage();
+    noteShortImage();
     const Status status = checkAgainst(DeviceVerifier::expectedAfterWrite(image_, device_.bytes),
                                        readPass("Reading"), true);
     if (status == Done)
@@ -121,18 +117,25 @@ std::vector<uint8_t> DeviceCommands::readPass(const std::string &label)
 
 void DeviceCommands::fillPass(uint8_t value, const std::string &label)
 {
-    progress_.begin(label, device_.bytes);
-    DeviceEngine::fillDevice(value, progress_);
-    progress_.end();
+    changingPass(label, device_.bytes, [&] { DeviceEngine::fillDevice(value, progress_); });
 }
 
 void DeviceCommands::writePass()
 {
-    progress_.begin("Writing", static_cast<uint32_t>(std::min<size_t>(image_.size(), device_.bytes)));
+    changingPass("Writing", static_cast<uint32_t>(std::min<size_t>(image_.size(), device_.bytes)),
+                 [&] { DeviceEngine::writeDevice(image_, progress_); });
+}
+
+template <typename Pass>
+void DeviceCommands::changingPass(const std::string &label, uint32_t total, Pass pass)
+{
+    progress_.begin(label, total);
     try {
-        DeviceEngine::writeDevice(input_, progress_);
-    } catch (const IoError &error) {
-        throw IoError("cannot read '" + options_.file + "': " + error.what());
+        pass();
+    } catch (...) {
+        if (progress_.started())
+            err_ << "kavlet-cli: " << DeviceVerifier::partlyChanged(label, progress_.lastAddress()) << '\n';
+        throw;
     }
     progress_.end();
 }
@@ -144,8 +147,11 @@ DeviceCommands::Status DeviceCommands::checkAgainst(const std::vector<uint8_t> &
     const VerifyResult result = DeviceVerifier::compare(expected, actual);
     if (result.ok())
         return Done;
+    std::string note;
+    if (againstFile && result.firstAddress >= image_.size())
+        note = "blank past the end of '" + options_.file + "'";
     err_ << "kavlet-cli: "
-         << DeviceVerifier::message(result, againstFile ? "expected" : "wrote") << '\n';
+         << DeviceVerifier::message(result, againstFile ? "expected" : "wrote", note) << '\n';
     return Differences;
 }
 
@@ -154,6 +160,14 @@ void DeviceCommands::noteLongImage() const
     if (image_.size() > device_.bytes)
         say("Note: '" + options_.file + "' has " + std::to_string(image_.size()) + " bytes; the "
             + device_.name + " holds the first " + std::to_string(device_.bytes) + ".");
+}
+
+void DeviceCommands::noteShortImage() const
+{
+    if (image_.size() < device_.bytes)
+        say("Note: '" + options_.file + "' has " + std::to_string(image_.size())
+            + (image_.size() == 1 ? " byte" : " bytes") + "; the rest of the " + device_.name
+            + " must be blank (FF), as a write leaves it.");
 }
 
 void DeviceCommands::say(const std::string &text) const

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ByteFile.h"
 #include "ProgressLine.h"
 
 #include <cstdint>
@@ -9,8 +8,8 @@
 #include <string>
 #include <vector>
 
-class AtomicFileWriter;
 class CliOptions;
+class OutputFile;
 struct DeviceEntry;
 
 // The chip commands, each made of the engine's passes over the device (erase, fill, write,
@@ -19,7 +18,7 @@ class DeviceCommands {
 public:
     enum Status { Done = 0, Differences = 1 };
 
-    // Opens the input file or prepares the output file of the command; throws IoError naming
+    // Reads the input file or prepares the output file of the command; throws IoError naming
     // the file, or UsageError for an image that cannot be written.
     DeviceCommands(const CliOptions &options, std::ostream &out, std::ostream &err, bool progress);
     ~DeviceCommands();
@@ -37,9 +36,13 @@ private:
     std::vector<uint8_t> readPass(const std::string &label);
     void fillPass(uint8_t value, const std::string &label);
     void writePass();
+    // Runs a pass that changes the chip; when it stops early, says how far it got.
+    template <typename Pass>
+    void changingPass(const std::string &label, uint32_t total, Pass pass);
     Status checkAgainst(const std::vector<uint8_t> &expected, const std::vector<uint8_t> &actual,
                         bool againstFile);
     void noteLongImage() const;
+    void noteShortImage() const;
     void say(const std::string &text) const;
 
     const CliOptions &options_;
@@ -47,7 +50,6 @@ private:
     std::ostream &out_;
     std::ostream &err_;
     ProgressLine progress_;
-    ByteFile input_;
     std::vector<uint8_t> image_;
-    std::unique_ptr<AtomicFileWriter> output_;
+    std::unique_ptr<OutputFile> output_;
 };

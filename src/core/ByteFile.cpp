@@ -28,11 +28,6 @@ void ByteFile::openReopen()
     open(O_RDWR);
 }
 
-void ByteFile::openReadOnly()
-{
-    open(O_RDONLY);
-}
-
 void ByteFile::open(int flags)
 {
     if (fd_ >= 0) {

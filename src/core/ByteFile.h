@@ -20,7 +20,6 @@ public:
     // Each closes the file first if it is open and leaves the position at 0.
     void openCreate(); // create, or truncate an existing file
     void openReopen(); // existing file only
-    void openReadOnly(); // existing file, never written through this object
 
     void close(); // throws "File not open" when it is not open
     bool isOpen() const { return fd_ >= 0; }

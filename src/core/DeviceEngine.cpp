@@ -1,6 +1,5 @@
 #include "DeviceEngine.h"
 
-#include "ByteFile.h"
 #include "DeviceCatalogue.h"
 #include "OperationObserver.h"
 #include "SharedState.h"
@@ -77,14 +76,14 @@ void DeviceEngine::fillDevice(uint8_t value, OperationObserver &observer)
     });
 }
 
-void DeviceEngine::writeDevice(ByteFile &source, OperationObserver &observer)
+void DeviceEngine::writeDevice(const std::vector<uint8_t> &image, OperationObserver &observer)
 {
     ProgressCounter progress(DeviceCatalogue::sizeFor(LastBlock));
-    source.seek(0);
+    std::size_t next = 0;
     forEachAddress(observer, [&](uint8_t block, uint8_t address) {
-        if (source.eof())
+        if (next == image.size())
             return false;
-        const uint8_t value = source.readByte();
+        const uint8_t value = image[next++];
         progress.step(observer);
         writeByte(block, address, value);
         observer.showData(value);

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
-class ByteFile;
 class OperationObserver;
 
 // The block and address loops of the device operations, shared by every front end.
@@ -17,7 +17,7 @@ public:
     static void readDevice(OperationObserver &observer, const ByteSink &sink);
     // Writes value to every address of the device once.
     static void fillDevice(uint8_t value, OperationObserver &observer);
-    // Writes source's bytes from position 0 in address order; at the end of source the rest
-    // of the current block is skipped and every later block is entered and left at once.
-    static void writeDevice(ByteFile &source, OperationObserver &observer);
+    // Writes image's bytes in address order; at the end of the image the rest of the current
+    // block is skipped and every later block is entered and left at once.
+    static void writeDevice(const std::vector<uint8_t> &image, OperationObserver &observer);
 };

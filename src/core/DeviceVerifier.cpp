@@ -1,5 +1,7 @@
 #include "DeviceVerifier.h"
 
+#include "HexDigits.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -37,11 +39,19 @@ VerifyResult DeviceVerifier::compare(const std::vector<uint8_t> &expected,
     return result;
 }
 
-std::string DeviceVerifier::message(const VerifyResult &result, const std::string &sentLabel)
+std::string DeviceVerifier::message(const VerifyResult &result, const std::string &sentLabel,
+                                    const std::string &note)
 {
     char text[160];
-    std::snprintf(text, sizeof text, "Verify failed: %u %s, first at %04X: %s %02X, read %02X.",
-                  result.differences, result.differences == 1 ? "byte differs" : "bytes differ",
-                  result.firstAddress, sentLabel.c_str(), result.wrote, result.read);
-    return text;
+    std::snprintf(text, sizeof text, "Verify failed: %u %s, first at %s: %s %02X", result.differences,
+                  result.differences == 1 ? "byte differs" : "bytes differ",
+                  hexDigits(result.firstAddress, 4).c_str(), sentLabel.c_str(), result.wrote);
+    return text + (note.empty() ? "" : " (" + note + ")") + ", read " + hexDigits(result.read, 2) + ".";
+}
+
+std::string DeviceVerifier::partlyChanged(const std::string &pass, uint32_t lastAddress)
+{
+    const std::string last = hexDigits(lastAddress, 4);
+    return pass + " stopped at " + last + ": the chip was left partly changed (" + hexDigits(0, 4)
+           + " to " + last + " may hold new values, the rest what it held before)";
 }

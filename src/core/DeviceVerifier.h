@@ -25,6 +25,12 @@ public:
     static VerifyResult compare(const std::vector<uint8_t> &expected,
                                 const std::vector<uint8_t> &actual);
     // "Verify failed: 12 bytes differ, first at 0040: wrote 55, read FF."; a comparison with a
-    // file rather than with what was written says "expected" in place of "wrote".
-    static std::string message(const VerifyResult &result, const std::string &sentLabel = "wrote");
+    // file rather than with what was written says "expected" in place of "wrote". A note
+    // explains the expected value: "expected FF (blank past the end of 'a.bin'), read 12."
+    static std::string message(const VerifyResult &result, const std::string &sentLabel = "wrote",
+                               const std::string &note = {});
+    // What a user must know when a pass that changes the chip stops early (an error, Ctrl-C):
+    // "Erasing stopped at 01A3: the chip was left partly changed (0000 to 01A3 may hold new
+    // values, the rest what it held before)".
+    static std::string partlyChanged(const std::string &pass, uint32_t lastAddress);
 };

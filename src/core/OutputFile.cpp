@@ -1,11 +1,11 @@
-#include "AtomicFileWriter.h"
+#include "OutputFile.h"
 
 #include "IoError.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +25,7 @@ std::string baseNameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// mkstemp makes the file private; an image file gets the usual permissions.
+// mkstemp makes the file private; a new image file gets the usual permissions.
 mode_t usualFileMode()
 {
     const mode_t mask = ::umask(0);
@@ -35,27 +35,75 @@ mode_t usualFileMode()
 
 } // namespace
 
-AtomicFileWriter::AtomicFileWriter(const std::string &target) : target_(target), name_(target)
+OutputFile::OutputFile(const std::string &target, Targets targets) : target_(target), name_(target)
 {
-    checkTarget();
+    if (resolveTarget(targets))
+        openDirect();
+    else
+        openTemporary();
+}
+
+OutputFile::~OutputFile()
+{
+    discard();
+}
+
+bool OutputFile::resolveTarget(Targets targets)
+{
+    if (target_ == "-") {
+        if (targets == Targets::RegularOnly)
+            throw IoError("'-' is not a file name here");
+        return true;
+    }
+    struct stat info {};
+    if (::lstat(target_.c_str(), &info) != 0)
+        return false; // a new file
+    if (S_ISLNK(info.st_mode)) {
+        // Replace the file the link leads to, not the link.
+        if (char *resolved = ::realpath(target_.c_str(), nullptr)) {
+            target_ = resolved;
+            std::free(resolved);
+        }
+        if (::stat(target_.c_str(), &info) != 0)
+            return false;
+    }
+    if (S_ISDIR(info.st_mode))
+        fail(EISDIR);
+    if (S_ISREG(info.st_mode))
+        return false;
+    if (targets == Targets::RegularOnly)
+        throw IoError("cannot write '" + name_ + "': it is not a regular file (a pipe or a device)");
+    return true;
+}
+
+void OutputFile::openDirect()
+{
+    direct_ = true;
+    fd_ = target_ == "-" ? ::dup(STDOUT_FILENO) : ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0)
+        fail(errno);
+}
+
+void OutputFile::openTemporary()
+{
+    struct stat existing {};
+    const bool exists = ::stat(target_.c_str(), &existing) == 0;
+    if (exists && ::access(target_.c_str(), W_OK) != 0)
+        fail(errno);
     std::string pattern = folderOf(target_) + "/." + baseNameOf(target_) + ".XXXXXX";
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0)
         fail(errno);
     temporary_ = pattern;
-    if (::fchmod(fd_, usualFileMode()) != 0) {
+    // A replaced file keeps its permissions.
+    if (::fchmod(fd_, exists ? existing.st_mode & 07777 : usualFileMode()) != 0) {
         const int error = errno;
         discard();
         fail(error);
     }
 }
 
-AtomicFileWriter::~AtomicFileWriter()
-{
-    discard();
-}
-
-void AtomicFileWriter::discard()
+void OutputFile::discard()
 {
     if (fd_ >= 0)
         ::close(fd_);
@@ -65,50 +113,40 @@ void AtomicFileWriter::discard()
     temporary_.clear();
 }
 
-void AtomicFileWriter::commit(const std::vector<uint8_t> &bytes)
+void OutputFile::write(const uint8_t *data, std::size_t size)
 {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t put = ::write(fd_, data + done, size - done);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
             fail(put < 0 ? errno : ENOSPC);
-        done += static_cast<size_t>(put);
+        done += static_cast<std::size_t>(put);
     }
-    if (::fsync(fd_) != 0)
+}
+
+void OutputFile::commit()
+{
+    // A pipe or a terminal cannot be synced; for them the bytes are on their way already.
+    if (!direct_ && ::fsync(fd_) != 0)
         fail(errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)
         fail(errno);
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+    if (!direct_ && ::rename(temporary_.c_str(), target_.c_str()) != 0)
         fail(errno);
     temporary_.clear();
 }
 
-void AtomicFileWriter::checkTarget()
+void OutputFile::commit(const std::vector<uint8_t> &bytes)
 {
-    struct stat info {};
-    if (::lstat(target_.c_str(), &info) != 0)
-        return; // a new file
-    if (S_ISLNK(info.st_mode)) {
-        // Replace the file the link leads to, not the link.
-        char *resolved = ::realpath(target_.c_str(), nullptr);
-        if (resolved) {
-            target_ = resolved;
-            std::free(resolved);
-        }
-        if (::stat(target_.c_str(), &info) != 0)
-            return;
-    }
-    if (S_ISDIR(info.st_mode))
-        fail(EISDIR);
-    if (::access(target_.c_str(), W_OK) != 0)
-        fail(errno);
+    write(bytes.data(), bytes.size());
+    commit();
 }
 
-void AtomicFileWriter::fail(int errorNumber) const
+void OutputFile::fail(int errorNumber) const
 {
     std::string message = "cannot write '" + name_ + "': " + std::strerror(errorNumber);
     if (errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS)

@@ -1,25 +1,37 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-// Writes a file so that it appears whole or not at all: the bytes go to a temporary file in the
-// target's folder, which then takes the target's name. Created before a long operation, it
-// shows at once whether the target can be written; dropped without commit, it leaves nothing.
-class AtomicFileWriter {
+// Writes a file so that nothing is lost when the writing fails. A regular file (or a new one)
+// is written to a temporary file beside it, which takes the target's name only at commit: until
+// then the target keeps its old contents, and dropped without commit the writer leaves nothing.
+// A target that exists and is not a regular file (a pipe, a terminal, /dev/null; "-" is the
+// standard output) is opened and written directly, never replaced.
+// Created before a long operation, it shows at once whether the target can be written.
+class OutputFile {
 public:
-    // Throws IoError naming the file when its folder takes no new file.
-    explicit AtomicFileWriter(const std::string &target);
-    ~AtomicFileWriter();
-    AtomicFileWriter(const AtomicFileWriter &) = delete;
-    AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
+    enum class Targets { Any, RegularOnly };
 
-    // Writes bytes and replaces the target; throws IoError naming the file.
+    // Throws IoError naming the file when it cannot be written, or, with RegularOnly, when
+    // it exists and is not a regular file.
+    explicit OutputFile(const std::string &target, Targets targets = Targets::Any);
+    ~OutputFile();
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    void write(const uint8_t *data, std::size_t size);
+    // Makes what was written the target's contents; throws IoError naming the file.
+    void commit();
     void commit(const std::vector<uint8_t> &bytes);
 
 private:
-    // An existing target must be a file we may write; a link is followed.
-    void checkTarget();
+    // Sets target_ to where the bytes end up; true when that is an existing non-regular file.
+    bool resolveTarget(Targets targets);
+    void openDirect();
+    void openTemporary();
     void discard();
     [[noreturn]] void fail(int errorNumber) const;
 
@@ -27,4 +39,5 @@ private:
     std::string name_;   // as the user gave it, for messages
     std::string temporary_;
     int fd_ = -1;
+    bool direct_ = false;
 };

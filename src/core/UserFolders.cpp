@@ -29,6 +29,11 @@ std::string UserFolders::dataHome()
     return fromEnvironment("XDG_DATA_HOME", "/.local/share");
 }
 
+std::string UserFolders::cacheHome()
+{
+    return fromEnvironment("XDG_CACHE_HOME", "/.cache");
+}
+
 std::string UserFolders::fromEnvironment(const char *variable, const char *underHome)
 {
     const char *value = std::getenv(variable);

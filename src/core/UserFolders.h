@@ -9,6 +9,8 @@ public:
     static std::string configHome();
     // $XDG_DATA_HOME, else ~/.local/share
     static std::string dataHome();
+    // $XDG_CACHE_HOME, else ~/.cache
+    static std::string cacheHome();
     // mkdir -p; false when some part cannot be made.
     static bool makeFolders(const std::string &folder);
 

@@ -39,6 +39,10 @@ private slots:
     void verifyReportsWhatTheDeviceDidNotTake();
     void simulatedChipKeepsItsContentsAcrossRestarts();
     void operationWithoutAdapterTouchesNothing();
+    void failureDuringAnOperationUnlocksTheWindow_data();
+    void failureDuringAnOperationUnlocksTheWindow();
+    void writeWithAnUnreadableImageLeavesTheChip();
+    void readWhoseImageCannotBeKeptTouchesNothing();
     void socketFollowsTheChoiceWhenTheSimulatorComesBack();
 
 private:
@@ -531,6 +535,97 @@ void TestDeviceOps::operationWithoutAdapterTouchesNothing()
     QVERIFY(form().ReadBtn->isEnabled());
     form().WorkFile.seek(0);
     QCOMPARE(form().WorkFile.readToEnd(), toVector(image));
+}
+
+void TestDeviceOps::failureDuringAnOperationUnlocksTheWindow_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("failAt"); // bytes shown before the adapter goes
+    QTest::addColumn<QString>("changed"); // the pass that stopped, "" when the chip was not changed
+    QTest::newRow("read") << "ReadBtn" << 100 << "";
+    QTest::newRow("fill 00, in its fill") << "BitBtn4" << 300 << "Filling with 00";
+    QTest::newRow("write, in its write") << "Writebtn" << 260 << "Writing";
+    QTest::newRow("erase") << "BitBtn2" << 10 << "Erasing";
+}
+
+// An adapter that goes away half way (a cable pulled) ends the operation with the window
+// usable, the status panel and the image as they were, and the simulated chip kept as left.
+void TestDeviceOps::failureDuringAnOperationUnlocksTheWindow()
+{
+    QFETCH(QString, button);
+    QFETCH(int, failAt);
+    QFETCH(QString, changed);
+    SimChip &chip = window_->choose(form().SDA35261);
+    fillChip(chip, patternBytes(256));
+    const QByteArray image = patternBytes(256, 9);
+    window_->setImage(image);
+    form().ShowImage();
+    const std::shared_ptr<PortBackend> adapter = PortIO.backend();
+
+    OperationProbe probe(form());
+    probe.at(failAt, [] { PortIO.setBackend(nullptr); });
+    const QList<CaughtBox> boxes = catchMessageBoxes([&] { probe.click(this->button(button)); });
+    PortIO.setBackend(adapter);
+
+    QCOMPARE(boxes.size(), 1);
+    const QString pattern = changed.isEmpty()
+        ? QStringLiteral("^no port adapter is set up\\.$")
+        : QStringLiteral("^no port adapter is set up\\. %1 stopped at 00[0-9A-F]{2}: the chip was left partly "
+                         "changed \\(0000 to 00[0-9A-F]{2} may hold new values, the rest what it held before\\)$").arg(changed);
+    QVERIFY2(boxes[0].text.contains(QRegularExpression(pattern)), qPrintable(boxes[0].text));
+    for (int entry = 0; entry < 4; ++entry)
+        QVERIFY(form().MainMenu1->actions()[entry]->isEnabled());
+    QVERIFY(form().GroupBox1->isEnabled());
+    QVERIFY(this->button(button)->isEnabled());
+    QCOMPARE(form().Panel1->text(), QStringLiteral("SDA3526"));
+    QCOMPARE(form().Meter1->Caption(), QStringLiteral("Operation failed"));
+    QCOMPARE(window_->workFile(), image);
+    QCOMPARE(form().HexGrid1->Cells(0, 0), hex(uint8_t(image[0]), 2));
+    QFile kept(folder_->path() + QStringLiteral("/data/kavlet/SDA3526.bin"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), chipBytes(chip));
+    QCOMPARE(chipBytes(chip) != patternBytes(256), !changed.isEmpty());
+}
+
+// The image is read before the erase: an image that cannot be read stops the write before the
+// chip is touched or the window locked.
+void TestDeviceOps::writeWithAnUnreadableImageLeavesTheChip()
+{
+    SimChip &chip = window_->choose(form().SDA35261);
+    fillChip(chip, patternBytes(256));
+    window_->setImage(patternBytes(256, 3));
+    form().WorkFile.close();
+    window_->adapter().recorder().setEnabled(true);
+
+    const QList<CaughtBox> boxes = catchMessageBoxes([&] { form().Writebtn->click(); });
+
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text, QStringLiteral("File not open."));
+    QVERIFY(window_->adapter().recorder().accesses().empty());
+    QCOMPARE(chipBytes(chip), patternBytes(256));
+    QCOMPARE(form().Panel1->text(), QStringLiteral("SDA3526"));
+    for (int entry = 0; entry < 4; ++entry)
+        QVERIFY(form().MainMenu1->actions()[entry]->isEnabled());
+    QVERIFY(form().Writebtn->isEnabled());
+}
+
+// A working file that cannot be written shows before the read starts; the window stays usable.
+void TestDeviceOps::readWhoseImageCannotBeKeptTouchesNothing()
+{
+    window_->choose(form().SDA35261);
+    QDir().mkdir(folder_->path() + QStringLiteral("/Tempor.tmp"));
+    window_->adapter().recorder().setEnabled(true);
+
+    const QList<CaughtBox> boxes = catchMessageBoxes([&] { form().ReadBtn->click(); });
+
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text, QStringLiteral("cannot write 'Tempor.tmp': Is a directory."));
+    QVERIFY(window_->adapter().recorder().accesses().empty());
+    for (int entry = 0; entry < 4; ++entry)
+        QVERIFY(form().MainMenu1->actions()[entry]->isEnabled());
+    QVERIFY2(!form().GroupBox1->isEnabled(), "no image to edit");
+    QCOMPARE(form().Panel1->text(), QStringLiteral("SDA3526"));
+    QVERIFY(form().ReadBtn->isEnabled());
 }
 
 // When the configuration brings the simulator back, its socket holds the type last chosen.

@@ -6,6 +6,7 @@
 #include "KavletApplication.h"
 #include "TALed.h"
 #include "THexGrid.h"
+#include "WorkFileLocation.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QtTest>
 
 #include <optional>
+#include <sys/stat.h>
 
 class TestLoadSave : public QObject {
     Q_OBJECT
@@ -31,14 +33,18 @@ private slots:
     void loadingTheWorkFileItself_data();
     void loadingTheWorkFileItself();
     void savingOntoTheWorkFileItself();
-    void failedCopyLeavesTheFileClosed_data();
-    void failedCopyLeavesTheFileClosed();
+    void failedLoadKeepsTheImage_data();
+    void failedLoadKeepsTheImage();
+    void loadFromAFolderThatTakesNoFiles();
     void loadFailureIsShown();
+    void failedSaveKeepsTheTarget();
     void saveIntoProtectedFolder();
 
 private:
     void load(const QString &name);
     void save(const QString &name, const QString &filter = {});
+    // Save onto an existing file, saying yes when the dialog asks before replacing it.
+    void saveOver(const QString &name);
     QString failureOf(const std::function<void()> &action);
 
     TMainForm &form() { return folder_->form(); }
@@ -66,6 +72,18 @@ void TestLoadSave::save(const QString &name, const QString &filter)
 {
     answerFileDialog(form().SaveDialog1, name, filter);
     form().Save1Click(form().Save1);
+}
+
+void TestLoadSave::saveOver(const QString &name)
+{
+    QTimer replace;
+    replace.callOnTimeout([] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && box->isVisible())
+            box->button(QMessageBox::Yes)->click();
+    });
+    replace.start(5);
+    save(name);
 }
 
 QString TestLoadSave::failureOf(const std::function<void()> &action)
@@ -247,43 +265,71 @@ void TestLoadSave::savingOntoTheWorkFileItself()
     }
 }
 
-void TestLoadSave::failedCopyLeavesTheFileClosed_data()
+void TestLoadSave::failedLoadKeepsTheImage_data()
 {
     QTest::addColumn<QString>("chosen");
-    QTest::newRow("missing file") << "missing.bin";
-    QTest::newRow("folder that cannot be written") << "/sys/kernel/cpu_byteorder";
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("mistyped name") << "missing.bin" << "missing.bin': File not found";
+    QTest::newRow("named pipe") << "pipe.bin" << "pipe.bin': it is not a regular file (a pipe or a device)";
+    QTest::newRow("character device") << "/dev/zero" << "/dev/zero': it is not a regular file (a pipe or a device)";
 }
 
-void TestLoadSave::failedCopyLeavesTheFileClosed()
+void TestLoadSave::failedLoadKeepsTheImage()
 {
     QFETCH(QString, chosen);
-    if (chosen.startsWith(QLatin1Char('/')) && !QFile::exists(chosen))
-        QSKIP("no sysfs here");
+    QFETCH(QString, failure);
     TMainForm &f = form();
+    QVERIFY(::mkfifo("pipe.bin", 0600) == 0);
     writeFile(QStringLiteral("image.bin"), countingBytes(300));
     load(QStringLiteral("image.bin"));
-    const QString home = QDir::currentPath();
+    const QString workFile = folder_->path(QStringLiteral("Tempor.tmp"));
 
-    QCOMPARE(failureOf([&] { load(chosen); }), QStringLiteral("File not found"));
+    const QString error = failureOf([&] { load(chosen); });
+    QVERIFY2(error.startsWith(QStringLiteral("cannot read '")) && error.endsWith(failure), qPrintable(error));
     QVERIFY(f.ImageLoaded);
-    QVERIFY(!f.WorkFile.isOpen());
-    QVERIFY(f.ALed2->Value());
-    QVERIFY(!QFile::exists(QStringLiteral("Tempor.tmp")));
-    QDir::setCurrent(home);
-    const QByteArray leftInHome = readFile(QStringLiteral("Tempor.tmp"));
-
-    QCOMPARE(failureOf([&] { f.ConfirmBtnClick(f.ConfirmBtn); }), QStringLiteral("File not open"));
-    QCOMPARE(failureOf([&] { f.UpDown1Click(f.UpDown1, UpDownControl::btNext); }), QStringLiteral("File not open"));
-    QCOMPARE(failureOf([&] { save(QStringLiteral("copy.bin")); }), QStringLiteral("File not open"));
-    // A second load stops at its first step: nothing is copied.
-    QCOMPARE(failureOf([&] { load(QStringLiteral("image.bin")); }), QStringLiteral("File not open"));
-    QCOMPARE(readFile(QStringLiteral("Tempor.tmp")), leftInHome);
-
-    f.CreateWorkFile();
     QVERIFY(f.WorkFile.isOpen());
-    QVERIFY(QFile::exists(QStringLiteral("Tempor.tmp")));
-    load(QStringLiteral("image.bin"));
-    QCOMPARE(readFile(QStringLiteral("Tempor.tmp")), countingBytes(300));
+    QCOMPARE(readFile(workFile), countingBytes(300));
+    QCOMPARE(f.HexGrid1->Cells(1, 0), QStringLiteral("07"));
+
+    // The image there was still works: another page, an edit confirmed, a save, a good load.
+    f.UpDown1->setPosition(1);
+    f.UpDown1Click(f.UpDown1, UpDownControl::btNext);
+    QCOMPARE(f.HexGrid1->Cells(0, 0), QStringLiteral("01"));
+    f.HexGrid1->setCells(0, 0, QStringLiteral("AB"));
+    f.ConfirmBtnClick(f.ConfirmBtn);
+    QCOMPARE(readFile(workFile).at(256), char(0xAB));
+    save(folder_->path(QStringLiteral("copy.bin")));
+    QCOMPARE(readFile(folder_->path(QStringLiteral("copy.bin"))), readFile(workFile));
+    writeFile(folder_->path(QStringLiteral("other.bin")), countingBytes(20));
+    load(folder_->path(QStringLiteral("other.bin")));
+    QCOMPARE(readFile(workFile), countingBytes(20));
+}
+
+void TestLoadSave::loadFromAFolderThatTakesNoFiles()
+{
+    // A stale working file lies in a folder we may not write (for root, who may, it is replaced).
+    QDir().mkdir(QStringLiteral("disc"));
+    writeFile(QStringLiteral("disc/image.bin"), countingBytes(40));
+    writeFile(QStringLiteral("disc/Tempor.tmp"), QByteArray(500, 'S'));
+    QFile::setPermissions(QStringLiteral("disc"), QFile::ReadOwner | QFile::ExeOwner);
+    load(folder_->path(QStringLiteral("disc/image.bin")));
+    QFile::setPermissions(folder_->path(QStringLiteral("disc")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(readFile(QString::fromStdString(form().WorkFile.name())), countingBytes(40));
+    QCOMPARE(form().HexGrid1->Cells(1, 0), QStringLiteral("07"));
+    QVERIFY(form().ALed1->Value());
+
+    // sysfs takes no new file even from root.
+    const QString sysfsFile = QStringLiteral("/sys/kernel/cpu_byteorder");
+    if (!QFile::exists(sysfsFile))
+        QSKIP("no sysfs here");
+    load(sysfsFile);
+    const QString cached = QString::fromStdString(WorkFileLocation::cacheFolder()) + QStringLiteral("/Tempor.tmp");
+    QCOMPARE(QString::fromStdString(form().WorkFile.name()), cached);
+    QCOMPARE(readFile(cached), readFile(sysfsFile));
+    QVERIFY(!QFile::exists(QStringLiteral("/sys/kernel/Tempor.tmp")));
+    // The next device read writes its image there too, not into the folder the load came from.
+    form().CreateWorkFile();
+    QCOMPARE(QString::fromStdString(form().WorkFile.name()), cached);
 }
 
 void TestLoadSave::loadFailureIsShown()
@@ -294,11 +340,41 @@ void TestLoadSave::loadFailureIsShown()
             answerFileDialog(form().OpenDialog1, QStringLiteral("missing.bin"));
             form().File21->trigger();
         });
-        QTRY_VERIFY(form().ImageLoaded);
+        QTest::qWait(200);
     });
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].title, QStringLiteral("Kavlet"));
-    QCOMPARE(boxes[0].text, QStringLiteral("File not found."));
+    QCOMPARE(boxes[0].text, QStringLiteral("cannot read '%1': File not found.").arg(folder_->path(QStringLiteral("missing.bin"))));
+    QVERIFY(!form().ImageLoaded);
+}
+
+void TestLoadSave::failedSaveKeepsTheTarget()
+{
+    TMainForm &f = form();
+    writeFile(QStringLiteral("target.bin"), QByteArray("keep me"));
+    writeFile(QStringLiteral("image.bin"), countingBytes(30));
+    load(QStringLiteral("image.bin"));
+
+    // After a failed load, Save As saves the image that is still there.
+    failureOf([this] { load(QStringLiteral("missing.bin")); });
+    saveOver(QStringLiteral("target.bin"));
+    QCOMPARE(readFile(QStringLiteral("target.bin")), countingBytes(30));
+
+    // An image that cannot be read leaves the target as it was, and nothing beside it.
+    writeFile(QStringLiteral("target.bin"), QByteArray("keep me"));
+    f.WorkFile.close();
+    QCOMPARE(failureOf([this] { saveOver(QStringLiteral("target.bin")); }), QStringLiteral("File not open"));
+    QCOMPARE(readFile(QStringLiteral("target.bin")), QByteArray("keep me"));
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"image.bin", "target.bin", "Tempor.tmp"}));
+
+    // A pipe is never replaced by a file.
+    f.ShowImage();
+    QVERIFY(::mkfifo("pipe.bin", 0600) == 0);
+    QVERIFY(failureOf([this] { saveOver(QStringLiteral("pipe.bin")); })
+                .endsWith(QStringLiteral("it is not a regular file (a pipe or a device)")));
+    struct stat info {};
+    QVERIFY(::stat("pipe.bin", &info) == 0 && S_ISFIFO(info.st_mode));
 }
 
 void TestLoadSave::saveIntoProtectedFolder()
@@ -307,8 +383,8 @@ void TestLoadSave::saveIntoProtectedFolder()
         QSKIP("no sysfs here");
     writeFile(QStringLiteral("image.bin"), countingBytes(20));
     load(QStringLiteral("image.bin"));
-    QCOMPARE(failureOf([this] { save(QStringLiteral("/sys/kernel/image.bin")); }),
-             QStringLiteral("File access denied"));
+    QVERIFY(failureOf([this] { save(QStringLiteral("/sys/kernel/image.bin")); })
+                .startsWith(QStringLiteral("cannot write '/sys/kernel/image.bin': ")));
     QCOMPARE(readFile(folder_->path(QStringLiteral("Tempor.tmp"))), countingBytes(20));
 }
 

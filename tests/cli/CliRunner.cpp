@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -39,6 +40,49 @@ CliResult CliRunner::run(const std::vector<std::string> &arguments) const
 
 pid_t CliRunner::start(const std::vector<std::string> &arguments) const
 {
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int out = ::open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0)
+        throw std::runtime_error("cannot open the program's input or output");
+    const pid_t child = spawn(arguments, in, out);
+    ::close(in);
+    ::close(out);
+    return child;
+}
+
+CliResult CliRunner::runPiped(const std::vector<std::string> &arguments, const std::vector<uint8_t> &input) const
+{
+    // A program that stops reading early must not end the test with SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = spawn(arguments, in[0], out[1]);
+    ::close(in[0]);
+    ::close(out[1]);
+    std::thread writer([&] {
+        for (size_t done = 0; done < input.size();) {
+            const ssize_t put = ::write(in[1], input.data() + done, input.size() - done);
+            if (put <= 0)
+                break;
+            done += static_cast<size_t>(put);
+        }
+        ::close(in[1]);
+    });
+    std::string collected;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        collected.append(buffer, static_cast<size_t>(got));
+    writer.join();
+    ::close(out[0]);
+    CliResult result = finish(child);
+    result.out = collected;
+    return result;
+}
+
+pid_t CliRunner::spawn(const std::vector<std::string> &arguments, int inFd, int outFd) const
+{
     std::vector<std::string> environment = {
         "HOME=" + home_, "XDG_CONFIG_HOME=" + home_ + "/config",
         "XDG_DATA_HOME=" + home_ + "/data", "PATH=/usr/bin:/bin", "LC_ALL=C"};
@@ -58,13 +102,11 @@ pid_t CliRunner::start(const std::vector<std::string> &arguments) const
     if (child < 0)
         throw std::runtime_error("fork failed");
     if (child == 0) {
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || ::chdir(home_.c_str()) != 0)
+        if (err < 0 || ::chdir(home_.c_str()) != 0)
             ::_exit(127);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
+        ::dup2(inFd, 0);
+        ::dup2(outFd, 1);
         ::dup2(err, 2);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);

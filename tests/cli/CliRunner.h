@@ -21,6 +21,9 @@ public:
     CliRunner &operator=(const CliRunner &) = delete;
 
     CliResult run(const std::vector<std::string> &arguments) const;
+    // The same with the standard input and output through pipes, as in a shell pipeline:
+    // input is what comes in, the result's out what went out.
+    CliResult runPiped(const std::vector<std::string> &arguments, const std::vector<uint8_t> &input) const;
     // The same in two halves, for a test that signals the running program.
     pid_t start(const std::vector<std::string> &arguments) const;
     CliResult finish(pid_t child) const;
@@ -36,6 +39,9 @@ public:
     static std::string readText(const std::string &path);
 
 private:
+    // Starts the program with inFd and outFd as its standard input and output.
+    pid_t spawn(const std::vector<std::string> &arguments, int inFd, int outFd) const;
+
     std::string home_;
     std::string outPath_;
     std::string errPath_;

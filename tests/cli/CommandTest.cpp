@@ -59,7 +59,10 @@ TEST(CommandTest, ShortFileVerifiesAgainstAnErasedRest)
     CliRunner::writeBytes(cli.path("empty.bin"), {});
     const CliResult blank = cli.run({"--device", "SDA3546", "verify", "empty.bin"});
     EXPECT_EQ(blank.status, 1);
-    EXPECT_TRUE(contains(blank.err, "1 byte differs, first at 0000: expected FF, read 12.")) << blank.err;
+    EXPECT_TRUE(contains(blank.err, "Note: 'empty.bin' has 0 bytes; the rest of the SDA3546 must be blank (FF)"))
+        << blank.err;
+    EXPECT_TRUE(contains(blank.err, "1 byte differs, first at 0000: expected FF (blank past the end of 'empty.bin'), read 12."))
+        << blank.err;
 }
 
 TEST(CommandTest, DumpPrintsSixteenBytesARowWithTheCharacters)

@@ -158,32 +158,13 @@ TEST_F(ByteFileTest, CloseThenAnyAccessFails)
     EXPECT_EQ(errorOf([&] { file.close(); }), "File not open");
 }
 
-TEST_F(ByteFileTest, CopyRefusesToReplaceAndLeavesNoPartialTarget)
-{
-    writeFile("source.bin", {5, 6, 7});
-    writeFile("taken.bin", {1});
-    EXPECT_TRUE(FileOps::copyFile("source.bin", "Tempor.tmp"));
-    EXPECT_EQ(contents(folder_.file("Tempor.tmp")), (std::vector<uint8_t>{5, 6, 7}));
-
-    EXPECT_FALSE(FileOps::copyFile("source.bin", "taken.bin"));
-    EXPECT_EQ(contents(folder_.file("taken.bin")), std::vector<uint8_t>{1});
-
-    EXPECT_FALSE(FileOps::copyFile("missing.bin", "new.bin"));
-    EXPECT_FALSE(FileOps::copyFile(".", "new.bin"));
-    EXPECT_FALSE(std::filesystem::exists("new.bin"));
-}
-
-TEST_F(ByteFileTest, RemoveAndSameFile)
+TEST_F(ByteFileTest, SameFile)
 {
     writeFile("a.bin", {1});
     std::filesystem::create_directory("sub");
-    EXPECT_TRUE(std::filesystem::exists("a.bin"));
     EXPECT_TRUE(FileOps::sameFile("a.bin", "sub/../a.bin"));
     EXPECT_TRUE(FileOps::sameFile("a.bin", folder_.file("a.bin")));
     EXPECT_FALSE(FileOps::sameFile("a.bin", "missing.bin"));
-    EXPECT_TRUE(FileOps::remove("a.bin"));
-    EXPECT_FALSE(std::filesystem::exists("a.bin"));
-    EXPECT_FALSE(FileOps::remove("a.bin"));
 }
 
 } // namespace

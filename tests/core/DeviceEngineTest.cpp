@@ -1,9 +1,7 @@
-#include "ByteFile.h"
 #include "ConfigFile.h"
 #include "DeviceCatalogue.h"
 #include "DeviceEngine.h"
 #include "DeviceVerifier.h"
-#include "IoError.h"
 #include "OperationObserver.h"
 #include "SharedState.h"
 #include "SimulatedAdapter.h"
@@ -86,19 +84,10 @@ protected:
         return chip;
     }
 
-    ByteFile &imageFile(const std::vector<uint8_t> &bytes)
-    {
-        image_.bind(folder_.file("Tempor.tmp"));
-        image_.openCreate();
-        image_.writeBytes(bytes);
-        return image_;
-    }
-
     SimRecorder &recorder() { return socket_.adapter()->recorder(); }
 
     TempFolder folder_;
     SimulatedSocket socket_{folder_.path()};
-    ByteFile image_;
     std::shared_ptr<PortBackend> previousBackend_;
 };
 
@@ -207,9 +196,8 @@ TEST_F(DeviceEngineTest, WriteStopsAtTheImageEndAndEntersEachLaterBlockOnce)
         SimChip &chip = choose(c.device);
         chip.fill(0xFF);
         const std::vector<uint8_t> image = pattern(c.imageSize);
-        ByteFile &source = imageFile(image);
         RecordingObserver observer;
-        DeviceEngine::writeDevice(source, observer);
+        DeviceEngine::writeDevice(image, observer);
 
         EXPECT_EQ(chip.memory(), DeviceVerifier::expectedAfterWrite(image, static_cast<uint32_t>(chip.size())));
         const size_t written = std::min(c.imageSize, chip.size());
@@ -218,23 +206,6 @@ TEST_F(DeviceEngineTest, WriteStopsAtTheImageEndAndEntersEachLaterBlockOnce)
         EXPECT_EQ(observer.progress.back(), c.last);
         EXPECT_EQ(observer.pumps, c.pumps);
     }
-}
-
-TEST_F(DeviceEngineTest, WriteFromAClosedFileFailsBeforeTheBus)
-{
-    choose("SDA3526");
-    ByteFile closed;
-    closed.bind(folder_.file("Tempor.tmp"));
-    RecordingObserver observer;
-    recorder().setEnabled(true);
-    try {
-        DeviceEngine::writeDevice(closed, observer);
-        ADD_FAILURE() << "wrote from a closed file";
-    } catch (const IoError &error) {
-        EXPECT_STREQ(error.what(), "File not open");
-    }
-    EXPECT_TRUE(recorder().accesses().empty());
-    EXPECT_EQ(observer.pumps, 0);
 }
 
 TEST_F(DeviceEngineTest, ReadBackOfAProtectedChipFailsTheVerify)

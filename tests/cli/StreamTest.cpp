@@ -1,0 +1,97 @@
+#include "CliRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::vector<uint8_t> pattern(size_t size, unsigned seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 13 + seed);
+    return bytes;
+}
+
+bool isFifo(const std::string &path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+} // namespace
+
+// An image that comes through a pipe is read to its end, whatever size the pipe reports.
+TEST(StreamTest, InputThroughAPipeIsReadWhole)
+{
+    CliRunner cli;
+    const std::vector<uint8_t> image = pattern(256, 1);
+    CliRunner::writeBytes(cli.chipFile("SDA3526"), std::vector<uint8_t>(256, 0xFF));
+
+    const CliResult blank = cli.runPiped({"--device", "SDA3526", "verify", "/dev/stdin"}, image);
+    EXPECT_EQ(blank.status, 1) << "a blank chip does not hold the image: " << blank.err;
+
+    for (const char *name : {"-", "/dev/stdin"}) {
+        SCOPED_TRACE(name);
+        CliRunner::writeBytes(cli.chipFile("SDA3526"), std::vector<uint8_t>(256, 0xFF));
+        const CliResult written = cli.runPiped({"--device", "SDA3526", "--quiet", "write", name}, image);
+        ASSERT_EQ(written.status, 0) << written.err;
+        EXPECT_EQ(CliRunner::readBytes(cli.chipFile("SDA3526")), image);
+        EXPECT_EQ(cli.runPiped({"--device", "SDA3526", "verify", name}, image).status, 0);
+    }
+}
+
+// What is read goes into a pipe, a terminal or a device as it is; none of them is replaced.
+TEST(StreamTest, ReadIntoWhatIsNotARegularFileWritesItDirectly)
+{
+    CliRunner cli;
+    const std::vector<uint8_t> chip = pattern(256, 7);
+    CliRunner::writeBytes(cli.chipFile("SDA3526"), chip);
+    const std::string chipBytes(chip.begin(), chip.end());
+
+    for (const char *name : {"-", "/dev/stdout"}) {
+        SCOPED_TRACE(name);
+        const CliResult read = cli.runPiped({"--device", "SDA3526", "--quiet", "read", name}, {});
+        ASSERT_EQ(read.status, 0) << read.err;
+        EXPECT_EQ(read.out, chipBytes);
+    }
+
+    const std::string fifo = cli.path("out.pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<uint8_t> received;
+    std::thread reader([&] { received = CliRunner::readBytes(fifo); });
+    const CliResult piped = cli.run({"--device", "SDA3526", "--quiet", "read", "out.pipe"});
+    reader.join();
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(received, chip);
+    EXPECT_TRUE(isFifo(fifo)) << "the pipe was replaced by a file";
+
+    EXPECT_EQ(cli.run({"--device", "SDA3526", "--quiet", "read", "/dev/null"}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    for (const std::string &name : cli.filesIn(cli.home()))
+        EXPECT_EQ(name[0] == '.', false) << "left behind: " << name;
+}
+
+// A write stopped half way says that the chip was left partly changed, and up to where.
+TEST(StreamTest, AnInterruptedChangeSaysHowFarItGot)
+{
+    CliRunner cli;
+    const pid_t child = cli.start({"--device", "24C16", "erase"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ::kill(child, SIGINT);
+    const CliResult result = cli.finish(child);
+    EXPECT_EQ(result.status, 130) << result.err;
+    EXPECT_TRUE(contains(result.err, "kavlet-cli: Erasing stopped at 0")) << result.err;
+    EXPECT_TRUE(contains(result.err, ": the chip was left partly changed (0000 to 0")) << result.err;
+    EXPECT_TRUE(contains(result.err, "kavlet-cli: interrupted")) << result.err;
+}

@@ -1,0 +1,132 @@
+#include "InputFile.h"
+#include "IoError.h"
+#include "OutputFile.h"
+#include "TempFolder.h"
+#include "WorkFileLocation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> contents(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const IoError &error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class FileIoTest : public ::testing::Test {
+protected:
+    void SetUp() override { fs::current_path(folder_.path()); }
+    void TearDown() override { fs::current_path(previous_); }
+
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(folder_.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path previous_ = fs::current_path();
+    TempFolder folder_;
+};
+
+} // namespace
+
+TEST_F(FileIoTest, ARegularTargetIsReplacedOnlyAtCommit)
+{
+    writeFile("image.bin", {1, 2, 3});
+    ::chmod("image.bin", 0640);
+    {
+        OutputFile out("image.bin");
+        out.write(std::vector<uint8_t>{9}.data(), 1);
+        EXPECT_EQ(contents("image.bin"), (std::vector<uint8_t>{1, 2, 3})) << "not before the commit";
+    }
+    EXPECT_EQ(contents("image.bin"), (std::vector<uint8_t>{1, 2, 3})) << "dropped without commit";
+    EXPECT_EQ(files(), std::vector<std::string>{"image.bin"}) << "no temporary left behind";
+
+    fs::create_symlink("image.bin", "link.bin");
+    OutputFile("link.bin").commit({7, 8});
+    EXPECT_EQ(contents("image.bin"), (std::vector<uint8_t>{7, 8}));
+    EXPECT_TRUE(fs::is_symlink("link.bin")) << "the link stays, the file it leads to is replaced";
+    struct stat info {};
+    ::stat("image.bin", &info);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << "a replaced file keeps its permissions";
+}
+
+TEST_F(FileIoTest, PipesAndDevicesAreWrittenDirectlyAndNeverReplaced)
+{
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    std::vector<uint8_t> received;
+    std::thread reader([&] { received = InputFile::readAll("pipe"); });
+    OutputFile("pipe").commit({4, 5, 6});
+    reader.join();
+    EXPECT_EQ(received, (std::vector<uint8_t>{4, 5, 6})) << "a pipe's bytes are read to its end";
+    EXPECT_TRUE(fs::is_fifo("pipe"));
+
+    OutputFile("/dev/null").commit({1});
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    EXPECT_TRUE(contains(errorOf([] { OutputFile("pipe", OutputFile::Targets::RegularOnly); }),
+                         "'pipe': it is not a regular file"));
+    EXPECT_TRUE(contains(errorOf([] { OutputFile(".", OutputFile::Targets::Any); }), "Is a directory"));
+}
+
+TEST_F(FileIoTest, ReadRegularRefusesWhatItCannotCopyWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    // Nobody writes to the pipe: a blocking open would never return.
+    EXPECT_EQ(errorOf([] { InputFile::readRegular("pipe"); }),
+              "cannot read 'pipe': it is not a regular file (a pipe or a device)");
+    EXPECT_EQ(errorOf([] { InputFile::readRegular("/dev/zero"); }),
+              "cannot read '/dev/zero': it is not a regular file (a pipe or a device)");
+    EXPECT_EQ(errorOf([] { InputFile::readRegular("missing.bin"); }), "cannot read 'missing.bin': File not found");
+    EXPECT_TRUE(contains(errorOf([] { InputFile::readRegular("."); }), "Is a directory"));
+    EXPECT_TRUE(contains(errorOf([] { InputFile::readAll("/dev/zero"); }), "more than 64 MB"));
+    writeFile("image.bin", {1, 2});
+    EXPECT_EQ(InputFile::readRegular("image.bin"), (std::vector<uint8_t>{1, 2}));
+}
+
+TEST_F(FileIoTest, TheWorkingFileMovesToTheCacheWhenTheFolderTakesNoFiles)
+{
+    EXPECT_EQ(WorkFileLocation::path(), "Tempor.tmp");
+    EXPECT_EQ(files(), std::vector<std::string>{}) << "the probe leaves nothing";
+
+    const std::string cache = WorkFileLocation::cacheFolder() + "/Tempor.tmp";
+    fs::current_path("/proc/self");
+    EXPECT_EQ(WorkFileLocation::path(), cache);
+    EXPECT_TRUE(fs::is_directory(WorkFileLocation::cacheFolder()));
+}
