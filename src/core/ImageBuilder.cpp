@@ -1,0 +1,41 @@
+#include "ImageBuilder.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+std::string addressText(uint64_t address)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%0*llX", address > 0xFFFF ? 6 : 4,
+                  static_cast<unsigned long long>(address));
+    return text;
+}
+
+std::string sizeText(uint64_t bytes)
+{
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return std::to_string(bytes / (1024 * 1024)) + " MB";
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return std::to_string(bytes / 1024) + " KB";
+    return std::to_string(bytes) + " bytes";
+}
+
+} // namespace
+
+std::string ImageBuilder::refusal(uint64_t address, uint64_t count) const
+{
+    if (address + count <= limit_)
+        return {};
+    return "data reaches address " + addressText(address + count - 1) + ", past the "
+           + sizeText(limit_) + " available";
+}
+
+void ImageBuilder::put(uint64_t address, const uint8_t *data, size_t count)
+{
+    const uint64_t end = address + count;
+    if (end > image_.size())
+        image_.resize(static_cast<size_t>(end), 0xFF);
+    std::copy(data, data + count, image_.begin() + static_cast<std::ptrdiff_t>(address));
+}

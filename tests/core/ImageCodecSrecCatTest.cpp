@@ -1,0 +1,107 @@
+#include "ImageCodec.h"
+#include "SrecCat.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+
+// Our files read by srec_cat, and srec_cat's files read by us: two implementations of the
+// formats that share no code must agree byte for byte.
+namespace {
+
+std::vector<uint8_t> randomImage(size_t size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::vector<uint8_t> image(size);
+    for (uint8_t &byte : image)
+        byte = static_cast<uint8_t>(generator());
+    return image;
+}
+
+std::vector<uint8_t> contents(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+const char *srecCatName(ImageFormat format)
+{
+    return format == ImageFormat::IntelHex ? "-intel" : "-motorola";
+}
+
+class ImageCodecSrecCatTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!SrecCat::installed())
+            GTEST_SKIP() << "srec_cat is not installed (Debian package srecord): "
+                            "no check against an independent reader and writer";
+    }
+
+    // srec_cat's binary output starts at the lowest address named: pieces start at 0 here.
+    std::vector<uint8_t> srecCatToBinary(const std::string &file, ImageFormat format)
+    {
+        const std::string binary = folder_.file("out.bin");
+        EXPECT_EQ(SrecCat::run({file, srecCatName(format), "-o", binary, "-binary"}), "") << file;
+        return contents(binary);
+    }
+
+    TempFolder folder_;
+};
+
+TEST_F(ImageCodecSrecCatTest, SrecCatReadsOurFilesBackToTheImage)
+{
+    for (ImageFormat format : {ImageFormat::IntelHex, ImageFormat::SRecord}) {
+        for (size_t size : {size_t(100), size_t(2048), size_t(256 * 1024)}) {
+            const std::vector<uint8_t> image = randomImage(size, static_cast<unsigned>(size));
+            const std::string file = folder_.file("image." + imageFormatName(format));
+            writeFile(file, ImageCodec::encode(image, format));
+            EXPECT_EQ(srecCatToBinary(file, format), image) << imageFormatName(format) << " " << size;
+        }
+    }
+}
+
+struct WrittenCase {
+    ImageFormat format;
+    std::vector<std::string> options; // srec_cat's output options after the format
+};
+
+TEST_F(ImageCodecSrecCatTest, WeReadSrecCatsFilesWithTheirHoles)
+{
+    const std::vector<uint8_t> low = randomImage(100, 1);
+    const std::vector<uint8_t> high = randomImage(256 * 1024, 2);
+    writeFile(folder_.file("low.bin"), low);
+    writeFile(folder_.file("high.bin"), high);
+    // low at 0100, high at 20000: FF below, between and nowhere after.
+    std::vector<uint8_t> expected(0x20000 + high.size(), 0xFF);
+    std::copy(low.begin(), low.end(), expected.begin() + 0x100);
+    std::copy(high.begin(), high.end(), expected.begin() + 0x20000);
+
+    const WrittenCase cases[] = {
+        {ImageFormat::IntelHex, {}},
+        {ImageFormat::IntelHex, {"-obs=255", "-crlf"}},
+        {ImageFormat::SRecord, {}},
+        {ImageFormat::SRecord, {"-address-length=4", "-crlf"}},
+    };
+    for (const WrittenCase &c : cases) {
+        const std::string file = folder_.file("written");
+        std::vector<std::string> arguments{folder_.file("low.bin"), "-binary", "-offset", "0x100",
+                                           folder_.file("high.bin"), "-binary", "-offset", "0x20000",
+                                           "-o", file, srecCatName(c.format)};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        SrecCat::run(arguments);
+        EXPECT_EQ(ImageCodec::decode(contents(file), c.format, "written", 0x80000), expected)
+            << srecCatName(c.format) << " " << c.options.size();
+    }
+}
+
+} // namespace
