@@ -1,0 +1,435 @@
+#include "I2cDevKernel.h"
+#include "I2cDevMaster.h"
+#include "I2cDevProbe.h"
+#include "I2cError.h"
+#include "SimByteBus.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <grp.h>
+#include <linux/i2c.h>
+#include <memory>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using std::chrono::microseconds;
+using Message = I2cDevKernel::Message;
+
+namespace {
+
+// A fake /dev and /sys in a temporary folder.
+class FakeI2cTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "kavlet-i2cdev-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        dev = root / "dev";
+        sys = root / "sys";
+        fs::create_directories(dev);
+        fs::create_directories(sys);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // The node, and the adapter's name where current kernels show it.
+    void addBus(int number, const std::string &kernelName)
+    {
+        const std::string bus = "i2c-" + std::to_string(number);
+        std::ofstream(dev / bus) << "";
+        const fs::path folder = sys / "bus/i2c/devices" / bus;
+        fs::create_directories(folder);
+        std::ofstream(folder / "name") << kernelName << "\n";
+    }
+
+    fs::path node(int number) const { return dev / ("i2c-" + std::to_string(number)); }
+
+    fs::path root, dev, sys;
+};
+
+std::string messageOf(const std::function<void()> &run)
+{
+    try {
+        run();
+    } catch (const std::exception &error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+void writeBytes(I2cMaster &master, uint16_t address, std::vector<uint8_t> bytes)
+{
+    I2cMessage message{address, false, bytes.data(), bytes.size()};
+    master.transfer(&message, 1);
+}
+
+std::vector<uint8_t> readAt(I2cMaster &master, uint16_t address, std::vector<uint8_t> word, std::size_t count)
+{
+    std::vector<uint8_t> bytes(count);
+    I2cMessage messages[] = {{address, false, word.data(), word.size()}, {address, true, bytes.data(), bytes.size()}};
+    master.transfer(messages, 2);
+    return bytes;
+}
+
+// The master with the kernel replaced; time is the simulated bus's.
+class StandInMaster : public I2cDevMaster {
+public:
+    StandInMaster(I2cDevKernel &kernel, int number, const fs::path &dev, const fs::path &sys)
+        : I2cDevMaster(number, dev, sys), kernel_(kernel)
+    {
+    }
+    microseconds elapsed() const override { return microseconds(kernel_.bus().nowUs()); }
+    void pause(microseconds time) override { kernel_.bus().advance(static_cast<uint64_t>(time.count())); }
+
+protected:
+    int deviceIoctl(int, unsigned long request, void *argument) override { return kernel_.ioctl(request, argument); }
+
+private:
+    I2cDevKernel &kernel_;
+};
+
+// /dev/i2c-1 behind a stand-in for the kernel and one adapter driver, the socket on its bus.
+class StandInFixture : public FakeI2cTree {
+protected:
+    void use(const I2cDevKernel::Driver &driver)
+    {
+        addBus(1, driver.kernelName);
+        kernel = std::make_unique<I2cDevKernel>(bus, driver);
+        master = std::make_unique<StandInMaster>(*kernel, 1, dev, sys);
+    }
+    SimChip &insert(const char *name) { return *bus->insertChip(SimChip::create(EepromTypes::byName(name))); }
+
+    std::shared_ptr<SimByteBus> bus = std::make_shared<SimByteBus>();
+    std::unique_ptr<I2cDevKernel> kernel;
+    std::unique_ptr<StandInMaster> master;
+};
+
+} // namespace
+
+TEST_F(StandInFixture, TheKernelGetsEachTransferAsOneRequestOfPlainMessages)
+{
+    use(I2cDevKernel::kDesignWare);
+    SimChip &chip = insert("24C16");
+    chip.setByte(0x312, 0xA1);
+    chip.setByte(0x313, 0xA2);
+    chip.setByte(0x314, 0xA3);
+
+    // Random read: the word address written, then the read after a repeated START.
+    EXPECT_EQ(readAt(*master, 0x53, {0x12}, 3), (std::vector<uint8_t>{0xA1, 0xA2, 0xA3}));
+    // Byte write: word address and data in one message.
+    writeBytes(*master, 0x50, {0x20, 0x5A});
+    // Poll: a message without data, refused while the chip runs its write cycle.
+    EXPECT_THROW(writeBytes(*master, 0x50, {}), NoAcknowledge);
+
+    const std::vector<std::vector<Message>> expected = {
+        {{0x53, 0, 1, {0x12}}, {0x53, I2C_M_RD, 3, {}}},
+        {{0x50, 0, 2, {0x20, 0x5A}}},
+        {{0x50, 0, 0, {}}},
+    };
+    EXPECT_EQ(kernel->requests(), expected);
+    EXPECT_EQ(chip.byteAt(0x20), 0x5A) << "the driver's STOP starts the write";
+    EXPECT_EQ(chip.writeCycles(), 1u);
+}
+
+// A random image written page by page with plain transfers, then read back block by block.
+struct RoundTrip {
+    const char *type;
+    const I2cDevKernel::Driver *driver;
+};
+
+void PrintTo(const RoundTrip &trip, std::ostream *out)
+{
+    *out << trip.type << " on " << trip.driver->label;
+}
+
+class I2cDevRoundTrip : public StandInFixture, public ::testing::WithParamInterface<RoundTrip> {
+protected:
+    std::vector<uint8_t> wordAddress(const EepromType &type, uint32_t address) const
+    {
+        const uint32_t word = type.wordAddress(address);
+        if (type.addressBytes == 2)
+            return {static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+        return {static_cast<uint8_t>(word)};
+    }
+
+    // Writing only the word address starts no write cycle, so it polls on any adapter, also
+    // on those that refuse messages without data.
+    void waitUntilReady(const EepromType &type, uint32_t address)
+    {
+        const microseconds deadline = master->elapsed() + 2 * type.writeCycle;
+        while (true) {
+            try {
+                writeBytes(*master, type.busAddress(address), wordAddress(type, address));
+                return;
+            } catch (const NoAcknowledge &) {
+                ASSERT_LT(master->elapsed(), deadline) << "the write cycle did not end";
+                master->pause(microseconds(100));
+            }
+        }
+    }
+};
+
+TEST_P(I2cDevRoundTrip, ARandomImageComesBackWhole)
+{
+    use(*GetParam().driver);
+    const EepromType &type = EepromTypes::byName(GetParam().type);
+    SimChip &chip = insert(type.name);
+    std::mt19937 random(type.size);
+    std::vector<uint8_t> image(type.size);
+    std::generate(image.begin(), image.end(), [&] { return static_cast<uint8_t>(random()); });
+
+    unsigned messages = 0;
+    for (uint32_t address = 0; address < type.size; ++messages) {
+        const std::size_t room = master->maxWriteLength() - type.addressBytes;
+        const uint32_t count = static_cast<uint32_t>(std::min<std::size_t>(type.pageSize - address % type.pageSize, room));
+        std::vector<uint8_t> bytes = wordAddress(type, address);
+        bytes.insert(bytes.end(), image.begin() + address, image.begin() + address + count);
+        writeBytes(*master, type.busAddress(address), bytes);
+        address += count;
+        waitUntilReady(type, address - 1);
+    }
+    EXPECT_EQ(chip.memory(), image);
+    EXPECT_EQ(chip.writeCycles(), messages);
+
+    std::vector<uint8_t> back;
+    for (uint32_t address = 0; address < type.size;) {
+        const std::size_t left = std::min<std::size_t>(type.blockSize() - type.wordAddress(address), type.size - address);
+        const std::size_t count = std::min(left, master->maxReadLength());
+        const std::vector<uint8_t> bytes = readAt(*master, type.busAddress(address), wordAddress(type, address), count);
+        back.insert(back.end(), bytes.begin(), bytes.end());
+        address += static_cast<uint32_t>(count);
+    }
+    EXPECT_EQ(back, image);
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockBitsAndTwoAddressBytes, I2cDevRoundTrip,
+                         ::testing::Values(RoundTrip{"24C16", &I2cDevKernel::kBitBanging},
+                                           RoundTrip{"24C256", &I2cDevKernel::kDesignWare},
+                                           RoundTrip{"24C256", &I2cDevKernel::kCp2112}),
+                         [](const auto &info) { return std::string(info.param.type) + "On" + info.param.driver->label; });
+
+void PrintTo(const I2cDevKernel::Driver *driver, std::ostream *out)
+{
+    *out << driver->label;
+}
+
+// Each driver reports a refused address its own way; all of them must read as NoAcknowledge.
+class I2cDevRefusal : public StandInFixture, public ::testing::WithParamInterface<const I2cDevKernel::Driver *> {
+protected:
+    std::string refusal(const std::string &address) const
+    {
+        std::string text = "no chip answers at " + address + " on " + master->name();
+        if (GetParam() == &I2cDevKernel::kCp2112)
+            text += " (or its bus is stuck: this adapter reports both alike)";
+        return text;
+    }
+};
+
+TEST_P(I2cDevRefusal, AnEmptySocketAndABusyChipAreNoAcknowledgeNamingTheBus)
+{
+    use(*GetParam());
+    try {
+        writeBytes(*master, 0x50, {0x00});
+        FAIL() << "an empty socket acknowledged";
+    } catch (const NoAcknowledge &error) {
+        EXPECT_EQ(error.address(), 0x50);
+        EXPECT_EQ(std::string(error.what()), refusal("0x50"));
+    }
+
+    SimChip &chip = insert("24C02");
+    writeBytes(*master, 0x50, {0x07, 0x42});
+    EXPECT_EQ(messageOf([&] { readAt(*master, 0x50, {0x07}, 1); }), refusal("0x50")) << "busy in its write cycle";
+    master->pause(chip.writeCycle());
+    EXPECT_EQ(readAt(*master, 0x50, {0x07}, 1), std::vector<uint8_t>{0x42});
+    EXPECT_EQ(messageOf([&] { readAt(*master, 0x57, {0x00}, 1); }), refusal("0x57")) << "a 24C02 has one block";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, I2cDevRefusal,
+                         ::testing::Values(&I2cDevKernel::kBitBanging, &I2cDevKernel::kDesignWare, &I2cDevKernel::kCp2112),
+                         [](const auto &info) { return std::string(info.param->label); });
+
+TEST_F(StandInFixture, BusFaultsAreAdapterErrorsWithTheSystemsReason)
+{
+    struct Case {
+        const I2cDevKernel::Driver *driver;
+        int error;
+        bool refusal;
+        const char *hint;
+    };
+    const Case cases[] = {
+        {&I2cDevKernel::kDesignWare, EAGAIN, false, "lost arbitration: another master is using the bus"},
+        {&I2cDevKernel::kDesignWare, ETIMEDOUT, false, "a chip may be holding SCL or SDA low, or stretching the clock too long"},
+        {&I2cDevKernel::kBitBanging, EIO, false, "the adapter reports a bus fault or a refused data byte"},
+        {&I2cDevKernel::kBitBanging, EBUSY, false, "the bus stayed busy: a line may be held low"},
+        {&I2cDevKernel::kDesignWare, EPROTO, false, nullptr},
+        {&I2cDevKernel::kCp2112, ETIMEDOUT, true, nullptr},
+        {&I2cDevKernel::kDesignWare, ENXIO, true, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.driver->kernelName) + ", " + std::strerror(c.error));
+        use(*c.driver);
+        insert("24C02");
+        kernel->failNextTransfer(c.error);
+        try {
+            writeBytes(*master, 0x50, {0x00, 0x01});
+            ADD_FAILURE() << "no error";
+        } catch (const NoAcknowledge &) {
+            EXPECT_TRUE(c.refusal);
+        } catch (const I2cError &error) {
+            EXPECT_FALSE(c.refusal);
+            const std::string reason = std::string(std::strerror(c.error)) + (c.hint ? std::string(" (") + c.hint + ")" : "");
+            EXPECT_EQ(std::string(error.what()), "transfer on " + master->name() + " failed: " + reason);
+        }
+        EXPECT_NO_THROW(writeBytes(*master, 0x50, {0x00, 0x01})) << "the next transfer goes through";
+    }
+}
+
+TEST_F(StandInFixture, LimitsOfTheKernelAndOfTheAdapterAreKeptBeforeTheRequest)
+{
+    use(I2cDevKernel::kDesignWare);
+    insert("24C256");
+    EXPECT_EQ(master->maxReadLength(), 8192u);
+    EXPECT_EQ(master->maxWriteLength(), 8192u);
+
+    std::vector<uint8_t> bytes(8193);
+    std::vector<I2cMessage> many(43, I2cMessage{0x50, true, bytes.data(), 1});
+    EXPECT_EQ(messageOf([&] { master->transfer(many.data(), many.size()); }),
+              master->name() + " takes at most 42 messages in one transfer, not 43");
+    EXPECT_EQ(messageOf([&] { readAt(*master, 0x50, {0, 0}, 8193); }),
+              master->name() + " reads at most 8192 bytes in one message, not 8193");
+    EXPECT_EQ(messageOf([&] { writeBytes(*master, 0x80, {0}); }), "0x80 is not a 7-bit address");
+    EXPECT_TRUE(kernel->requests().empty());
+    EXPECT_NO_THROW(master->transfer(many.data(), 42));
+    EXPECT_NO_THROW(readAt(*master, 0x50, {0, 0}, 8192));
+    EXPECT_EQ(kernel->requests().size(), 2u);
+}
+
+TEST_F(StandInFixture, ACp2112CarriesShortMessagesAndOnlyAWriteThenARead)
+{
+    use(I2cDevKernel::kCp2112);
+    insert("24C256");
+    EXPECT_EQ(master->maxReadLength(), 512u);
+    EXPECT_EQ(master->maxWriteLength(), 61u);
+
+    EXPECT_EQ(messageOf([&] { writeBytes(*master, 0x50, std::vector<uint8_t>(62)); }),
+              master->name() + " writes at most 61 bytes in one message, not 62");
+    EXPECT_EQ(messageOf([&] { readAt(*master, 0x50, {0, 0}, 513); }),
+              master->name() + " reads at most 512 bytes in one message, not 513");
+    EXPECT_TRUE(kernel->requests().empty());
+    EXPECT_NO_THROW(readAt(*master, 0x50, {0, 0}, 512));
+
+    // Two reads in one transfer are beyond its driver: said, not mistaken for a refusal.
+    uint8_t word[] = {0, 0};
+    uint8_t first[4], second[4];
+    I2cMessage messages[] = {{0x50, false, word, 2}, {0x50, true, first, 4}, {0x50, true, second, 4}};
+    EXPECT_EQ(messageOf([&] { master->transfer(messages, 3); }),
+              "transfer on " + master->name() + " failed: " + std::strerror(EOPNOTSUPP)
+                  + " (the adapter's driver cannot carry this number or length of messages)");
+}
+
+TEST_F(StandInFixture, AnAdapterThatOnlySpeaksSmbusIsRefusedAtOpen)
+{
+    use(I2cDevKernel::kI801);
+    insert("24C02");
+    const std::string reason = master->name()
+                               + " only speaks SMBus: an EEPROM needs plain I2C transfers (a word address written,"
+                                 " then the data read after a repeated START), which this adapter cannot send;"
+                                 " choose another adapter";
+    EXPECT_EQ(messageOf([&] { master->open(); }), reason);
+    EXPECT_FALSE(master->isOpen());
+    EXPECT_EQ(messageOf([&] { readAt(*master, 0x50, {0}, 1); }), reason);
+    EXPECT_TRUE(kernel->requests().empty());
+}
+
+TEST_F(FakeI2cTree, OpeningAMissingNodeSaysWhatToDo)
+{
+    I2cDevMaster master(1, dev, sys);
+    const std::string missing = node(1).string() + " does not exist: ";
+    EXPECT_EQ(messageOf([&] { master.open(); }), missing + "load the module i2c-dev (sudo modprobe i2c-dev)");
+
+    fs::create_directories(sys / "class/i2c-dev");
+    EXPECT_EQ(messageOf([&] { master.open(); }), missing + "the system shows no I2C bus (is the adapter plugged in?)");
+
+    addBus(3, "i2c-gpio1");
+    addBus(0, "SMBus I801 adapter at efa0");
+    EXPECT_EQ(messageOf([&] { master.open(); }), missing + "the system shows " + node(0).string()
+                                                     + " (SMBus I801 adapter at efa0), " + node(3).string() + " (i2c-gpio1)");
+    EXPECT_FALSE(master.isOpen());
+}
+
+TEST_F(FakeI2cTree, OpeningANodeWithoutAccessNamesItsGroup)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root opens any file";
+    addBus(1, "i2c-gpio1");
+    fs::permissions(node(1), fs::perms::none);
+    struct stat info {};
+    ASSERT_EQ(::stat(node(1).c_str(), &info), 0);
+    ASSERT_NE(info.st_gid, 0u) << "a node of root's group takes another remedy";
+    const struct group *owner = ::getgrgid(info.st_gid);
+    const std::string group = owner ? owner->gr_name : std::to_string(info.st_gid);
+
+    I2cDevMaster master(1, dev, sys);
+    EXPECT_EQ(messageOf([&] { master.open(); }),
+              "permission denied on " + node(1).string() + ": add your user to the group " + group + " and log in again");
+}
+
+TEST_F(FakeI2cTree, AFileThatIsNoI2cNodeIsRefused)
+{
+    addBus(1, "i2c-gpio1");
+    I2cDevMaster master(1, dev, sys);
+    EXPECT_EQ(messageOf([&] { master.open(); }),
+              master.name() + " is not an I2C bus: " + std::strerror(ENOTTY));
+    EXPECT_FALSE(master.isOpen());
+}
+
+TEST_F(FakeI2cTree, DiscoveryListsEveryNodeByNumberWithItsKernelName)
+{
+    EXPECT_TRUE(listI2cDevBuses(root / "nowhere", sys).empty());
+
+    addBus(2, "i2c-gpio1");
+    addBus(0, "SMBus I801 adapter at efa0");
+    // Only the i2c-dev class folder names bus 10; bus 3 has no name at all.
+    std::ofstream(dev / "i2c-10") << "";
+    fs::create_directories(sys / "class/i2c-dev/i2c-10");
+    std::ofstream(sys / "class/i2c-dev/i2c-10/name") << "CP2112 SMBus Bridge on hidraw0\n";
+    std::ofstream(dev / "i2c-3") << "";
+    for (const char *other : {"i2c-", "i2c-x", "i2c-1a", "spidev0.0", "i2c"})
+        std::ofstream(dev / other) << "";
+
+    const std::vector<I2cDevBus> buses = listI2cDevBuses(dev, sys);
+    std::vector<std::string> labels;
+    for (const I2cDevBus &bus : buses)
+        labels.push_back(std::to_string(bus.number) + ": " + bus.label());
+    const std::vector<std::string> expected = {
+        "0: " + node(0).string() + " (SMBus I801 adapter at efa0)",
+        "2: " + node(2).string() + " (i2c-gpio1)",
+        "3: " + node(3).string(),
+        "10: " + node(10).string() + " (CP2112 SMBus Bridge on hidraw0)",
+    };
+    EXPECT_EQ(labels, expected);
+}
+
+TEST_F(StandInFixture, TheNameIsReadAgainWhenTheAdapterAppearsLater)
+{
+    auto kernelHere = std::make_unique<I2cDevKernel>(bus, I2cDevKernel::kCp2112);
+    StandInMaster early(*kernelHere, 1, dev, sys);
+    EXPECT_EQ(early.name(), node(1).string());
+    EXPECT_EQ(early.maxWriteLength(), 8192u);
+
+    addBus(1, I2cDevKernel::kCp2112.kernelName);
+    early.open();
+    EXPECT_EQ(early.name(), node(1).string() + " (CP2112 SMBus Bridge on hidraw0)");
+    EXPECT_EQ(early.maxWriteLength(), 61u);
+}
