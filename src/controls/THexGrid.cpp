@@ -6,6 +6,8 @@ THexGrid::THexGrid(QWidget *parent)
     : QTableWidget(parent)
 {
     setItemDelegate(new THexGridDelegate(this));
+    // Tab leaves the grid for the next control, as in every other field.
+    setTabKeyNavigation(false);
 }
 
 QString THexGrid::Cells(int col, int row) const

@@ -2,7 +2,8 @@
 
 #include <QLineEdit>
 
-// One-line field that takes only hexadecimal digits from the keyboard (case kept as typed).
+// One-line field that takes only hexadecimal digits from the keyboard or an input method (case
+// kept as typed).
 // Text set by the program or pasted is not filtered.
 class Thexedit : public QLineEdit
 {
@@ -15,4 +16,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+
+private:
+    static bool acceptsText(const QString &typed);
 };

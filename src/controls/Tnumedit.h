@@ -2,7 +2,8 @@
 
 #include <QLineEdit>
 
-// One-line field for a decimal number: digits, one "-" anywhere and one ".", from the keyboard.
+// One-line field for a decimal number: digits, one "-" anywhere and one ".", from the keyboard
+// or an input method.
 // Text set by the program or pasted is not filtered.
 class Tnumedit : public QLineEdit
 {
@@ -17,4 +18,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+
+private:
+    bool acceptsText(const QString &typed) const;
 };

@@ -8,10 +8,10 @@ namespace TypedCharacter {
 
 QString of(const QKeyEvent *event)
 {
-    // Ctrl combinations are shortcuts (Ctrl+V, Ctrl+Z ...); with Alt too it is AltGr on many
-    // layouts, which types characters like any other key.
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier))
+    // A line edit inserts nothing for Ctrl or Ctrl+Shift alone: those are its shortcuts. Every
+    // other combination inserts its text: AltGr (Ctrl+Alt) on many layouts, Super, Ctrl+Super.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
         return {};
     // Control characters are the editing keys (backspace, Enter, Tab, Delete); anything else a
     // line edit would insert counts as typed, emoji and invisible characters included.

@@ -43,6 +43,7 @@ private slots:
     void failureDuringAnOperationUnlocksTheWindow();
     void writeWithAnUnreadableImageLeavesTheChip();
     void readWhoseImageCannotBeKeptTouchesNothing();
+    void focusReturnsToTheButtonAfterAnOperation();
     void socketFollowsTheChoiceWhenTheSimulatorComesBack();
 
 private:
@@ -626,6 +627,20 @@ void TestDeviceOps::readWhoseImageCannotBeKeptTouchesNothing()
     QVERIFY2(!form().GroupBox1->isEnabled(), "no image to edit");
     QCOMPARE(form().Panel1->text(), QStringLiteral("SDA3526"));
     QVERIFY(form().ReadBtn->isEnabled());
+}
+
+// While the operation runs its button is disabled and the focus moves on; afterwards it comes
+// back, instead of resting in the display-only Port field with its text selected.
+void TestDeviceOps::focusReturnsToTheButtonAfterAnOperation()
+{
+    window_->choose(form().SDA35261);
+    form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form()));
+    form().ReadBtn->setFocus();
+    QTest::keyClick(form().ReadBtn, Qt::Key_Space);
+    QVERIFY(form().ImageLoaded);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form().ReadBtn));
+    QCOMPARE(form().hexedit4->selectedText(), QString());
 }
 
 // When the configuration brings the simulator back, its socket holds the type last chosen.

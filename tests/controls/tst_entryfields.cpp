@@ -65,6 +65,8 @@ private slots:
     void filtersTypedCharacters();
     void programTextIsNotFiltered();
     void textOfAnyKeyComboIsFiltered();
+    void inputMethodTextIsFiltered();
+    void tabLeavesTheGrid();
     void enterPassesTheFilter();
     void keyOnSelectedCellOpensFilteredEditor();
     void cellsCreatedOnDemand();
@@ -78,6 +80,7 @@ void TestEntryFields::textOfAnyKeyComboIsFiltered()
         QString text;
     } presses[] = {
         {Qt::MetaModifier, "g"},
+        {Qt::ControlModifier | Qt::MetaModifier, "g"}, // Ctrl+Super inserts its text too
         {Qt::ControlModifier | Qt::AltModifier, "@"}, // AltGr on many layouts
         {Qt::NoModifier, QString::fromUtf8("\xF0\x9F\x98\x80")},
         {Qt::NoModifier, QString(QChar(0x200D))},
@@ -93,6 +96,68 @@ void TestEntryFields::textOfAnyKeyComboIsFiltered()
         }
         QCOMPARE(edit->text(), QString("1"));
     }
+}
+
+// Dead keys, compose sequences and input methods deliver their characters as a commit, not as
+// a key press: the same filters apply.
+void TestEntryFields::inputMethodTextIsFiltered()
+{
+    const auto commit = [](QWidget *target, const QString &text) {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(target, &event);
+    };
+    const QString acute = QString::fromUtf8("\xC3\xA9"); // e with an acute accent
+    Thexedit hex;
+    Tnumedit num;
+    for (QLineEdit *edit : {static_cast<QLineEdit *>(&hex), static_cast<QLineEdit *>(&num)}) {
+        edit->setText("1");
+        edit->end(false);
+        commit(edit, acute);
+        commit(edit, "2");
+        QCOMPARE(edit->text(), QString("12"));
+    }
+    commit(&num, ".");
+    commit(&num, ".");
+    commit(&num, "5-");
+    commit(&num, "-");
+    QCOMPARE(num.text(), QString("12.5-"));
+
+    GridEditor cell("AB");
+    cell.editor->end(false);
+    commit(cell.editor, acute);
+    commit(cell.editor, "c");
+    QCOMPARE(cell.editor->text(), QString("ABc"));
+}
+
+void TestEntryFields::tabLeavesTheGrid()
+{
+    QWidget window;
+    auto *grid = new THexGrid(&window);
+    auto *after = new QLineEdit(&window);
+    grid->setRowCount(2);
+    grid->setColumnCount(2);
+    grid->setCells(0, 0, "AB");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    grid->setFocus();
+    grid->setCurrentCell(0, 0);
+
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), after);
+    QCOMPARE(grid->currentColumn(), 0);
+
+    // From an open cell editor, Tab keeps what was typed and leaves too.
+    grid->setFocus();
+    grid->editItem(grid->item(0, 0));
+    auto *editor = qobject_cast<Thexedit *>(grid->indexWidget(grid->model()->index(0, 0)));
+    QVERIFY(editor);
+    editor->end(false);
+    QTest::keyClicks(editor, "9");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), after);
+    QTRY_COMPARE(grid->Cells(0, 0), QString("AB9"));
+    QCOMPARE(grid->currentColumn(), 0);
 }
 
 void TestEntryFields::initTestCase()
