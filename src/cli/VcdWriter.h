@@ -15,12 +15,14 @@ public:
     VcdWriter(const VcdWriter &) = delete;
     VcdWriter &operator=(const VcdWriter &) = delete;
 
-    // Before the first set(); returns the wire's index.
-    int addWire(const std::string &name);
-    // Writes the header: timescale 1 ns, one scope, the wires (unknown until first set).
+    // Before the first set(); returns the wire's index. initial is its value at time 0:
+    // '0', '1', or 'x' for unknown until first set.
+    int addWire(const std::string &name, char initial = 'x');
+    // Writes the header: one scope, the wires with their values at time 0. Times are counted
+    // in microseconds, fine enough for a bus whose lines change at most every 5 us.
     void writeHeader(const std::string &scope, const std::string &version);
-    // Records the wire's value at timeNs (never earlier than a time already written).
-    void set(uint64_t timeNs, int wire, bool value);
+    // Records the wire's value at timeUs (never earlier than a time already written).
+    void set(uint64_t timeUs, int wire, bool value);
     // Flushes and closes; throws IoError when anything could not be written.
     void finish();
 

@@ -60,12 +60,16 @@ TEST(TraceTest, RecordsTheBusAsDrivenSensedAndByTheChip)
     ASSERT_EQ(dump.status, 0) << dump.err;
     const Vcd vcd = parseVcd(CliRunner::readText(cli.path("bus.vcd")));
 
-    EXPECT_EQ(vcd.timescale, "1ns");
+    EXPECT_EQ(vcd.timescale, "1us");
     ASSERT_TRUE(vcd.definitionsEnded);
     std::vector<std::string> names;
     for (const auto &wire : vcd.wireById)
         names.push_back(wire.second);
-    EXPECT_EQ(names, (std::vector<std::string>{"scl_driven", "sda_driven", "sda_sensed", "sda_chip"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"scl", "sda", "scl_driven", "sda_driven", "sda_sensed", "sda_chip"}));
+    // The bus lines are defined from time 0, at rest: no decoder sees a false STOP there.
+    ASSERT_GE(vcd.changes.size(), 2u);
+    EXPECT_EQ(vcd.changes[0].wire + vcd.changes[0].value + std::to_string(vcd.changes[0].time), "scl10");
+    EXPECT_EQ(vcd.changes[1].wire + vcd.changes[1].value + std::to_string(vcd.changes[1].time), "sda10");
 
     std::map<std::string, char> level;
     bool started = false;
@@ -95,8 +99,8 @@ TEST(TraceTest, RecordsTheBusAsDrivenSensedAndByTheChip)
     ASSERT_TRUE(started);
     ASSERT_NE(ackTime, 0u) << "the chip never acknowledged";
     // Real time: every line change is followed by at least 5 us, and 8 bits take 16 of them.
-    EXPECT_GE(ackTime - startTime, 16u * 5000u);
-    EXPECT_LT(ackTime - startTime, 1'000'000'000u);
+    EXPECT_GE(ackTime - startTime, 16u * 5u);
+    EXPECT_LT(ackTime - startTime, 1'000'000u);
 
     bool sensedLow = false;
     for (const Change &change : vcd.changes)
