@@ -66,12 +66,12 @@ void SimCh341a::busStep(const char *what)
 
 void SimCh341a::bulkOut(const uint8_t *data, std::size_t length, std::chrono::milliseconds)
 {
-    if (unplugged())
+    if (!pluggedIn())
         throw Ch341aErrors::unplugged(location());
     ++outTransfers_;
     bus_->advance(kTransferUs);
     for (std::size_t at = 0; at < length; at += kPacket) {
-        if (unplugged())
+        if (!pluggedIn())
             throw Ch341aErrors::unplugged(location());
         --packetsLeft_;
         ++outPackets_;
@@ -159,7 +159,7 @@ void SimCh341a::runIn(uint8_t command, std::vector<uint8_t> &answer)
 
 std::size_t SimCh341a::bulkIn(uint8_t *data, std::size_t length, std::chrono::milliseconds timeout)
 {
-    if (unplugged())
+    if (!pluggedIn())
         throw Ch341aErrors::unplugged(location());
     ++inTransfers_;
     bus_->advance(kTransferUs);

@@ -53,6 +53,7 @@ public:
     // The cable comes out after this many more OUT packets have run: the rest of that transfer
     // and every later one fail as libusb reports a vanished device.
     void unplugAfter(unsigned packets) { packetsLeft_ = packets; }
+    bool pluggedIn() const { return packetsLeft_ != 0; }
 
 private:
     void runPacket(const uint8_t *packet, std::size_t length);
@@ -62,7 +63,6 @@ private:
     void busStep(const char *what);
     void clocks(unsigned count);
     void fault(const std::string &what);
-    bool unplugged() const { return packetsLeft_ == 0; }
 
     std::shared_ptr<SimByteBus> bus_;
     unsigned kilohertz_ = 100;
