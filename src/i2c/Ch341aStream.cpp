@@ -73,6 +73,8 @@ std::size_t Ch341aStream::sendChecked(uint8_t value)
 std::size_t Ch341aStream::receive(std::size_t length, bool acknowledgeLast)
 {
     const std::size_t first = answers_;
+    if (length == 0)
+        return first;
     std::size_t acknowledged = acknowledgeLast ? length : length - 1;
     while (acknowledged > 0) {
         makeRoom(1, 1);

@@ -32,8 +32,8 @@ public:
     void send(const std::vector<uint8_t> &bytes);
     // A byte whose acknowledge comes back; returns its place in the answer.
     std::size_t sendChecked(uint8_t value);
-    // length >= 1 bytes from the target, each acknowledged but the last unless acknowledgeLast;
-    // returns the place of the first in the answer.
+    // Bytes from the target, each acknowledged but the last unless acknowledgeLast; returns the
+    // place of the first in the answer.
     std::size_t receive(std::size_t length, bool acknowledgeLast);
 
     // The packets, ready for one bulk OUT transfer.

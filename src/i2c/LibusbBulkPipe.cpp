@@ -19,7 +19,7 @@ libusb_context *newContext()
     libusb_context *context = nullptr;
     const int rc = libusb_init(&context);
     if (rc != 0)
-        throw Ch341aErrors::failed("USB", "start libusb", libusb_strerror(rc));
+        throw I2cError(std::string("cannot start libusb: ") + libusb_strerror(rc));
     return context;
 }
 

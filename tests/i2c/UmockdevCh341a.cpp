@@ -26,16 +26,24 @@ const std::vector<guint8> kDescriptors = {
     0x07, 0x05, 0x81, 0x03, 0x08, 0x00, 0x01,
 };
 
-UMockdevIoctlData *resolved(UMockdevIoctlClient *client, std::size_t size)
+// A resolved piece of the client's memory; its parent keeps it for the write-back.
+using Data = std::unique_ptr<UMockdevIoctlData, void (*)(gpointer)>;
+
+Data resolvedAt(UMockdevIoctlData *parent, std::size_t offset, std::size_t size)
 {
     GError *error = nullptr;
-    UMockdevIoctlData *data = umockdev_ioctl_data_resolve(umockdev_ioctl_client_get_arg(client), 0, size, &error);
-    if (error) {
-        const std::string message = error->message;
-        g_error_free(error);
-        throw std::runtime_error("cannot read the ioctl's argument: " + message);
+    Data data(umockdev_ioctl_data_resolve(parent, offset, size, &error), g_object_unref);
+    if (error || !data) {
+        const std::string message = error ? error->message : "null pointer";
+        g_clear_error(&error);
+        throw std::runtime_error("cannot reach the ioctl's data: " + message);
     }
     return data;
+}
+
+Data resolved(UMockdevIoctlClient *client, std::size_t size)
+{
+    return resolvedAt(umockdev_ioctl_client_get_arg(client), 0, size);
 }
 
 template <typename Value>
@@ -142,7 +150,7 @@ void UmockdevCh341a::handle(UMockdevIoctlClient *client)
     switch (umockdev_ioctl_client_get_request(client)) {
     case USBDEVFS_GET_CAPABILITIES:
         // One URB per transfer, whatever its length.
-        store(resolved(client, sizeof(guint32)), 0, guint32{USBDEVFS_CAP_NO_PACKET_SIZE_LIM});
+        store(resolved(client, sizeof(guint32)).get(), 0, guint32{USBDEVFS_CAP_NO_PACKET_SIZE_LIM});
         umockdev_ioctl_client_complete(client, 0, 0);
         return;
     case USBDEVFS_GETDRIVER:
@@ -173,11 +181,11 @@ void UmockdevCh341a::getDriver(UMockdevIoctlClient *client)
         umockdev_ioctl_client_complete(client, -1, ENODATA);
         return;
     }
-    UMockdevIoctlData *data = resolved(client, sizeof(usbdevfs_getdriver));
+    const Data data = resolved(client, sizeof(usbdevfs_getdriver));
     usbdevfs_getdriver answer{};
     std::memcpy(&answer, data->data, sizeof answer);
     std::strncpy(answer.driver, kernelDriver_.c_str(), sizeof answer.driver - 1);
-    umockdev_ioctl_data_update(data, 0, reinterpret_cast<guint8 *>(&answer), sizeof answer);
+    umockdev_ioctl_data_update(data.get(), 0, reinterpret_cast<guint8 *>(&answer), sizeof answer);
     umockdev_ioctl_client_complete(client, 0, 0);
 }
 
@@ -202,7 +210,8 @@ void UmockdevCh341a::claim(UMockdevIoctlClient *client, bool disconnect)
 
 void UmockdevCh341a::driverIoctl(UMockdevIoctlClient *client)
 {
-    const auto *request = reinterpret_cast<const usbdevfs_ioctl *>(resolved(client, sizeof(usbdevfs_ioctl))->data);
+    const Data data = resolved(client, sizeof(usbdevfs_ioctl));
+    const auto *request = reinterpret_cast<const usbdevfs_ioctl *>(data->data);
     if (request->ioctl_code == static_cast<int>(USBDEVFS_CONNECT) && !detachedDriver_.empty()) {
         kernelDriver_ = detachedDriver_;
         detachedDriver_.clear();
@@ -217,12 +226,9 @@ void UmockdevCh341a::driverIoctl(UMockdevIoctlClient *client)
 // Bulk URBs run on the model at once; IN URBs take what the model has answered.
 void UmockdevCh341a::submit(UMockdevIoctlClient *client)
 {
-    UMockdevIoctlData *urbData = resolved(client, sizeof(usbdevfs_urb));
+    const Data urbData = resolved(client, sizeof(usbdevfs_urb));
     const usbdevfs_urb urb = *reinterpret_cast<const usbdevfs_urb *>(urbData->data);
-    GError *error = nullptr;
-    UMockdevIoctlData *buffer = umockdev_ioctl_data_resolve(urbData, offsetof(usbdevfs_urb, buffer),
-                                                            static_cast<gsize>(urb.buffer_length), &error);
-    g_clear_error(&error);
+    const Data buffer = resolvedAt(urbData.get(), offsetof(usbdevfs_urb, buffer), static_cast<std::size_t>(urb.buffer_length));
     const unsigned packetsBefore = chip_->outPackets();
     int status = 0;
     int actual = 0;
@@ -230,7 +236,7 @@ void UmockdevCh341a::submit(UMockdevIoctlClient *client)
         if (urb.endpoint & 0x80) {
             std::vector<guint8> answer(static_cast<std::size_t>(urb.buffer_length));
             actual = static_cast<int>(chip_->bulkIn(answer.data(), answer.size(), std::chrono::milliseconds(0)));
-            umockdev_ioctl_data_update(buffer, 0, answer.data(), actual);
+            umockdev_ioctl_data_update(buffer.get(), 0, answer.data(), actual);
         } else {
             chip_->bulkOut(buffer->data, static_cast<std::size_t>(urb.buffer_length), std::chrono::milliseconds(0));
             actual = urb.buffer_length;
@@ -245,8 +251,8 @@ void UmockdevCh341a::submit(UMockdevIoctlClient *client)
         }
         status = -ESHUTDOWN;
     }
-    store(urbData, offsetof(usbdevfs_urb, status), status);
-    store(urbData, offsetof(usbdevfs_urb, actual_length), actual);
+    store(urbData.get(), offsetof(usbdevfs_urb, status), status);
+    store(urbData.get(), offsetof(usbdevfs_urb, actual_length), actual);
     reapable_.push_back(urbData->client_addr);
     umockdev_ioctl_client_complete(client, 0, 0);
 }
@@ -257,7 +263,7 @@ void UmockdevCh341a::reap(UMockdevIoctlClient *client)
         umockdev_ioctl_client_complete(client, -1, EAGAIN);
         return;
     }
-    store(resolved(client, sizeof(void *)), 0, reapable_.front());
+    store(resolved(client, sizeof(void *)).get(), 0, reapable_.front());
     reapable_.pop_front();
     umockdev_ioctl_client_complete(client, 0, 0);
 }
