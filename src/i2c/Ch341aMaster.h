@@ -10,9 +10,11 @@ class Ch341aStream;
 class UsbBulkPipe;
 
 // An I2C master over the CH341A USB adapter (1a86:5512) and its I2C stream commands. A whole
-// transfer, whatever its length, goes out as one bulk OUT transfer whose answer comes back in
-// one bulk IN transfer where the stream allows it (random and sequential reads, page writes,
-// polls do); the chip keeps the bus state from one packet to the next.
+// transfer goes out as one bulk OUT transfer whose answer comes back in one bulk IN transfer
+// where the stream allows it (random and sequential reads, page writes, polls do). A message
+// longer than a packet stays inside the transfer, since the chip keeps the bus state from one
+// packet to the next; up to 64 KB, a whole block of the largest chips, which even at 20 kHz
+// is on the bus for under half a minute.
 //
 // The chip reports an acknowledge only for a byte sent on its own. The master sends the last
 // byte of every message that way (the address of a read or of an empty write, else the last
