@@ -1,0 +1,46 @@
+#pragma once
+
+#include "I2cError.h"
+#include "UsbBulkPipe.h"
+
+#include <string>
+#include <vector>
+
+struct libusb_context;
+struct libusb_device_handle;
+
+// The CH341A's bulk endpoints through libusb-1.0: finds the adapter by its USB id, takes its
+// interface from whatever kernel driver holds it (and gives it back when done), and turns
+// libusb's failures into errors that say what to do.
+class LibusbBulkPipe : public UsbBulkPipe {
+public:
+    static constexpr uint16_t kVendor = 0x1A86;
+    static constexpr uint16_t kProduct = 0x5512;
+
+    // Every CH341A plugged in, by location: "bus 1 port 4.2".
+    static std::vector<std::string> list();
+    // The CH341A at that location; an empty location means the only one plugged in.
+    explicit LibusbBulkPipe(const std::string &location = {});
+    ~LibusbBulkPipe() override;
+    LibusbBulkPipe(const LibusbBulkPipe &) = delete;
+    LibusbBulkPipe &operator=(const LibusbBulkPipe &) = delete;
+
+    void bulkOut(const uint8_t *data, std::size_t length, std::chrono::milliseconds timeout) override;
+    std::size_t bulkIn(uint8_t *data, std::size_t length, std::chrono::milliseconds timeout) override;
+    std::string location() const override { return location_; }
+
+    // The error for a libusb failure code while doing what (as in "failed to <what>").
+    static I2cError error(int code, const std::string &location, const std::string &what,
+                          const std::string &node = {});
+
+private:
+    void open(const std::string &location);
+    void close();
+    void claim();
+
+    libusb_context *context_ = nullptr;
+    libusb_device_handle *handle_ = nullptr;
+    std::string location_;
+    std::string node_;
+    bool claimed_ = false;
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "UsbBulkPipe.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+class SimByteBus;
+
+// The far side of a CH341A in its I2C mode, behind the bulk endpoints: it takes OUT transfers
+// as 32-byte packets, runs each packet's I2C stream commands on the simulated bus as the maker
+// documents them, and answers with one IN packet per packet that returned bytes. Decoded from
+// the published command set, not from what our encoder emits:
+//   0xAA           opens a packet's I2C stream; the stream ends at 0x00 or the packet's end
+//   0x74 / 0x75    START (or repeated START) / STOP
+//   0x80 | n       n bytes out (n <= 32); n = 0: one byte, whose acknowledge is answered, bit 7 set
+//                  when refused
+//   0xC0 | n       n bytes in, each acknowledged; n = 0: one byte, not acknowledged
+//   0x60 | m       settings: bits 1-0 the SCL rate, 20, 100 (at power-up), 400 or 750 kHz
+//   0x40 | n       wait n us;  0x50 | n  wait n ms
+// Bus time is virtual: nine clocks a byte at the chosen rate, and a fixed cost per USB transfer.
+// Misuse a real chip would not survive (a stream past its packet, too many answer bytes for one
+// packet, a START or STOP while the target still drives SDA after an acknowledged read) is
+// carried out as well as it can be and listed in faults().
+class SimCh341a : public UsbBulkPipe {
+public:
+    // What one bulk transfer costs before the next can start, about a full-speed frame's share.
+    static constexpr uint64_t kTransferUs = 500;
+
+    explicit SimCh341a(std::shared_ptr<SimByteBus> bus);
+
+    void bulkOut(const uint8_t *data, std::size_t length, std::chrono::milliseconds timeout) override;
+    std::size_t bulkIn(uint8_t *data, std::size_t length, std::chrono::milliseconds timeout) override;
+    std::string location() const override { return "simulated USB"; }
+    std::chrono::microseconds elapsed() const override;
+    void pause(std::chrono::microseconds time) override;
+
+    unsigned kilohertz() const { return kilohertz_; }
+    unsigned outTransfers() const { return outTransfers_; }
+    unsigned inTransfers() const { return inTransfers_; }
+    unsigned outPackets() const { return outPackets_; }
+    unsigned inPackets() const { return inPackets_; }
+
+    // The bus as the chip drove it: "S", "A0+" (a byte out, acknowledged), "A0-" (refused),
+    // "r5A+" (a byte in, acknowledged by the chip), "r5A-", "P", "wait 5 us", "speed 400 kHz".
+    const std::vector<std::string> &events() const { return events_; }
+    void clearEvents() { events_.clear(); }
+    const std::vector<std::string> &faults() const { return faults_; }
+
+    // The cable comes out after this many more OUT packets have run: the rest of that transfer
+    // and every later one fail as libusb reports a vanished device.
+    void unplugAfter(unsigned packets) { packetsLeft_ = packets; }
+    bool pluggedIn() const { return packetsLeft_ != 0; }
+
+private:
+    void runPacket(const uint8_t *packet, std::size_t length);
+    std::size_t runCommand(const uint8_t *packet, std::size_t at, std::size_t length, std::vector<uint8_t> &answer);
+    std::size_t runOut(const uint8_t *packet, std::size_t at, std::size_t length, std::vector<uint8_t> &answer);
+    void runIn(uint8_t command, std::vector<uint8_t> &answer);
+    void busStep(const char *what);
+    void clocks(unsigned count);
+    void fault(const std::string &what);
+
+    std::shared_ptr<SimByteBus> bus_;
+    unsigned kilohertz_ = 100;
+    uint64_t picoseconds_ = 0;
+    bool targetDrivesSda_ = false;
+    std::deque<std::vector<uint8_t>> answers_;
+    unsigned outTransfers_ = 0;
+    unsigned inTransfers_ = 0;
+    unsigned outPackets_ = 0;
+    unsigned inPackets_ = 0;
+    unsigned packetsLeft_ = ~0u;
+    std::vector<std::string> events_;
+    std::vector<std::string> faults_;
+};

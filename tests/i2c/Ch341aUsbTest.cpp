@@ -1,0 +1,169 @@
+// The libusb code against emulated CH341A adapters: finding them, taking the interface from a
+// kernel driver and giving it back, a held interface, a pulled cable, and whole transfers
+// through usbfs to the model of the chip.
+#include "Ch341aMaster.h"
+#include "I2cError.h"
+#include "LibusbBulkPipe.h"
+#include "SimByteBus.h"
+#include "SimCh341a.h"
+#include "UmockdevCh341a.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using ::testing::HasSubstr;
+
+std::string openingError(const std::string &location = {})
+{
+    try {
+        LibusbBulkPipe pipe(location);
+    } catch (const I2cError &error) {
+        return error.what();
+    }
+    return "opened";
+}
+
+class Ch341aUsbTest : public ::testing::Test {
+protected:
+    SimChip &insert(const char *name) { return *bus->insertChip(SimChip::create(EepromTypes::byName(name))); }
+
+    std::shared_ptr<SimByteBus> bus = std::make_shared<SimByteBus>();
+    std::shared_ptr<SimCh341a> chip = std::make_shared<SimCh341a>(bus);
+    UmockdevCh341a usb;
+};
+
+} // namespace
+
+TEST_F(Ch341aUsbTest, NoAdapterPluggedInIsReportedWithItsRemedy)
+{
+    EXPECT_EQ(LibusbBulkPipe::list(), std::vector<std::string>{});
+    EXPECT_THAT(openingError(), HasSubstr("no CH341A found"));
+}
+
+TEST_F(Ch341aUsbTest, EveryAdapterIsListedByItsPortAndOneIsChosenByIt)
+{
+    usb.plug(4, chip);
+    usb.plug(5);
+    EXPECT_THAT(LibusbBulkPipe::list(), ::testing::UnorderedElementsAre("bus 1 port 4", "bus 1 port 5"));
+    EXPECT_THAT(openingError(), HasSubstr("several CH341A plugged in"));
+    EXPECT_THAT(openingError("bus 2 port 1"), HasSubstr("no CH341A at bus 2 port 1"));
+    LibusbBulkPipe pipe("bus 1 port 4");
+    EXPECT_EQ(pipe.location(), "bus 1 port 4");
+    EXPECT_TRUE(usb.claimed());
+}
+
+TEST_F(Ch341aUsbTest, AKernelDriverIsMovedAsideWhileWeHoldTheAdapterAndGivenItBackAfter)
+{
+    usb.plug(4, chip);
+    usb.bindKernelDriver("ch34x_pis");
+    {
+        LibusbBulkPipe pipe;
+        EXPECT_TRUE(usb.claimed());
+        EXPECT_EQ(usb.detaches(), 1u);
+        EXPECT_EQ(usb.kernelDriver(), "");
+    }
+    EXPECT_FALSE(usb.claimed());
+    EXPECT_EQ(usb.kernelDriver(), "ch34x_pis");
+}
+
+TEST_F(Ch341aUsbTest, AnAdapterHeldByAnotherProgramIsReportedBusy)
+{
+    usb.plug(4, chip);
+    usb.setTaken(true);
+    EXPECT_THAT(openingError(), HasSubstr("in use by another program"));
+}
+
+TEST_F(Ch341aUsbTest, PagesWrittenAndReadBackThroughUsbfsInOneRoundTripEach)
+{
+    usb.plug(4, chip);
+    SimChip &socket = insert("24C16");
+    Ch341aMaster master(std::make_shared<LibusbBulkPipe>());
+    EXPECT_EQ(master.name(), "CH341A at bus 1 port 4");
+    Bytes page = {0x30};
+    for (uint8_t i = 0; i < 16; ++i)
+        page.push_back(static_cast<uint8_t>(0xC0 + i));
+    I2cMessage write{0x52, false, page.data(), page.size()};
+    master.transfer(&write, 1);
+    EXPECT_EQ(master.roundTrips(), 1u);
+    I2cMessage poll{0x52, false, nullptr, 0};
+    EXPECT_THROW(master.transfer(&poll, 1), NoAcknowledge) << "busy with its write cycle";
+    bus->advance(5000);
+    Bytes word{0x30};
+    Bytes back(16);
+    I2cMessage read[] = {{0x52, false, word.data(), 1}, {0x52, true, back.data(), back.size()}};
+    master.transfer(read, 2);
+    EXPECT_EQ(back, Bytes(page.begin() + 1, page.end()));
+    EXPECT_EQ(socket.byteAt(0x230), 0xC0);
+    EXPECT_EQ(master.roundTrips(), 3u);
+    EXPECT_EQ(chip->outTransfers(), 3u) << "every transfer went through usbfs to the model";
+    EXPECT_EQ(chip->faults(), std::vector<std::string>{});
+}
+
+TEST_F(Ch341aUsbTest, ACablePulledDuringAWriteStopsTheTransferWithNothingStored)
+{
+    usb.plug(4, chip);
+    SimChip &socket = insert("24C256");
+    Ch341aMaster master(std::make_shared<LibusbBulkPipe>());
+    chip->unplugAfter(1);
+    Bytes page(66, 0x5A);
+    I2cMessage write{0x50, false, page.data(), page.size()};
+    try {
+        master.transfer(&write, 1);
+        ADD_FAILURE() << "the write went through";
+    } catch (const NoAcknowledge &) {
+        ADD_FAILURE() << "a pulled cable reported as a refusal";
+    } catch (const I2cError &error) {
+        EXPECT_THAT(error.what(), HasSubstr("unplugged"));
+    }
+    EXPECT_EQ(socket.writeCycles(), 0u);
+    try {
+        master.transfer(&write, 1);
+        ADD_FAILURE() << "the second write went through";
+    } catch (const I2cError &error) {
+        EXPECT_THAT(error.what(), HasSubstr("unplugged"));
+    }
+}
+
+namespace {
+
+bool preloadActive()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("libumockdev-preload") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// libusb has to meet the testbed instead of the machine's devices, so the tests run with
+// umockdev's preload library; a start without it starts over with it, and without it they
+// never run, so no real adapter is touched.
+int main(int argc, char **argv)
+{
+    if (!preloadActive()) {
+        const char *preload = std::getenv("LD_PRELOAD");
+        if (preload && std::strstr(preload, "libumockdev-preload")) {
+            std::fprintf(stderr, "umockdev's preload library did not load: install the umockdev package\n");
+            return 1;
+        }
+        setenv("LD_PRELOAD", "libumockdev-preload.so.0", 1);
+        execv("/proc/self/exe", argv);
+        std::perror("cannot start again with umockdev's preload library");
+        return 1;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,269 @@
+#include "UmockdevCh341a.h"
+
+#include "I2cError.h"
+#include "SimCh341a.h"
+
+#include <umockdev.h>
+
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+// Device and configuration descriptors as a CH341A reports them: vendor class, one interface
+// with bulk endpoints 0x82 and 0x02 of 32 bytes and an interrupt endpoint 0x81 of 8.
+const std::vector<guint8> kDescriptors = {
+    0x12, 0x01, 0x10, 0x01, 0xFF, 0x00, 0x02, 0x08, 0x86, 0x1A, 0x12, 0x55, 0x04, 0x03, 0x00, 0x02, 0x00, 0x01,
+    0x09, 0x02, 0x27, 0x00, 0x01, 0x01, 0x00, 0x80, 0x30,
+    0x09, 0x04, 0x00, 0x00, 0x03, 0xFF, 0x01, 0x02, 0x00,
+    0x07, 0x05, 0x82, 0x02, 0x20, 0x00, 0x00,
+    0x07, 0x05, 0x02, 0x02, 0x20, 0x00, 0x00,
+    0x07, 0x05, 0x81, 0x03, 0x08, 0x00, 0x01,
+};
+
+// A resolved piece of the client's memory; its parent keeps it for the write-back.
+using Data = std::unique_ptr<UMockdevIoctlData, void (*)(gpointer)>;
+
+Data resolvedAt(UMockdevIoctlData *parent, std::size_t offset, std::size_t size)
+{
+    GError *error = nullptr;
+    Data data(umockdev_ioctl_data_resolve(parent, offset, size, &error), g_object_unref);
+    if (error || !data) {
+        const std::string message = error ? error->message : "null pointer";
+        g_clear_error(&error);
+        throw std::runtime_error("cannot reach the ioctl's data: " + message);
+    }
+    return data;
+}
+
+Data resolved(UMockdevIoctlClient *client, std::size_t size)
+{
+    return resolvedAt(umockdev_ioctl_client_get_arg(client), 0, size);
+}
+
+template <typename Value>
+void store(UMockdevIoctlData *data, std::size_t offset, Value value)
+{
+    umockdev_ioctl_data_update(data, offset, reinterpret_cast<guint8 *>(&value), sizeof value);
+}
+
+} // namespace
+
+UmockdevCh341a::UmockdevCh341a() : testbed_(umockdev_testbed_new())
+{
+}
+
+UmockdevCh341a::~UmockdevCh341a()
+{
+    g_object_unref(testbed_);
+    if (handler_)
+        g_object_unref(handler_);
+}
+
+void UmockdevCh341a::plug(unsigned port, std::shared_ptr<SimCh341a> chip)
+{
+    const std::string name = "1-" + std::to_string(port);
+    const std::string devnum = std::to_string(port + 1);
+    char node[32];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03u", port + 1);
+    gchar *syspath = umockdev_testbed_add_device(testbed_, "usb", name.c_str(), nullptr, "busnum", "1", "devnum",
+                                                 devnum.c_str(), "speed", "12", "bConfigurationValue", "1", "idVendor",
+                                                 "1a86", "idProduct", "5512", nullptr, "DEVNAME", node, "DEVTYPE",
+                                                 "usb_device", nullptr);
+    std::vector<guint8> descriptors = kDescriptors;
+    umockdev_testbed_set_attribute_binary(testbed_, syspath, "descriptors", descriptors.data(),
+                                          static_cast<gint>(descriptors.size()));
+    g_free(syspath);
+    // The node itself: umockdev's preload opens it in the testbed, and the ioctl socket behind
+    // it takes over.
+    gchar *root = umockdev_testbed_get_root_dir(testbed_);
+    const std::string file = std::string(root) + node;
+    g_free(root);
+    gchar *folder = g_path_get_dirname(file.c_str());
+    g_mkdir_with_parents(folder, 0755);
+    g_free(folder);
+    g_file_set_contents(file.c_str(), "", 0, nullptr);
+    if (handler_)
+        return;
+    chip_ = std::move(chip);
+    handler_ = umockdev_ioctl_base_new();
+    g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(onIoctl), this);
+    GError *error = nullptr;
+    if (!umockdev_testbed_attach_ioctl(testbed_, node, handler_, &error)) {
+        const std::string message = error ? error->message : "no reason given";
+        g_clear_error(&error);
+        throw std::runtime_error("umockdev cannot emulate " + std::string(node) + ": " + message);
+    }
+}
+
+void UmockdevCh341a::bindKernelDriver(const std::string &name)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    kernelDriver_ = name;
+}
+
+void UmockdevCh341a::setTaken(bool taken)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    taken_ = taken;
+}
+
+bool UmockdevCh341a::claimed() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return claimed_;
+}
+
+std::string UmockdevCh341a::kernelDriver() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return kernelDriver_;
+}
+
+unsigned UmockdevCh341a::detaches() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return detaches_;
+}
+
+// Runs on umockdev's worker thread while the test thread waits inside libusb.
+gboolean UmockdevCh341a::onIoctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer self)
+{
+    auto *emulator = static_cast<UmockdevCh341a *>(self);
+    std::lock_guard<std::mutex> lock(emulator->mutex_);
+    try {
+        emulator->handle(client);
+    } catch (const std::exception &error) {
+        g_printerr("usbfs emulation: %s\n", error.what());
+        umockdev_ioctl_client_complete(client, -1, EIO);
+    }
+    return TRUE;
+}
+
+void UmockdevCh341a::handle(UMockdevIoctlClient *client)
+{
+    switch (umockdev_ioctl_client_get_request(client)) {
+    case USBDEVFS_GET_CAPABILITIES:
+        // One URB per transfer, whatever its length.
+        store(resolved(client, sizeof(guint32)).get(), 0, guint32{USBDEVFS_CAP_NO_PACKET_SIZE_LIM});
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return;
+    case USBDEVFS_GETDRIVER:
+        return getDriver(client);
+    case USBDEVFS_DISCONNECT_CLAIM:
+        return claim(client, true);
+    case USBDEVFS_CLAIMINTERFACE:
+        return claim(client, false);
+    case USBDEVFS_RELEASEINTERFACE:
+        claimed_ = false;
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return;
+    case USBDEVFS_IOCTL:
+        return driverIoctl(client);
+    case USBDEVFS_SUBMITURB:
+        return submit(client);
+    case USBDEVFS_REAPURB:
+    case USBDEVFS_REAPURBNDELAY:
+        return reap(client);
+    default:
+        umockdev_ioctl_client_complete(client, -1, ENOTTY);
+    }
+}
+
+void UmockdevCh341a::getDriver(UMockdevIoctlClient *client)
+{
+    if (kernelDriver_.empty()) {
+        umockdev_ioctl_client_complete(client, -1, ENODATA);
+        return;
+    }
+    const Data data = resolved(client, sizeof(usbdevfs_getdriver));
+    usbdevfs_getdriver answer{};
+    std::memcpy(&answer, data->data, sizeof answer);
+    std::strncpy(answer.driver, kernelDriver_.c_str(), sizeof answer.driver - 1);
+    umockdev_ioctl_data_update(data.get(), 0, reinterpret_cast<guint8 *>(&answer), sizeof answer);
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+void UmockdevCh341a::claim(UMockdevIoctlClient *client, bool disconnect)
+{
+    if (taken_) {
+        umockdev_ioctl_client_complete(client, -1, EBUSY);
+        return;
+    }
+    if (!kernelDriver_.empty()) {
+        if (!disconnect) {
+            umockdev_ioctl_client_complete(client, -1, EBUSY);
+            return;
+        }
+        detachedDriver_ = kernelDriver_;
+        kernelDriver_.clear();
+        ++detaches_;
+    }
+    claimed_ = true;
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+void UmockdevCh341a::driverIoctl(UMockdevIoctlClient *client)
+{
+    const Data data = resolved(client, sizeof(usbdevfs_ioctl));
+    const auto *request = reinterpret_cast<const usbdevfs_ioctl *>(data->data);
+    if (request->ioctl_code == static_cast<int>(USBDEVFS_CONNECT) && !detachedDriver_.empty()) {
+        kernelDriver_ = detachedDriver_;
+        detachedDriver_.clear();
+    } else if (request->ioctl_code == static_cast<int>(USBDEVFS_DISCONNECT) && !kernelDriver_.empty()) {
+        detachedDriver_ = kernelDriver_;
+        kernelDriver_.clear();
+        ++detaches_;
+    }
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+// Bulk URBs run on the model at once; IN URBs take what the model has answered.
+void UmockdevCh341a::submit(UMockdevIoctlClient *client)
+{
+    const Data urbData = resolved(client, sizeof(usbdevfs_urb));
+    const usbdevfs_urb urb = *reinterpret_cast<const usbdevfs_urb *>(urbData->data);
+    const Data buffer = resolvedAt(urbData.get(), offsetof(usbdevfs_urb, buffer), static_cast<std::size_t>(urb.buffer_length));
+    const unsigned packetsBefore = chip_->outPackets();
+    int status = 0;
+    int actual = 0;
+    try {
+        if (urb.endpoint & 0x80) {
+            std::vector<guint8> answer(static_cast<std::size_t>(urb.buffer_length));
+            actual = static_cast<int>(chip_->bulkIn(answer.data(), answer.size(), std::chrono::milliseconds(0)));
+            umockdev_ioctl_data_update(buffer.get(), 0, answer.data(), actual);
+        } else {
+            chip_->bulkOut(buffer->data, static_cast<std::size_t>(urb.buffer_length), std::chrono::milliseconds(0));
+            actual = urb.buffer_length;
+        }
+    } catch (const I2cError &) {
+        if (chip_->pluggedIn())
+            throw;
+        // A device already gone refuses the URB; one that goes during it ends it so.
+        if (chip_->outPackets() == packetsBefore) {
+            umockdev_ioctl_client_complete(client, -1, ENODEV);
+            return;
+        }
+        status = -ESHUTDOWN;
+    }
+    store(urbData.get(), offsetof(usbdevfs_urb, status), status);
+    store(urbData.get(), offsetof(usbdevfs_urb, actual_length), actual);
+    reapable_.push_back(urbData->client_addr);
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+void UmockdevCh341a::reap(UMockdevIoctlClient *client)
+{
+    if (reapable_.empty()) {
+        umockdev_ioctl_client_complete(client, -1, EAGAIN);
+        return;
+    }
+    store(resolved(client, sizeof(void *)).get(), 0, reapable_.front());
+    reapable_.pop_front();
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
