@@ -4,6 +4,7 @@
 // of each is taken, so a burst of load on the machine weighs on neither side alone.
 #include "DeviceEngine.h"
 #include "OperationObserver.h"
+#include "PortChipAccess.h"
 #include "SimulatedAdapter.h"
 #include "TMainForm.h"
 #include "TPORT.h"
@@ -81,7 +82,8 @@ int main(int argc, char *argv[])
         bare.push_back(seconds([&] {
             SilentObserver observer;
             sink.clear();
-            DeviceEngine::readDevice(observer, [&sink](uint8_t value) { sink.push_back(value); });
+            PortChipAccess chip;
+            DeviceEngine::readDevice(chip, observer, [&sink](uint8_t value) { sink.push_back(value); });
         }));
     }
     const double bestWindow = *std::min_element(window.begin(), window.end());

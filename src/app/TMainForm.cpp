@@ -9,6 +9,7 @@
 #include "TSetupForm.h"
 
 #include "AdapterChooser.h"
+#include "ChipAccess.h"
 #include "DeviceCatalogue.h"
 #include "DeviceEngine.h"
 #include "FileOps.h"
@@ -69,12 +70,6 @@ const char16_t editHelpText[] =
 // Meter bar colours: blue while reading, red while writing or filling.
 const QColor readColour(0, 0, 255);
 const QColor writeColour(255, 0, 0);
-
-// What the selected device holds after every cell took value.
-std::vector<uint8_t> deviceFilledWith(uint8_t value)
-{
-    return DeviceVerifier::expectedAfterFill(value, DeviceCatalogue::sizeFor(LastBlock));
-}
 
 std::string localPath(const QString &file)
 {
@@ -367,7 +362,7 @@ void TMainForm::LoadConfig()
     VersionText = values.versionText;
     ConfigFile::applyPortBase(ConfigFile::portBaseFor(PortName));
     hexedit4->setText(hexText(DataPort, 4));
-    chooseAdapter(values.adapterKind, values.unknownAdapterKind);
+    chooseAdapter(values.adapter, values.unknownAdapterKind);
 }
 
 void TMainForm::SaveConfig()
@@ -375,22 +370,23 @@ void TMainForm::SaveConfig()
     ConfigFile::save(PortName, VersionText);
 }
 
-void TMainForm::chooseAdapter(AdapterKind kind, const std::string &unknownKind)
+void TMainForm::chooseAdapter(const AdapterSetting &setting, const std::string &unknownKind)
 {
     QString status;
-    // The port in use is let go first: claiming it again while it is still held would wait
-    // for ever.
+    // The adapter in use is let go first: claiming a port or a USB device again while it is
+    // still held would fail or wait for ever.
     PortIO.setBackend(nullptr);
+    adapter_ = AdapterChoice();
     try {
-        const AdapterChoice choice = AdapterChooser().choose(kind, DataPort, *simulatedSocket_);
+        AdapterChoice choice = AdapterChooser().choose(setting, DataPort, *simulatedSocket_);
         if (choice.simulated && selectedDevice_)
             simulatedSocket_->insert(*selectedDevice_);
         PortIO.setBackend(choice.backend);
-        simulatorChosen_ = choice.simulated;
-        status = QString::fromStdString(choice.statusText);
-    } catch (const PortError &error) {
+        adapter_ = std::move(choice);
+        status = QString::fromStdString(adapter_.statusText);
+    } catch (const std::runtime_error &error) {
         PortIO.setBackend(nullptr);
-        simulatorChosen_ = false;
+        adapter_ = AdapterChoice();
         status = QStringLiteral("Adapter: none (%1)").arg(QString::fromUtf8(error.what()));
         showErrorBox(QString::fromUtf8(error.what()));
     }
@@ -479,12 +475,24 @@ void TMainForm::selectDevice(const char *menuItem)
 
 bool TMainForm::simulatorInUse() const
 {
-    return simulatorChosen_;
+    return adapter_.simulated;
+}
+
+const DeviceEntry &TMainForm::device() const
+{
+    return selectedDevice_ ? *selectedDevice_ : DeviceCatalogue::entries().front();
+}
+
+std::unique_ptr<ChipAccess> TMainForm::chipAccess() const
+{
+    // The classic types byte by byte, as they always were; the other sizes with the fast
+    // transfers.
+    return adapter_.chipAccess(device(), !device().classic());
 }
 
 void TMainForm::requireAdapter() const
 {
-    if (!PortIO.backend())
+    if (!adapter_.master && !PortIO.backend())
         throw PortError("No adapter is in use (" + adapterStatus_->text().toStdString()
                         + "): choose a port that exists under Setup");
 }
@@ -527,7 +535,7 @@ void TMainForm::ReadBtnClick(QObject *)
     Panel1->setText(QStringLiteral("Reading..."));
     MainFormObserver observer(Meter1, hexedit2, hexedit3);
     std::vector<uint8_t> bytes;
-    DeviceEngine::readDevice(observer, [&bytes](uint8_t value) { bytes.push_back(value); });
+    DeviceEngine::readDevice(*chipAccess(), observer, [&bytes](uint8_t value) { bytes.push_back(value); });
     replaceWorkFile(replacement, bytes, location);
     Meter1->setCaption(QStringLiteral("Operation completed"));
     Timer1->start();
@@ -559,11 +567,11 @@ void TMainForm::WriteBtnClick(QObject *)
     Panel1->setText(QStringLiteral("Writing..."));
     Meter1->setCaption(QString());
     runChangingPass(QStringLiteral("Writing"),
-                    [&](OperationObserver &observer) { DeviceEngine::writeDevice(image, observer); });
+                    [&](OperationObserver &observer) { DeviceEngine::writeDevice(*chipAccess(), image, observer); });
     Panel1->setText(savedStatus);
     ReadBtnClick(ReadBtn);
     const VerifyResult result =
-        verifyDevice(DeviceVerifier::expectedAfterWrite(image, DeviceCatalogue::sizeFor(LastBlock)));
+        verifyDevice(DeviceVerifier::expectedAfterWrite(image, chipAccess()->size()));
     if (!result.ok()) {
         // The read-back replaced the image it was asked to write; the user gets it back.
         const std::string location = WorkFileLocation::path();
@@ -583,7 +591,7 @@ void TMainForm::FillDevice(uint8_t value, bool erase)
     Meter1->setCaption(QString());
     Panel1->setText(erase ? QStringLiteral("Erase...") : QStringLiteral("Fill ") + hexText(value, 2));
     runChangingPass(erase ? QStringLiteral("Erasing") : QStringLiteral("Filling with ") + hexText(value, 2),
-                    [value](OperationObserver &observer) { DeviceEngine::fillDevice(value, observer); });
+                    [&](OperationObserver &observer) { DeviceEngine::fillDevice(*chipAccess(), value, observer); });
     Meter1->setCaption(QStringLiteral("Operation completed"));
     Panel1->setText(keptStatus);
     Meter1->setForeColor(keptColour);
@@ -598,7 +606,7 @@ void TMainForm::BitBtn2Click(QObject *)
     FillDevice(0xFF, true);
     UnlockControls();
     ReadBtnClick(ReadBtn);
-    finishOperation(verifyDevice(deviceFilledWith(0xFF)));
+    finishOperation(verifyDevice(DeviceVerifier::expectedAfterFill(0xFF, chipAccess()->size())));
 }
 
 void TMainForm::BitBtn4Click(QObject *)
@@ -610,7 +618,7 @@ void TMainForm::BitBtn4Click(QObject *)
     FillDevice(0x00, false);
     UnlockControls();
     ReadBtnClick(ReadBtn);
-    finishOperation(verifyDevice(deviceFilledWith(0x00)));
+    finishOperation(verifyDevice(DeviceVerifier::expectedAfterFill(0x00, chipAccess()->size())));
 }
 
 void TMainForm::BitBtn6Click(QObject *)
@@ -621,7 +629,7 @@ void TMainForm::BitBtn6Click(QObject *)
     FillDevice(0xFF, false);
     UnlockControls();
     ReadBtnClick(ReadBtn);
-    finishOperation(verifyDevice(deviceFilledWith(0xFF)));
+    finishOperation(verifyDevice(DeviceVerifier::expectedAfterFill(0xFF, chipAccess()->size())));
 }
 
 VerifyResult TMainForm::verifyDevice(const std::vector<uint8_t> &expected)

@@ -2,6 +2,7 @@
 
 #include "TMainFormUi.h"
 
+#include "AdapterChoice.h"
 #include "ByteFile.h"
 #include "ConfigFile.h"
 #include "DeviceVerifier.h"
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class ChipAccess;
 class OutputFile;
 class QCloseEvent;
 class QFileDialog;
@@ -94,7 +96,7 @@ private:
     void showHelp(const QString &caption, const QString &text);
     // Installs the adapter for the configured base in PortIO and says which one in the
     // status line; a real port that cannot be opened leaves no adapter and says why.
-    void chooseAdapter(AdapterKind kind, const std::string &unknownKind);
+    void chooseAdapter(const AdapterSetting &setting, const std::string &unknownKind);
 
     void showCurrentOffset(int row, int column);
     // The working file is kept under a bare name; this is where it was last opened.
@@ -111,6 +113,10 @@ private:
     std::unique_ptr<SimulatedSocket> simulatedSocket_;
 
     void selectDevice(const char *menuItem);
+    // The type chosen last (the first of the catalogue before any choice).
+    const DeviceEntry &device() const;
+    // How the engine reaches the chosen type on the adapter in use, for one operation.
+    std::unique_ptr<ChipAccess> chipAccess() const;
     bool simulatorInUse() const;
     // Refuses a device operation before it touches anything when no adapter is installed.
     void requireAdapter() const;
@@ -129,7 +135,7 @@ private:
 
     OperationGate operations_{[this](bool running) { operationsRunning(running); }};
     bool closeRequested_ = false;
-    bool simulatorChosen_ = false;
+    AdapterChoice adapter_;
     bool controlsLocked_ = false;
     QPointer<QWidget> focusBefore_;
     std::string partlyChanged_;

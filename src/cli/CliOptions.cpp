@@ -22,7 +22,7 @@ constexpr CommandName kCommands[] = {
     {"read", CliCommand::Read, true},    {"write", CliCommand::Write, true},
     {"verify", CliCommand::Verify, true}, {"erase", CliCommand::Erase, false},
     {"fill", CliCommand::Fill, false},   {"dump", CliCommand::Dump, false},
-    {"devices", CliCommand::Devices, false},
+    {"devices", CliCommand::Devices, false}, {"adapters", CliCommand::Adapters, false},
 };
 
 bool optionTakesValue(const std::string &name)
@@ -52,14 +52,12 @@ uint16_t parsePort(const std::string &text)
     throw UsageError("unknown port '" + text + "': use Port1, Port2, Port3, 0x378, 0x278 or 0x3BC");
 }
 
-AdapterKind parseAdapter(const std::string &text)
+AdapterSetting parseAdapter(const std::string &text)
 {
-    for (AdapterKind kind : {AdapterKind::Auto, AdapterKind::Ppdev, AdapterKind::Direct,
-                             AdapterKind::Simulator}) {
-        if (sameText(text, ConfigFile::adapterKindName(kind)))
-            return kind;
-    }
-    throw UsageError("unknown adapter '" + text + "': use auto, ppdev, direct or simulator");
+    if (const std::optional<AdapterSetting> setting = AdapterSetting::parse(text))
+        return *setting;
+    throw UsageError("unknown adapter '" + text + "': use " + AdapterSetting::forms()
+                     + " ('kavlet-cli adapters' lists what this machine has)");
 }
 
 } // namespace
@@ -83,6 +81,8 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
             sawVersion = true;
         } else if (argument == "--quiet" || argument == "-q") {
             options.quiet = true;
+        } else if (argument == "--byte-mode") {
+            options.byteMode = true;
         } else if (argument.rfind("--", 0) == 0 && argument.size() > 2) {
             const size_t equals = argument.find('=');
             const std::string name = argument.substr(0, equals);
@@ -114,7 +114,7 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
     if (options.usesDevice() && !options.device)
         throw UsageError("say which chip with --device NAME (one of " + deviceNames() + ")");
     if (!options.tracePath.empty() && !options.usesDevice())
-        throw UsageError("--trace records the bus, and 'devices' does not use it");
+        throw UsageError("--trace records the bus, and '" + words[0] + "' does not use it");
     return options;
 }
 
@@ -181,6 +181,7 @@ bool CliOptions::usesDevice() const
     case CliCommand::Help:
     case CliCommand::Version:
     case CliCommand::Devices:
+    case CliCommand::Adapters:
         break;
     }
     return false;

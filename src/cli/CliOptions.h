@@ -9,7 +9,7 @@
 
 struct DeviceEntry;
 
-enum class CliCommand { Help, Version, Devices, Read, Write, Verify, Erase, Fill, Dump };
+enum class CliCommand { Help, Version, Devices, Adapters, Read, Write, Verify, Erase, Fill, Dump };
 
 // What one run of kavlet-cli was asked to do.
 class CliOptions {
@@ -27,9 +27,10 @@ public:
     uint8_t fillValue = 0;  // fill
     const DeviceEntry *device = nullptr;
     std::optional<uint16_t> portBase;
-    std::optional<AdapterKind> adapter;
+    std::optional<AdapterSetting> adapter;
     std::string tracePath;
     bool quiet = false;
+    bool byteMode = false; // the classic random reads and byte writes, not the fast transfers
 
 private:
     void takeOption(const std::string &name, const std::string &value);

@@ -1,10 +1,13 @@
 #include "CliSession.h"
 
+#include "AdapterChooser.h"
 #include "BusTrace.h"
+#include "ChipAccess.h"
 #include "CliOptions.h"
 #include "DeviceCatalogue.h"
 #include "SharedState.h"
 #include "SimulatedAdapter.h"
+#include "UsageError.h"
 
 #include <exception>
 
@@ -20,19 +23,12 @@ CliSession::CliSession(const CliOptions &options, std::ostream &err)
     if (!options.adapter && !config.unknownAdapterKind.empty() && !options.quiet)
         err << "kavlet-cli: Kavlet.INI names no known adapter ('" << config.unknownAdapterKind
             << "'); choosing automatically\n";
-    std::shared_ptr<PortBackend> backend =
-        chooseAdapter(options, options.adapter.value_or(config.adapterKind), base, err);
-    if (!options.tracePath.empty()) {
-        BusTrace::LineProbe chipSda;
-        if (simulated_) {
-            const std::shared_ptr<SimulatedAdapter> adapter = socket_.adapter();
-            chipSda = [adapter] { return adapter->chipSda(); };
-        }
-        trace_ = std::make_unique<BusTrace>(options.tracePath, "kavlet-cli " KAVLET_VERSION,
-                                            std::move(chipSda));
-        backend = trace_->wrap(std::move(backend));
-    }
-    PortIO.setBackend(std::move(backend));
+    chooseAdapter(options, options.adapter.value_or(config.adapter), base, err);
+    if (!options.tracePath.empty())
+        startTrace(options);
+    PortIO.setBackend(trace_ ? trace_->wrap(adapter_.backend) : adapter_.backend);
+    const bool fast = !options.byteMode && options.device->type->pageWrites();
+    chip_ = adapter_.chipAccess(*options.device, fast);
 }
 
 CliSession::~CliSession()
@@ -41,21 +37,32 @@ CliSession::~CliSession()
     PortIO.setBackend(nullptr);
 }
 
-std::shared_ptr<PortBackend> CliSession::chooseAdapter(const CliOptions &options, AdapterKind kind,
-                                                       uint16_t base, std::ostream &err)
+void CliSession::chooseAdapter(const CliOptions &options, const AdapterSetting &setting, uint16_t base,
+                               std::ostream &err)
 {
-    AdapterChoice choice = AdapterChooser().choose(kind, base, socket_);
-    simulated_ = choice.simulated;
-    if (simulated_) {
+    adapter_ = AdapterChooser().choose(setting, base, socket_);
+    std::string status = adapter_.statusText;
+    if (adapter_.simulated) {
         socket_.insert(*options.device);
-        if (options.adapter)
-            choice.statusText = "Adapter: simulated (chosen with --adapter)";
-        choice.statusText += "; its " + options.device->name + " is kept in "
-                             + socket_.fileFor(*options.device).string();
+        status += "; its " + options.device->name + " is kept in " + socket_.fileFor(*options.device).string();
     }
-    if (!options.quiet)
-        err << "kavlet-cli: " << choice.statusText << '\n';
-    return choice.backend;
+    // A machine's own I2C buses carry its memory modules' EEPROMs: the bus is named before
+    // anything is written to it, however quiet the run.
+    if (!options.quiet || (adapter_.sharedBus && options.writesDevice()))
+        err << "kavlet-cli: " << status << '\n';
+}
+
+void CliSession::startTrace(const CliOptions &options)
+{
+    if (!adapter_.backend)
+        throw UsageError("--trace records the bit-banged bus of the parallel port; this adapter carries whole "
+                         "messages (" + adapter_.statusText + ")");
+    BusTrace::LineProbe chipSda;
+    if (adapter_.simulated) {
+        const std::shared_ptr<SimulatedAdapter> adapter = socket_.adapter();
+        chipSda = [adapter] { return adapter->chipSda(); };
+    }
+    trace_ = std::make_unique<BusTrace>(options.tracePath, "kavlet-cli " KAVLET_VERSION, std::move(chipSda));
 }
 
 void CliSession::finish(bool deviceChanged)
@@ -64,7 +71,7 @@ void CliSession::finish(bool deviceChanged)
     // Both are attempted even when one fails; the first failure is the one reported.
     std::exception_ptr failure;
     try {
-        if (simulated_ && deviceChanged)
+        if (adapter_.simulated && deviceChanged)
             socket_.save();
     } catch (...) {
         failure = std::current_exception();

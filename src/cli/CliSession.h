@@ -1,35 +1,45 @@
 #pragma once
 
-#include "AdapterChooser.h"
+#include "AdapterChoice.h"
+#include "AdapterSetting.h"
 #include "SimulatedSocket.h"
 
 #include <memory>
 #include <ostream>
 
 class BusTrace;
+class ChipAccess;
 class CliOptions;
 struct DeviceEntry;
 
 // Everything a chip command needs around it, set up as the window sets it up: the chosen
-// device in DeviceType and LastBlock, the port registers, the adapter in PortIO (with the
-// simulator's socket holding a chip of the chosen type) and, when asked for, the bus trace.
+// device in DeviceType and LastBlock, the port registers, the adapter (a parallel port's in
+// PortIO, the simulator's socket holding a chip of the chosen type) and, when asked for, the
+// bus trace.
 class CliSession {
 public:
-    // Says which adapter is in use on err unless quiet. Throws PortError, IoError or
+    // Says which adapter is in use on err unless quiet; a Linux I2C bus is named before any
+    // write, quiet or not. Throws PortError, I2cError, IoError, UsageError or
     // std::runtime_error (the simulated chip's file) when something cannot be set up.
     CliSession(const CliOptions &options, std::ostream &err);
     ~CliSession();
     CliSession(const CliSession &) = delete;
     CliSession &operator=(const CliSession &) = delete;
 
+    // How the engine reaches the chip: fast transfers for the 24C family unless byte mode
+    // was asked for.
+    ChipAccess &chip() { return *chip_; }
+
     // Keeps a changed simulated chip and closes the trace; throws when either cannot be written.
     void finish(bool deviceChanged);
 
 private:
-    std::shared_ptr<PortBackend> chooseAdapter(const CliOptions &options, AdapterKind kind,
-                                               uint16_t base, std::ostream &err);
+    void chooseAdapter(const CliOptions &options, const AdapterSetting &setting, uint16_t base,
+                       std::ostream &err);
+    void startTrace(const CliOptions &options);
 
     SimulatedSocket socket_;
-    bool simulated_ = false;
+    AdapterChoice adapter_;
     std::unique_ptr<BusTrace> trace_;
+    std::unique_ptr<ChipAccess> chip_;
 };

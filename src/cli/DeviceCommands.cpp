@@ -30,8 +30,9 @@ DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std
 
 DeviceCommands::~DeviceCommands() = default;
 
-DeviceCommands::Status DeviceCommands::run()
+DeviceCommands::Status DeviceCommands::run(ChipAccess &chip)
 {
+    chip_ = &chip;
     switch (options_.command) {
     case CliCommand::Read:
         return read();
@@ -48,6 +49,7 @@ DeviceCommands::Status DeviceCommands::run()
     case CliCommand::Help:
     case CliCommand::Version:
     case CliCommand::Devices:
+    case CliCommand::Adapters:
         break;
     }
     return Done;
@@ -56,7 +58,7 @@ DeviceCommands::Status DeviceCommands::run()
 DeviceCommands::Status DeviceCommands::read()
 {
     output_->commit(readPass("Reading"));
-    say("Read " + std::to_string(device_.bytes) + " bytes of the " + device_.name + " into '"
+    say("Read " + std::to_string(device_.bytes()) + " bytes of the " + device_.name + " into '"
         + options_.file + "'.");
     return Done;
 }
@@ -66,7 +68,7 @@ DeviceCommands::Status DeviceCommands::write()
     noteLongImage();
     fillPass(0xFF, "Erasing");
     writePass();
-    const Status status = checkAgainst(DeviceVerifier::expectedAfterWrite(image_, device_.bytes),
+    const Status status = checkAgainst(DeviceVerifier::expectedAfterWrite(image_, device_.bytes()),
                                        readPass("Reading back"), false);
     if (status == Done)
         say("Wrote '" + options_.file + "' to the " + device_.name + " and verified it.");
@@ -77,7 +79,7 @@ DeviceCommands::Status DeviceCommands::verify()
 {
     noteLongImage();
     noteShortImage();
-    const Status status = checkAgainst(DeviceVerifier::expectedAfterWrite(image_, device_.bytes),
+    const Status status = checkAgainst(DeviceVerifier::expectedAfterWrite(image_, device_.bytes()),
                                        readPass("Reading"), true);
     if (status == Done)
         say("Verify OK: the " + device_.name + " holds '" + options_.file + "'.");
@@ -91,7 +93,7 @@ DeviceCommands::Status DeviceCommands::fill(uint8_t value)
         fillPass(0xFF, "Erasing");
     if (options_.command == CliCommand::Fill)
         fillPass(value, "Filling " + hexDigits(value, 2));
-    const Status status = checkAgainst(DeviceVerifier::expectedAfterFill(value, device_.bytes),
+    const Status status = checkAgainst(DeviceVerifier::expectedAfterFill(value, device_.bytes()),
                                        readPass("Reading back"), false);
     if (status == Done)
         say("The " + device_.name + " holds " + hexDigits(value, 2) + " in every cell.");
@@ -108,22 +110,22 @@ DeviceCommands::Status DeviceCommands::dump()
 std::vector<uint8_t> DeviceCommands::readPass(const std::string &label)
 {
     std::vector<uint8_t> bytes;
-    bytes.reserve(device_.bytes);
-    progress_.begin(label, device_.bytes);
-    DeviceEngine::readDevice(progress_, [&bytes](uint8_t value) { bytes.push_back(value); });
+    bytes.reserve(device_.bytes());
+    progress_.begin(label, device_.bytes());
+    DeviceEngine::readDevice(*chip_, progress_, [&bytes](uint8_t value) { bytes.push_back(value); });
     progress_.end();
     return bytes;
 }
 
 void DeviceCommands::fillPass(uint8_t value, const std::string &label)
 {
-    changingPass(label, device_.bytes, [&] { DeviceEngine::fillDevice(value, progress_); });
+    changingPass(label, device_.bytes(), [&] { DeviceEngine::fillDevice(*chip_, value, progress_); });
 }
 
 void DeviceCommands::writePass()
 {
-    changingPass("Writing", static_cast<uint32_t>(std::min<size_t>(image_.size(), device_.bytes)),
-                 [&] { DeviceEngine::writeDevice(image_, progress_); });
+    changingPass("Writing", static_cast<uint32_t>(std::min<size_t>(image_.size(), device_.bytes())),
+                 [&] { DeviceEngine::writeDevice(*chip_, image_, progress_); });
 }
 
 template <typename Pass>
@@ -157,14 +159,14 @@ DeviceCommands::Status DeviceCommands::checkAgainst(const std::vector<uint8_t> &
 
 void DeviceCommands::noteLongImage() const
 {
-    if (image_.size() > device_.bytes)
+    if (image_.size() > device_.bytes())
         say("Note: '" + options_.file + "' has " + std::to_string(image_.size()) + " bytes; the "
-            + device_.name + " holds the first " + std::to_string(device_.bytes) + ".");
+            + device_.name + " holds the first " + std::to_string(device_.bytes()) + ".");
 }
 
 void DeviceCommands::noteShortImage() const
 {
-    if (image_.size() < device_.bytes)
+    if (image_.size() < device_.bytes())
         say("Note: '" + options_.file + "' has " + std::to_string(image_.size())
             + (image_.size() == 1 ? " byte" : " bytes") + "; the rest of the " + device_.name
             + " must be blank (FF), as a write leaves it.");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class ChipAccess;
 class CliOptions;
 class OutputFile;
 struct DeviceEntry;
@@ -23,8 +24,8 @@ public:
     DeviceCommands(const CliOptions &options, std::ostream &out, std::ostream &err, bool progress);
     ~DeviceCommands();
 
-    // Runs the command on the device set up by a CliSession.
-    Status run();
+    // Runs the command on the chip as a CliSession reaches it.
+    Status run(ChipAccess &chip);
 
 private:
     Status read();
@@ -46,6 +47,7 @@ private:
     void say(const std::string &text) const;
 
     const CliOptions &options_;
+    ChipAccess *chip_ = nullptr;
     const DeviceEntry &device_;
     std::ostream &out_;
     std::ostream &err_;

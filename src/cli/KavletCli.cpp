@@ -1,6 +1,7 @@
 #include "KavletCli.h"
 
 #include "CliOptions.h"
+#include "AdapterChooser.h"
 #include "CliSession.h"
 #include "DeviceCatalogue.h"
 #include "DeviceCommands.h"
@@ -24,6 +25,9 @@ int KavletCli::run(const std::vector<std::string> &arguments, std::ostream &out,
             return Done;
         case CliCommand::Devices:
             printDevices(out);
+            return Done;
+        case CliCommand::Adapters:
+            printAdapters(out);
             return Done;
         default:
             return runOnDevice(options, out, err, errIsTerminal);
@@ -49,7 +53,7 @@ int KavletCli::runOnDevice(const CliOptions &options, std::ostream &out, std::os
     CliSession session(options, err);
     DeviceCommands::Status status;
     try {
-        status = commands.run();
+        status = commands.run(session.chip());
     } catch (...) {
         // A chip changed half way is still changed; what is kept of the run is worth having.
         try {
@@ -65,13 +69,21 @@ int KavletCli::runOnDevice(const CliOptions &options, std::ostream &out, std::os
 
 void KavletCli::printDevices(std::ostream &out)
 {
-    out << "Name      Bytes  Blocks  Family\n";
+    out << "Name       Bytes  Page  Address bytes  Write cycle  Family\n";
     for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%-8s  %5u  %6u  %s\n", entry.name.c_str(), entry.bytes,
-                      entry.lastBlock + 1u, entry.family == DeviceFamily::FamilySda ? "SDA" : "24C");
+        const EepromType &type = *entry.type;
+        char line[96];
+        std::snprintf(line, sizeof line, "%-8s  %6u  %4u  %13u  %8.0f ms  %s%s\n", entry.name.c_str(), type.size,
+                      type.pageWrites() ? type.pageSize : 1u, type.addressBytes, type.writeCycle.count() / 1000.0,
+                      type.family == EepromFamily::Sda ? "SDA" : "24C", type.alias ? (std::string(", also sold as ") + type.alias).c_str() : "");
         out << line;
     }
+}
+
+void KavletCli::printAdapters(std::ostream &out)
+{
+    for (const AdapterListing &adapter : AdapterChooser().list())
+        out << "--adapter " << adapter.setting.text() << "\n    " << adapter.description << '\n';
 }
 
 void KavletCli::printHelp(std::ostream &out)

@@ -18,6 +18,7 @@ public:
 
     static void printHelp(std::ostream &out);
     static void printDevices(std::ostream &out);
+    static void printAdapters(std::ostream &out);
 
 private:
     static int runOnDevice(const CliOptions &options, std::ostream &out, std::ostream &err,

@@ -1,29 +1,56 @@
 #include "AdapterChooser.h"
 
+#include "Ch341aMaster.h"
 #include "DirectIoBackend.h"
 #include "HexDigits.h"
+#include "I2cDevMaster.h"
+#include "I2cDevProbe.h"
+#include "I2cError.h"
+#include "LibusbBulkPipe.h"
 #include "ParportProbe.h"
 #include "PortError.h"
 #include "PpdevBackend.h"
+#include "SimCh341a.h"
 #include "SimulatedAdapter.h"
 #include "SimulatedSocket.h"
 
 #include <unistd.h>
 
-AdapterChooser::AdapterChooser(std::filesystem::path procRoot, std::filesystem::path devRoot)
-    : procRoot_(std::move(procRoot)), devRoot_(std::move(devRoot))
+namespace {
+
+AdapterChooser::System realSystem()
+{
+    AdapterChooser::System system;
+    system.listCh341a = [] { return LibusbBulkPipe::list(); };
+    system.openCh341a = [](const std::string &location) { return std::make_shared<LibusbBulkPipe>(location); };
+    return system;
+}
+
+} // namespace
+
+AdapterChooser::AdapterChooser() : system_(realSystem())
 {
 }
 
-AdapterChoice AdapterChooser::choose(AdapterKind kind, uint16_t base, SimulatedSocket &socket) const
+AdapterChooser::AdapterChooser(System system) : system_(std::move(system))
 {
-    switch (kind) {
+}
+
+AdapterChoice AdapterChooser::choose(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket) const
+{
+    switch (setting.kind) {
     case AdapterKind::Ppdev:
         return ppdev(base);
     case AdapterKind::Direct:
         return direct(base);
+    case AdapterKind::Ch341:
+        return ch341(setting.location);
+    case AdapterKind::I2cDev:
+        return i2cDev(setting.bus);
     case AdapterKind::Simulator:
-        return simulated(base, socket, "chosen in Kavlet.INI");
+    case AdapterKind::SimulatedCh341:
+    case AdapterKind::SimulatedI2cDev:
+        return simulated(setting, base, socket, "chosen in the settings");
     case AdapterKind::Auto:
         break;
     }
@@ -33,10 +60,8 @@ AdapterChoice AdapterChooser::choose(AdapterKind kind, uint16_t base, SimulatedS
 AdapterChoice AdapterChooser::automatic(uint16_t base, SimulatedSocket &socket) const
 {
     // Direct access pokes the hardware: only where the kernel says a parallel port lives.
-    const bool directPossible = ::geteuid() == 0 && ioportsShowParport(procRoot_, base);
-    // A port that is there but cannot be used is an error: the simulator in its place would
-    // pretend the chip in the socket was read or written.
-    if (findParportForBase(procRoot_, base)) {
+    const bool directPossible = ::geteuid() == 0 && ioportsShowParport(system_.procRoot, base);
+    if (findParportForBase(system_.procRoot, base)) {
         try {
             return ppdev(base);
         } catch (const PortError &) {
@@ -46,25 +71,103 @@ AdapterChoice AdapterChooser::automatic(uint16_t base, SimulatedSocket &socket) 
     }
     if (directPossible)
         return direct(base);
-    return simulated(base, socket, "no parallel port at " + hexDigits(base, 4));
+    const std::vector<std::string> ch341s = ch341Locations();
+    if (ch341s.size() == 1)
+        return ch341(ch341s.front());
+    if (ch341s.size() > 1)
+        throw I2cError(std::to_string(ch341s.size()) + " CH341A adapters are plugged in: choose one (kavlet-cli "
+                       "adapters lists them; the window's Adapter entry too)");
+    return simulated({}, base, socket, "no parallel port at " + hexDigits(base, 4) + ", no CH341A");
+}
+
+// Without USB access (a container, no libusb) nobody can see a CH341A: none is there to use.
+std::vector<std::string> AdapterChooser::ch341Locations() const
+{
+    try {
+        return system_.listCh341a ? system_.listCh341a() : std::vector<std::string>{};
+    } catch (const I2cError &) {
+        return {};
+    }
 }
 
 AdapterChoice AdapterChooser::ppdev(uint16_t base) const
 {
-    auto backend = std::make_shared<PpdevBackend>(procRoot_, devRoot_);
+    auto backend = std::make_shared<PpdevBackend>(system_.procRoot, system_.devRoot);
     backend->read(base); // opens and claims the port now, so a failure shows here
-    return {backend, "Adapter: parallel port " + backend->devicePath() + " at " + hexDigits(base, 4), false};
+    AdapterChoice choice;
+    choice.backend = backend;
+    choice.statusText = "Adapter: parallel port " + backend->devicePath() + " at " + hexDigits(base, 4);
+    return choice;
 }
 
 AdapterChoice AdapterChooser::direct(uint16_t base) const
 {
-    auto backend = std::make_shared<DirectIoBackend>(procRoot_);
+    auto backend = std::make_shared<DirectIoBackend>(system_.procRoot);
     backend->read(base); // checks ownership and permission now
-    return {backend, "Adapter: parallel port at " + hexDigits(base, 4) + " (direct port access)", false};
+    AdapterChoice choice;
+    choice.backend = backend;
+    choice.statusText = "Adapter: parallel port at " + hexDigits(base, 4) + " (direct port access)";
+    return choice;
 }
 
-AdapterChoice AdapterChooser::simulated(uint16_t base, SimulatedSocket &socket, const std::string &why)
+AdapterChoice AdapterChooser::ch341(const std::string &location) const
 {
-    socket.adapter()->setBase(base);
-    return {socket.adapter(), "Adapter: simulated (" + why + ")", true};
+    auto master = std::make_shared<Ch341aMaster>(system_.openCh341a(location));
+    AdapterChoice choice;
+    choice.statusText = "Adapter: " + master->name() + ", "
+                        + std::to_string(Ch341aMaster::kilohertz(master->speed())) + " kHz";
+    choice.master = std::move(master);
+    return choice;
+}
+
+AdapterChoice AdapterChooser::i2cDev(int bus) const
+{
+    auto master = std::make_shared<I2cDevMaster>(bus, system_.devRoot, system_.sysRoot);
+    master->open(); // permission, module and SMBus-only adapters show here
+    AdapterChoice choice;
+    choice.statusText = "Adapter: I2C bus " + master->name();
+    choice.master = std::move(master);
+    choice.sharedBus = true;
+    return choice;
+}
+
+AdapterChoice AdapterChooser::simulated(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket,
+                                        const std::string &why)
+{
+    AdapterChoice choice;
+    choice.simulated = true;
+    switch (setting.kind) {
+    case AdapterKind::SimulatedCh341:
+        choice.master = std::make_shared<Ch341aMaster>(std::make_shared<SimCh341a>(socket.bus()));
+        choice.statusText = "Adapter: simulated CH341A (a model of the chip, no hardware; " + why + ")";
+        break;
+    case AdapterKind::SimulatedI2cDev:
+        choice.master = socket.i2cDevMaster();
+        choice.statusText = "Adapter: simulated I2C bus " + choice.master->name() + " (no hardware; " + why + ")";
+        choice.sharedBus = true;
+        break;
+    default:
+        socket.adapter()->setBase(base);
+        choice.backend = socket.adapter();
+        choice.statusText = "Adapter: simulated (" + why + ")";
+        break;
+    }
+    return choice;
+}
+
+std::vector<AdapterListing> AdapterChooser::list() const
+{
+    std::vector<AdapterListing> found;
+    for (const auto &[number, base] : listParportBases(system_.procRoot))
+        found.push_back({{AdapterKind::Ppdev, -1, {}},
+                         "parallel port /dev/parport" + std::to_string(number) + " at " + hexDigits(base, 4)
+                             + " (choose its base under Setup)"});
+    for (const std::string &location : ch341Locations())
+        found.push_back({{AdapterKind::Ch341, -1, location}, "CH341A USB adapter at " + location});
+    for (const I2cDevBus &bus : listI2cDevBuses(system_.devRoot, system_.sysRoot))
+        found.push_back({{AdapterKind::I2cDev, bus.number, {}}, "I2C bus " + bus.label()});
+    found.push_back({{AdapterKind::Simulator, -1, {}}, "simulated parallel-port adapter with simulated chips"});
+    found.push_back({{AdapterKind::SimulatedCh341, -1, {}}, "simulated CH341A in front of the same simulated chips"});
+    found.push_back({{AdapterKind::SimulatedI2cDev, -1, {}}, "simulated I2C bus in front of the same simulated chips"});
+    return found;
 }

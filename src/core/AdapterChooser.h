@@ -1,41 +1,57 @@
 #pragma once
 
-#include "ConfigFile.h"
+#include "AdapterChoice.h"
+#include "AdapterSetting.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-class PortBackend;
 class SimulatedSocket;
+class UsbBulkPipe;
 
-struct AdapterChoice {
-    std::shared_ptr<PortBackend> backend;
-    // Says which adapter is in use, e.g. "Adapter: parallel port /dev/parport0 at 0378".
-    std::string statusText;
-    bool simulated = false;
+// An adapter the system shows, for the list the user chooses from.
+struct AdapterListing {
+    AdapterSetting setting;
+    std::string description; // "CH341A USB adapter at bus 1 port 4"
 };
 
-// Picks the adapter for the configured base: the real parallel port when the system has one
-// there and we may use it, else the built-in simulator, so nothing pretends to be hardware.
+// Picks the adapter: what the setting names, or automatically the parallel port at the
+// configured base, else the one CH341A plugged in, else the built-in simulator. Never an
+// I2C bus of the system by itself: a PC's buses carry its memory modules' own EEPROMs at the
+// addresses of the chips we write. Never the simulator in the place of an adapter that is
+// there but fails: that is an error, with its remedy.
 class AdapterChooser {
 public:
-    explicit AdapterChooser(std::filesystem::path procRoot = "/proc",
-                            std::filesystem::path devRoot = "/dev");
+    // Where the system's facts come from; tests point them at fakes.
+    struct System {
+        std::filesystem::path procRoot = "/proc";
+        std::filesystem::path devRoot = "/dev";
+        std::filesystem::path sysRoot = "/sys";
+        std::function<std::vector<std::string>()> listCh341a;                        // locations
+        std::function<std::shared_ptr<UsbBulkPipe>(const std::string &)> openCh341a; // by location
+    };
 
-    // Auto: ppdev when the system has a parallel port at the base, else direct port access
-    // (root, and only on a base a parallel port owns), else the simulator. A port that exists
-    // but cannot be used, or a forced real kind that fails, throws PortError: never the
-    // simulator in the place of a port that is there.
-    AdapterChoice choose(AdapterKind kind, uint16_t base, SimulatedSocket &socket) const;
+    AdapterChooser();
+    explicit AdapterChooser(System system);
+
+    // Throws PortError or I2cError with the reason and the remedy.
+    AdapterChoice choose(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket) const;
+    // The adapters the system shows, then the simulators.
+    std::vector<AdapterListing> list() const;
 
 private:
     AdapterChoice ppdev(uint16_t base) const;
     AdapterChoice direct(uint16_t base) const;
+    AdapterChoice ch341(const std::string &location) const;
+    AdapterChoice i2cDev(int bus) const;
     AdapterChoice automatic(uint16_t base, SimulatedSocket &socket) const;
-    static AdapterChoice simulated(uint16_t base, SimulatedSocket &socket, const std::string &why);
+    std::vector<std::string> ch341Locations() const;
+    static AdapterChoice simulated(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket,
+                                   const std::string &why);
 
-    std::filesystem::path procRoot_;
-    std::filesystem::path devRoot_;
+    System system_;
 };

@@ -10,6 +10,7 @@
 #include <SimpleIni.h>
 
 #include <cstdio>
+#include <optional>
 #include <strings.h>
 #include <unistd.h>
 
@@ -38,16 +39,29 @@ bool writeWholeFile(const std::string &file, const std::string &text)
     return std::fclose(out) == 0 && written;
 }
 
-AdapterKind parseKind(const std::string &text, bool &known)
+// Kind=i2c-dev takes its bus from Bus=N; Kind=i2c-dev:N and the other forms stand alone.
+std::optional<AdapterSetting> adapterFrom(const CSimpleIniA &ini)
 {
-    known = true;
-    for (AdapterKind kind : {AdapterKind::Auto, AdapterKind::Ppdev, AdapterKind::Direct,
-                             AdapterKind::Simulator}) {
-        if (::strcasecmp(text.c_str(), ConfigFile::adapterKindName(kind)) == 0)
-            return kind;
-    }
-    known = false;
-    return AdapterKind::Auto;
+    const std::string kind = ini.GetValue("Adapter", "Kind", "auto");
+    if (::strcasecmp(kind.c_str(), "i2c-dev") == 0)
+        return AdapterSetting::parse(kind + ":" + ini.GetValue("Adapter", "Bus", ""));
+    return AdapterSetting::parse(kind);
+}
+
+// A missing file is fine; an existing one we cannot read must not be overwritten blindly.
+void loadForUpdate(CSimpleIniA &ini, const std::string &file)
+{
+    ini.SetSpaces(false);
+    if (ini.LoadFile(file.c_str()) < 0 && ::access(file.c_str(), F_OK) == 0)
+        throw IoError("Unable to write to " + file);
+}
+
+void saveWhole(const CSimpleIniA &ini, const std::string &file)
+{
+    std::string text;
+    if (ini.Save(text) < 0 || !UserFolders::makeFolders(UserFolders::configHome())
+        || !writeWholeFile(file, withSingleBlankLines(text)))
+        throw IoError("Unable to write to " + file);
 }
 
 } // namespace
@@ -65,11 +79,10 @@ ConfigValues ConfigFile::load()
         return values;
     values.portName = ini.GetValue("Device Port", "Port", "Port2");
     values.versionText = ini.GetValue("Version", "Version", "1.1 1998");
-    const std::string kind = ini.GetValue("Adapter", "Kind", "auto");
-    bool known = true;
-    values.adapterKind = parseKind(kind, known);
-    if (!known)
-        values.unknownAdapterKind = kind;
+    if (const std::optional<AdapterSetting> adapter = adapterFrom(ini))
+        values.adapter = *adapter;
+    else
+        values.unknownAdapterKind = ini.GetValue("Adapter", "Kind", "");
     return values;
 }
 
@@ -77,16 +90,25 @@ void ConfigFile::save(const std::string &portName, const std::string &versionTex
 {
     const std::string file = path();
     CSimpleIniA ini;
-    ini.SetSpaces(false);
-    // A missing file is fine; an existing one we cannot read must not be overwritten blindly.
-    if (ini.LoadFile(file.c_str()) < 0 && ::access(file.c_str(), F_OK) == 0)
-        throw IoError("Unable to write to " + file);
+    loadForUpdate(ini, file);
     ini.SetValue("Device Port", "Port", portName.c_str());
     ini.SetValue("Version", "Version", versionText.c_str());
-    std::string text;
-    if (ini.Save(text) < 0 || !UserFolders::makeFolders(UserFolders::configHome())
-        || !writeWholeFile(file, withSingleBlankLines(text)))
-        throw IoError("Unable to write to " + file);
+    saveWhole(ini, file);
+}
+
+void ConfigFile::saveAdapter(const AdapterSetting &adapter)
+{
+    const std::string file = path();
+    CSimpleIniA ini;
+    loadForUpdate(ini, file);
+    if (adapter.kind == AdapterKind::I2cDev) {
+        ini.SetValue("Adapter", "Kind", "i2c-dev");
+        ini.SetValue("Adapter", "Bus", std::to_string(adapter.bus).c_str());
+    } else {
+        ini.SetValue("Adapter", "Kind", adapter.text().c_str());
+        ini.Delete("Adapter", "Bus");
+    }
+    saveWhole(ini, file);
 }
 
 uint16_t ConfigFile::portBaseFor(const std::string &portName)
@@ -103,19 +125,4 @@ void ConfigFile::applyPortBase(uint16_t base)
     DataPort = base;
     StatusPort = static_cast<uint16_t>(DataPort + 1);
     ControlPort = static_cast<uint16_t>(StatusPort + 1);
-}
-
-const char *ConfigFile::adapterKindName(AdapterKind kind)
-{
-    switch (kind) {
-    case AdapterKind::Ppdev:
-        return "ppdev";
-    case AdapterKind::Direct:
-        return "direct";
-    case AdapterKind::Simulator:
-        return "simulator";
-    case AdapterKind::Auto:
-        break;
-    }
-    return "auto";
 }

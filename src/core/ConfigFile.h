@@ -1,15 +1,15 @@
 #pragma once
 
+#include "AdapterSetting.h"
+
 #include <cstdint>
 #include <string>
-
-enum class AdapterKind { Auto, Ppdev, Direct, Simulator };
 
 struct ConfigValues {
     std::string portName = "Port2";
     std::string versionText = "1.1 1998";
-    AdapterKind adapterKind = AdapterKind::Auto;
-    // The [Adapter] Kind text when it names no known kind (then adapterKind is Auto).
+    AdapterSetting adapter;
+    // The [Adapter] Kind text when it names no known adapter (then the choice is automatic).
     std::string unknownAdapterKind;
 };
 
@@ -23,11 +23,12 @@ public:
     // Writes [Device Port] Port and [Version] Version; every other section and key stays.
     // Throws IoError("Unable to write to <path>") when the file cannot be written.
     static void save(const std::string &portName, const std::string &versionText);
+    // Writes [Adapter] Kind (and Bus for an i2c-dev bus); every other section and key stays.
+    // Throws IoError("Unable to write to <path>") when the file cannot be written.
+    static void saveAdapter(const AdapterSetting &adapter);
 
     // "Port2" -> 0x278, "Port3" -> 0x3BC, anything else 0x378 (exact, case-sensitive).
     static uint16_t portBaseFor(const std::string &portName);
     // Sets DataPort to the base and StatusPort, ControlPort to the two registers after it.
     static void applyPortBase(uint16_t base);
-
-    static const char *adapterKindName(AdapterKind kind);
 };

@@ -1,11 +1,13 @@
 #include "DeviceEngine.h"
 
-#include "DeviceCatalogue.h"
+#include "ChipAccess.h"
 #include "OperationObserver.h"
-#include "SharedState.h"
-#include "portcon.h"
+
+#include <algorithm>
 
 namespace {
+
+constexpr uint32_t kBlockSize = 256;
 
 // Counts the bytes of one operation and reports the progress of each.
 class ProgressCounter {
@@ -22,71 +24,77 @@ private:
     uint32_t counter_ = 1;
 };
 
-uint8_t readByte(uint8_t block, uint8_t address)
+// Lets the front end process its events before every run of each block, then runs step for
+// it; step returns false to leave the rest of the block.
+template <typename RunAt, typename Step>
+void forEachRun(uint32_t size, OperationObserver &observer, RunAt runAt, Step step)
 {
-    return DeviceCatalogue::isSdaFamily(DeviceType) ? ReadByteSda(block, address)
-                                                    : ReadByte24C(block, address);
-}
-
-void writeByte(uint8_t block, uint8_t address, uint8_t value)
-{
-    if (DeviceCatalogue::isSdaFamily(DeviceType))
-        WriteByteSda(block, address, value);
-    else
-        WriteByte24C(block, address, value);
-}
-
-// Lets the front end process its events before every address of blocks 0 to LastBlock, then
-// runs step for it; step returns false to leave the rest of the block.
-template <typename Step>
-void forEachAddress(OperationObserver &observer, Step step)
-{
-    const unsigned lastBlock = LastBlock;
-    for (unsigned block = 0; block <= lastBlock; ++block) {
-        for (unsigned address = 0; address <= 255; ++address) {
+    for (uint32_t block = 0; block < size; block += kBlockSize) {
+        const uint32_t end = std::min(block + kBlockSize, size);
+        for (uint32_t address = block; address < end;) {
             observer.pumpEvents();
-            if (!step(static_cast<uint8_t>(block), static_cast<uint8_t>(address)))
+            const uint32_t count = std::min(runAt(address), end - address);
+            if (!step(address, count))
                 break;
+            address += count;
         }
+    }
+}
+
+// The run's transaction between the first byte's progress and the bytes' data.
+template <typename Transaction>
+void runBytes(ProgressCounter &progress, OperationObserver &observer, const uint8_t *bytes,
+              uint32_t count, Transaction transaction)
+{
+    progress.step(observer);
+    transaction();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i > 0)
+            progress.step(observer);
+        observer.showData(bytes[i]);
     }
 }
 
 } // namespace
 
-void DeviceEngine::readDevice(OperationObserver &observer, const ByteSink &sink)
+void DeviceEngine::readDevice(ChipAccess &chip, OperationObserver &observer, const ByteSink &sink)
 {
-    ProgressCounter progress(DeviceCatalogue::sizeFor(LastBlock));
-    forEachAddress(observer, [&](uint8_t block, uint8_t address) {
-        progress.step(observer);
-        const uint8_t value = readByte(block, address);
-        observer.showData(value);
-        sink(value);
-        return true;
-    });
+    ProgressCounter progress(chip.size());
+    std::vector<uint8_t> run;
+    forEachRun(chip.size(), observer, [&](uint32_t address) { return chip.readRun(address); },
+               [&](uint32_t address, uint32_t count) {
+                   run.resize(count);
+                   runBytes(progress, observer, run.data(), count,
+                            [&] { chip.read(address, run.data(), count); });
+                   for (uint8_t value : run)
+                       sink(value);
+                   return true;
+               });
 }
 
-void DeviceEngine::fillDevice(uint8_t value, OperationObserver &observer)
+void DeviceEngine::fillDevice(ChipAccess &chip, uint8_t value, OperationObserver &observer)
 {
-    ProgressCounter progress(DeviceCatalogue::sizeFor(LastBlock));
-    forEachAddress(observer, [&](uint8_t block, uint8_t address) {
-        progress.step(observer);
-        writeByte(block, address, value);
-        observer.showData(value);
-        return true;
-    });
+    ProgressCounter progress(chip.size());
+    std::vector<uint8_t> run;
+    forEachRun(chip.size(), observer, [&](uint32_t address) { return chip.writeRun(address); },
+               [&](uint32_t address, uint32_t count) {
+                   run.assign(count, value);
+                   runBytes(progress, observer, run.data(), count,
+                            [&] { chip.write(address, run.data(), count); });
+                   return true;
+               });
 }
 
-void DeviceEngine::writeDevice(const std::vector<uint8_t> &image, OperationObserver &observer)
+void DeviceEngine::writeDevice(ChipAccess &chip, const std::vector<uint8_t> &image, OperationObserver &observer)
 {
-    ProgressCounter progress(DeviceCatalogue::sizeFor(LastBlock));
-    std::size_t next = 0;
-    forEachAddress(observer, [&](uint8_t block, uint8_t address) {
-        if (next == image.size())
-            return false;
-        const uint8_t value = image[next++];
-        progress.step(observer);
-        writeByte(block, address, value);
-        observer.showData(value);
-        return true;
-    });
+    ProgressCounter progress(chip.size());
+    forEachRun(chip.size(), observer, [&](uint32_t address) { return chip.writeRun(address); },
+               [&](uint32_t address, uint32_t count) {
+                   if (address >= image.size())
+                       return false;
+                   count = std::min<uint32_t>(count, static_cast<uint32_t>(image.size() - address));
+                   const uint8_t *bytes = image.data() + address;
+                   runBytes(progress, observer, bytes, count, [&] { chip.write(address, bytes, count); });
+                   return true;
+               });
 }

@@ -4,20 +4,23 @@
 #include <functional>
 #include <vector>
 
+class ChipAccess;
 class OperationObserver;
 
-// The block and address loops of the device operations, shared by every front end.
-// The device size and block count are taken once at the start; the family is chosen anew
-// from DeviceType before every byte.
+// The device operations' walk over a chip, shared by every front end and every adapter: blocks
+// of 256 addresses, each in runs as long as the chip access takes in one transaction (one byte
+// in byte mode). Before each run the front end processes its events; each byte's progress is
+// reported before its run's transaction and its data after it. The size is taken once, at the
+// start.
 class DeviceEngine {
 public:
     using ByteSink = std::function<void(uint8_t)>;
 
-    // Reads every address of the device in order and hands each byte to sink.
-    static void readDevice(OperationObserver &observer, const ByteSink &sink);
-    // Writes value to every address of the device once.
-    static void fillDevice(uint8_t value, OperationObserver &observer);
+    // Reads every address of the chip in order and hands each byte to sink.
+    static void readDevice(ChipAccess &chip, OperationObserver &observer, const ByteSink &sink);
+    // Writes value to every address of the chip once.
+    static void fillDevice(ChipAccess &chip, uint8_t value, OperationObserver &observer);
     // Writes image's bytes in address order; at the end of the image the rest of the current
     // block is skipped and every later block is entered and left at once.
-    static void writeDevice(const std::vector<uint8_t> &image, OperationObserver &observer);
+    static void writeDevice(ChipAccess &chip, const std::vector<uint8_t> &image, OperationObserver &observer);
 };

@@ -1,9 +1,11 @@
 #include "SimulatedSocket.h"
 
 #include "DeviceCatalogue.h"
+#include "SimI2cDevMaster.h"
 #include "SimulatedAdapter.h"
 #include "UserFolders.h"
 
+#include <fstream>
 #include <stdexcept>
 
 std::filesystem::path SimulatedSocket::defaultFolder()
@@ -27,6 +29,22 @@ SimChip &SimulatedSocket::insert(const DeviceEntry &entry)
     auto chip = SimChip::create(*type);
     chip->load(fileFor(entry));
     return *adapter_->insertChip(std::move(chip));
+}
+
+std::shared_ptr<SimByteBus> SimulatedSocket::bus() const
+{
+    return adapter_->bus();
+}
+
+std::shared_ptr<I2cMaster> SimulatedSocket::i2cDevMaster() const
+{
+    const std::filesystem::path root = folder_ / "i2c-dev";
+    const std::filesystem::path device = root / "sys/bus/i2c/devices/i2c-0";
+    std::filesystem::create_directories(root / "dev");
+    std::filesystem::create_directories(device);
+    std::ofstream(root / "dev/i2c-0", std::ios::app).close();
+    std::ofstream(device / "name") << "Kavlet simulated I2C adapter\n";
+    return std::make_shared<SimI2cDevMaster>(bus(), SimI2cDevKernel::kDesignWare, 0, root / "dev", root / "sys");
 }
 
 void SimulatedSocket::save() const

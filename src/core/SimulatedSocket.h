@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <memory>
 
+class I2cMaster;
+class SimByteBus;
 class SimulatedAdapter;
 class SimChip;
 struct DeviceEntry;
@@ -17,6 +19,11 @@ public:
     explicit SimulatedSocket(std::filesystem::path folder = defaultFolder());
 
     const std::shared_ptr<SimulatedAdapter> &adapter() const { return adapter_; }
+    // The socket's bus, where the models of other adapters meet the same chip.
+    std::shared_ptr<SimByteBus> bus() const;
+    // A simulated /dev/i2c-0 in front of the socket: its node and sysfs name live in the
+    // socket's folder, and a stand-in for the kernel plays the requests on the bus.
+    std::shared_ptr<I2cMaster> i2cDevMaster() const;
 
     // Puts the chip of that type into the socket with the contents it was last saved with
     // (all FF the first time). The chip already there stays if it is of that type.

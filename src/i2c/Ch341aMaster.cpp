@@ -2,21 +2,10 @@
 
 #include "Ch341aErrors.h"
 #include "Ch341aStream.h"
+#include "I2cError.h"
 #include "UsbBulkPipe.h"
 
 #include <algorithm>
-#include <cstdio>
-
-namespace {
-
-std::string refusal(uint16_t address, const char *what)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, "no acknowledge from 0x%02X (%s)", address, what);
-    return text;
-}
-
-} // namespace
 
 Ch341aMaster::Ch341aMaster(std::shared_ptr<UsbBulkPipe> pipe, Speed speed) : pipe_(std::move(pipe)), speed_(speed)
 {
@@ -105,7 +94,7 @@ void Ch341aMaster::deliver(const std::vector<uint8_t> &answer) const
 {
     for (const Check &check : checks_) {
         if (answer[check.answer] & Ch341aStream::kRefused)
-            throw NoAcknowledge(check.address, refusal(check.address, check.what));
+            throw NoAcknowledge::refused(check.address, name(), check.what);
     }
     for (const Fetch &fetch : fetches_)
         std::copy_n(answer.begin() + static_cast<std::ptrdiff_t>(fetch.answer), fetch.length, fetch.data);

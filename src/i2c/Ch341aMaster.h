@@ -31,7 +31,6 @@ public:
 
     void transfer(I2cMessage *messages, std::size_t count) override;
     std::string name() const override;
-    bool reportsNoAcknowledge() const override { return true; }
     std::size_t maxReadLength() const override { return kMaxMessage; }
     std::size_t maxWriteLength() const override { return kMaxMessage; }
     std::chrono::microseconds elapsed() const override;

@@ -18,6 +18,10 @@ public:
     NoAcknowledge(uint16_t address, const std::string &message) : I2cError(message), address_(address) {}
     uint16_t address() const { return address_; }
 
+    // "no chip answers at 0x50 on <bus> (address not acknowledged)"; what was refused: the
+    // address, a data byte.
+    static NoAcknowledge refused(uint16_t address, const std::string &bus, const std::string &what);
+
 private:
     uint16_t address_;
 };

@@ -20,10 +20,6 @@ public:
     // Says which adapter this is, for messages: "/dev/i2c-1 (CP2112 SMBus Bridge)".
     virtual std::string name() const = 0;
 
-    // Whether a refused address shows up as NoAcknowledge. Without it, nobody can poll for the
-    // end of a write cycle, and a missing chip reads as FF.
-    virtual bool reportsNoAcknowledge() const { return true; }
-
     // The longest message the adapter carries; longer transfers are split by the caller.
     virtual std::size_t maxReadLength() const;
     virtual std::size_t maxWriteLength() const;

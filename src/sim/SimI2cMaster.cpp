@@ -3,19 +3,6 @@
 #include "I2cError.h"
 #include "SimByteBus.h"
 
-#include <cstdio>
-
-namespace {
-
-std::string refusal(uint16_t address, const char *what)
-{
-    char text[80];
-    std::snprintf(text, sizeof text, "no acknowledge from 0x%02X (%s)", address, what);
-    return text;
-}
-
-} // namespace
-
 SimI2cMaster::SimI2cMaster(std::shared_ptr<SimByteBus> bus) : bus_(std::move(bus))
 {
 }
@@ -42,13 +29,13 @@ void SimI2cMaster::transfer(I2cMessage *messages, std::size_t count)
         bus_->advance(kClockUs);
         bus_->start();
         if (!send(static_cast<uint8_t>(message.address << 1 | (message.read ? 1 : 0))))
-            throw NoAcknowledge(message.address, refusal(message.address, "address"));
+            throw NoAcknowledge::refused(message.address, name(), "address");
         for (std::size_t i = 0; i < message.length; ++i) {
             if (message.read) {
                 bus_->advance(9 * kClockUs);
                 message.data[i] = bus_->read();
             } else if (!send(message.data[i])) {
-                throw NoAcknowledge(message.address, refusal(message.address, "data byte"));
+                throw NoAcknowledge::refused(message.address, name(), "data byte");
             }
         }
     }

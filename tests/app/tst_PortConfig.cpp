@@ -277,9 +277,9 @@ void TestPortConfig::adapterLineSaysWhatIsInUse_data()
     QTest::addColumn<bool>("adapterInstalled");
 
     QTest::newRow("simulator chosen") << QByteArray("[Adapter]\nKind=simulator\n")
-                                      << "Adapter: simulated (chosen in Kavlet.INI)" << false << true;
+                                      << "Adapter: simulated (chosen in the settings)" << false << true;
     QTest::newRow("unknown kind") << QByteArray("[Adapter]\nKind=bogus\n")
-                                  << "Adapter: simulated (no parallel port at 0278); [Adapter] Kind=bogus in "
+                                  << "Adapter: simulated (no parallel port at 0278, no CH341A); [Adapter] Kind=bogus in "
                                      "Kavlet.INI is unknown, auto used"
                                   << false << true;
     QTest::newRow("ppdev forced without a port") << QByteArray("[Adapter]\nKind=ppdev\n")

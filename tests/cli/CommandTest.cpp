@@ -106,7 +106,7 @@ TEST(CommandTest, UsageErrorsExitWithTwoAndAHint)
         {{"--frob", "dump"}, "unknown option '--frob'"},
         {{"-x", "dump"}, "unknown option '-x'"},
         {{"dump"}, "say which chip with --device NAME"},
-        {{"--device", "24C32", "dump"}, "unknown device '24C32'"},
+        {{"--device", "24C33", "dump"}, "unknown device '24C33'"},
         {{"--device"}, "option --device needs a value"},
         {{"--device", "24C02", "read"}, "read needs a FILE"},
         {{"--device", "24C02", "write"}, "write needs a FILE"},
@@ -146,8 +146,10 @@ TEST(CommandTest, HelpVersionAndDevicesNeedNoChip)
     EXPECT_TRUE(contains(version.out, "kavlet-cli 1.")) << version.out;
     const CliResult devices = cli.run({"devices"});
     EXPECT_EQ(devices.status, 0);
-    EXPECT_TRUE(contains(devices.out, "24C16      2048       8  24C")) << devices.out;
-    EXPECT_TRUE(contains(devices.out, "SDA3586    1024       4  SDA")) << devices.out;
+    EXPECT_TRUE(contains(devices.out, "24C16       2048    16              1         5 ms  24C\n")) << devices.out;
+    EXPECT_TRUE(contains(devices.out, "SDA3586     1024     1              1         0 ms  SDA\n")) << devices.out;
+    EXPECT_TRUE(contains(devices.out, "24CM01    131072   256              2         5 ms  24C, also sold as 24C1024\n"))
+        << devices.out;
 }
 
 // Root reads and writes almost anything: these names fail for everyone.
@@ -184,7 +186,7 @@ TEST(CommandTest, FileFailuresExitWithThreeAndLeaveNothingBehind)
 TEST(CommandTest, InterruptedReadLeavesNoFile)
 {
     CliRunner cli;
-    const pid_t child = cli.start({"--device", "24C16", "read", "chip.bin"});
+    const pid_t child = cli.start({"--device", "24C256", "read", "chip.bin"});
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     ::kill(child, SIGINT);
     const CliResult result = cli.finish(child);

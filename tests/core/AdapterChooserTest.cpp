@@ -1,4 +1,6 @@
 #include "AdapterChooser.h"
+#include "I2cError.h"
+#include "SimCh341a.h"
 #include "DeviceCatalogue.h"
 #include "PortError.h"
 #include "SimulatedAdapter.h"
@@ -18,6 +20,7 @@ class AdapterChooserTest : public ::testing::Test {
 protected:
     std::filesystem::path proc() const { return folder_.file("proc"); }
     std::filesystem::path dev() const { return folder_.file("dev"); }
+    std::filesystem::path sys() const { return folder_.file("sys"); }
 
     void listParport(int number, uint16_t base)
     {
@@ -29,42 +32,71 @@ protected:
     std::string errorOf(AdapterKind kind, uint16_t base)
     {
         try {
-            chooser_.choose(kind, base, socket_);
-        } catch (const PortError &error) {
+            chooser_.choose(setting(kind), base, socket_);
+        } catch (const std::runtime_error &error) {
             return error.what();
         }
         return "(no error)";
     }
 
+    // /dev/i2c-N with the name its adapter driver gives it.
+    void listI2cBus(int number, const std::string &name)
+    {
+        std::filesystem::create_directories(dev());
+        std::ofstream(dev() / ("i2c-" + std::to_string(number))).close();
+        const std::filesystem::path folder = sys() / "bus/i2c/devices" / ("i2c-" + std::to_string(number));
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "name") << name << "\n";
+    }
+
+    static AdapterSetting setting(AdapterKind kind) { return {kind, -1, {}}; }
+
+    AdapterChooser::System system()
+    {
+        AdapterChooser::System system;
+        system.procRoot = proc();
+        system.devRoot = dev();
+        system.sysRoot = sys();
+        system.listCh341a = [this] { return ch341s_; };
+        system.openCh341a = [this](const std::string &location) -> std::shared_ptr<UsbBulkPipe> {
+            if (ch341Busy_)
+                throw I2cError("the CH341A at " + location + " is held by another program");
+            return std::make_shared<SimCh341a>(socket_.bus());
+        };
+        return system;
+    }
+
     TempFolder folder_;
     SimulatedSocket socket_{folder_.file("chips")};
-    AdapterChooser chooser_{proc(), dev()};
+    std::vector<std::string> ch341s_;
+    bool ch341Busy_ = false;
+    AdapterChooser chooser_{system()};
 };
 
 TEST_F(AdapterChooserTest, WithoutAPortTheSimulatorTakesTheConfiguredBase)
 {
     std::filesystem::create_directories(proc());
-    const AdapterChoice choice = chooser_.choose(AdapterKind::Auto, 0x278, socket_);
+    const AdapterChoice choice = chooser_.choose(setting(AdapterKind::Auto), 0x278, socket_);
     EXPECT_TRUE(choice.simulated);
     EXPECT_EQ(choice.backend, socket_.adapter());
-    EXPECT_EQ(choice.statusText, "Adapter: simulated (no parallel port at 0278)");
+    EXPECT_EQ(choice.statusText, "Adapter: simulated (no parallel port at 0278, no CH341A)");
     EXPECT_EQ(socket_.adapter()->base(), 0x278);
 }
 
 TEST_F(AdapterChooserTest, ForcedSimulatorSaysSo)
 {
     listParport(0, 0x3BC);
-    const AdapterChoice choice = chooser_.choose(AdapterKind::Simulator, 0x3BC, socket_);
+    const AdapterChoice choice = chooser_.choose(setting(AdapterKind::Simulator), 0x3BC, socket_);
     EXPECT_TRUE(choice.simulated);
-    EXPECT_EQ(choice.statusText, "Adapter: simulated (chosen in Kavlet.INI)");
+    EXPECT_EQ(choice.statusText, "Adapter: simulated (chosen in the settings)");
     EXPECT_EQ(socket_.adapter()->base(), 0x3BC);
 }
 
 TEST_F(AdapterChooserTest, ForcedRealAdaptersThatFailRaiseTheirError)
 {
     std::filesystem::create_directories(proc());
-    EXPECT_THROW(chooser_.choose(AdapterKind::Ppdev, 0x378, socket_), PortError);
-    EXPECT_THROW(chooser_.choose(AdapterKind::Direct, 0x378, socket_), PortError);
+    EXPECT_THROW(chooser_.choose(setting(AdapterKind::Ppdev), 0x378, socket_), PortError);
+    EXPECT_THROW(chooser_.choose(setting(AdapterKind::Direct), 0x378, socket_), PortError);
 }
 
 // A port that is there but cannot be opened or claimed is an error, never the simulator: the
@@ -77,7 +109,88 @@ TEST_F(AdapterChooserTest, APortThatIsThereButFailsIsAnErrorNotTheSimulator)
     std::filesystem::create_directories(dev());
     std::ofstream(dev() / "parport0") << ""; // a plain file: opens, but is no port
     EXPECT_EQ(errorOf(AdapterKind::Auto, 0x378).rfind("cannot claim " + (dev() / "parport0").string(), 0), 0u);
-    EXPECT_TRUE(chooser_.choose(AdapterKind::Auto, 0x278, socket_).simulated) << "no port at that base";
+    EXPECT_TRUE(chooser_.choose(setting(AdapterKind::Auto), 0x278, socket_).simulated) << "no port at that base";
+}
+
+// Automatic: the one CH341A plugged in when no parallel port is at the base; never a Linux
+// I2C bus, which may carry the machine's own memory modules' EEPROMs; and never the simulator
+// in the place of a CH341A that is there but fails, or of one among several.
+TEST_F(AdapterChooserTest, AutomaticTakesTheOnlyCh341aAndNeverAnI2cBusOfItsOwn)
+{
+    std::filesystem::create_directories(proc());
+    listI2cBus(0, "SMBus I801 adapter at efa0");
+    listI2cBus(1, "CP2112 SMBus Bridge on hidraw0");
+    EXPECT_TRUE(chooser_.choose(setting(AdapterKind::Auto), 0x378, socket_).simulated) << "no CH341A yet";
+
+    ch341s_ = {"bus 1 port 4"};
+    const AdapterChoice ch341 = chooser_.choose(setting(AdapterKind::Auto), 0x378, socket_);
+    EXPECT_FALSE(ch341.simulated);
+    EXPECT_TRUE(ch341.master);
+    EXPECT_FALSE(ch341.backend);
+    EXPECT_EQ(ch341.statusText, "Adapter: CH341A at simulated USB, 100 kHz");
+
+    ch341Busy_ = true;
+    EXPECT_EQ(errorOf(AdapterKind::Auto, 0x378), "the CH341A at bus 1 port 4 is held by another program");
+    ch341Busy_ = false;
+    ch341s_.push_back("bus 2 port 1");
+    EXPECT_EQ(errorOf(AdapterKind::Auto, 0x378).rfind("2 CH341A adapters are plugged in: choose one", 0), 0u);
+
+    listParport(0, 0x378);
+    EXPECT_EQ(errorOf(AdapterKind::Auto, 0x378), (dev() / "parport0").string() + " does not exist: load the module ppdev")
+        << "the parallel port at the base comes first";
+}
+
+// A named bus is opened at once, so what is wrong with it shows before any operation; an I2C
+// bus is marked as shared, so writes to it are confirmed first.
+TEST_F(AdapterChooserTest, ANamedI2cBusIsOpenedAtOnceAndMarkedAsShared)
+{
+    listI2cBus(3, "i2c-tiny-usb at bus 001 device 007");
+    std::string error;
+    try {
+        chooser_.choose({AdapterKind::I2cDev, 3, {}}, 0x378, socket_);
+    } catch (const std::runtime_error &failure) {
+        error = failure.what();
+    }
+    EXPECT_EQ(error.rfind((dev() / "i2c-3").string() + " (i2c-tiny-usb at bus 001 device 007) is not an I2C bus", 0), 0u)
+        << error;
+
+    const AdapterChoice simulated = chooser_.choose(setting(AdapterKind::SimulatedI2cDev), 0x378, socket_);
+    EXPECT_TRUE(simulated.master);
+    EXPECT_TRUE(simulated.sharedBus);
+    EXPECT_TRUE(simulated.simulated);
+    EXPECT_NE(simulated.statusText.find("(Kavlet simulated I2C adapter)"), std::string::npos) << simulated.statusText;
+}
+
+TEST_F(AdapterChooserTest, TheListShowsWhatTheSystemHasThenTheSimulators)
+{
+    listParport(0, 0x378);
+    listI2cBus(1, "CP2112 SMBus Bridge on hidraw0");
+    ch341s_ = {"bus 1 port 4"};
+    std::vector<std::string> texts;
+    for (const AdapterListing &listing : chooser_.list())
+        texts.push_back(listing.setting.text() + " = " + listing.description);
+    const std::vector<std::string> expected = {
+        "ppdev = parallel port /dev/parport0 at 0378 (choose its base under Setup)",
+        "ch341:bus 1 port 4 = CH341A USB adapter at bus 1 port 4",
+        "i2c-dev:1 = I2C bus " + (dev() / "i2c-1").string() + " (CP2112 SMBus Bridge on hidraw0)",
+        "simulator = simulated parallel-port adapter with simulated chips",
+        "simulator:ch341 = simulated CH341A in front of the same simulated chips",
+        "simulator:i2c-dev = simulated I2C bus in front of the same simulated chips",
+    };
+    EXPECT_EQ(texts, expected);
+}
+
+TEST(AdapterSettingTest, ParsesEveryFormAndGivesItBack)
+{
+    for (const char *text : {"auto", "ppdev", "direct", "ch341", "ch341:bus 1 port 4.2", "i2c-dev:12", "simulator",
+                             "simulator:ch341", "simulator:i2c-dev"}) {
+        const std::optional<AdapterSetting> setting = AdapterSetting::parse(text);
+        ASSERT_TRUE(setting) << text;
+        EXPECT_EQ(setting->text(), text);
+    }
+    EXPECT_EQ(AdapterSetting::parse("I2C-DEV:3")->bus, 3);
+    for (const char *bad : {"", "i2c-dev", "i2c-dev:", "i2c-dev:x1", "ch341:", "serial", "simulator:usb"})
+        EXPECT_FALSE(AdapterSetting::parse(bad)) << bad;
 }
 
 TEST(SimulatedSocketTest, EachChipTypeKeepsItsContentsInItsOwnFile)

@@ -112,7 +112,7 @@ TEST_F(ConfigFileTest, LoadReadsPortVersionAndAdapterKind)
         EXPECT_EQ(values.portName, c.portName) << label;
         EXPECT_EQ(ConfigFile::portBaseFor(values.portName), c.base) << label;
         EXPECT_EQ(values.versionText, c.version) << label;
-        EXPECT_EQ(values.adapterKind, c.kind) << label;
+        EXPECT_EQ(values.adapter.kind, c.kind) << label;
         EXPECT_EQ(values.unknownAdapterKind, c.unknownKind) << label;
         EXPECT_EQ(std::filesystem::exists(iniPath()), c.file != nullptr) << label;
     }

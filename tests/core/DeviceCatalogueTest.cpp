@@ -5,36 +5,75 @@
 
 namespace {
 
-TEST(DeviceCatalogueTest, HoldsTheSevenTypesInMenuOrder)
+// The classic seven first, with their codes; then the other 24C sizes, without a code.
+TEST(DeviceCatalogueTest, HoldsTheClassicTypesInMenuOrderThenTheOtherSizes)
 {
     const struct {
         const char *menuItem;
         const char *name;
-        int deviceType, lastBlock, bytes;
-        DeviceFamily family;
+        int deviceType, lastBlock;
+        uint32_t bytes;
+        uint16_t page;
+        uint8_t addressBytes;
+        EepromFamily family;
     } expected[] = {
-        {"N24c021", "24C02", 1, 0, 256, DeviceFamily::Family24C},
-        {"N24c041", "24C04", 2, 1, 512, DeviceFamily::Family24C},
-        {"N24c081", "24C08", 3, 3, 1024, DeviceFamily::Family24C},
-        {"N24c161", "24C16", 4, 7, 2048, DeviceFamily::Family24C},
-        {"SDA35261", "SDA3526", 6, 0, 256, DeviceFamily::FamilySda},
-        {"SDA35461", "SDA3546", 7, 1, 512, DeviceFamily::FamilySda},
-        {"SDA35861", "SDA3586", 8, 3, 1024, DeviceFamily::FamilySda},
+        {"N24c021", "24C02", 1, 0, 256, 8, 1, EepromFamily::C24},
+        {"N24c041", "24C04", 2, 1, 512, 16, 1, EepromFamily::C24},
+        {"N24c081", "24C08", 3, 3, 1024, 16, 1, EepromFamily::C24},
+        {"N24c161", "24C16", 4, 7, 2048, 16, 1, EepromFamily::C24},
+        {"SDA35261", "SDA3526", 6, 0, 256, 8, 1, EepromFamily::Sda},
+        {"SDA35461", "SDA3546", 7, 1, 512, 8, 1, EepromFamily::Sda},
+        {"SDA35861", "SDA3586", 8, 3, 1024, 8, 1, EepromFamily::Sda},
+        {"N24c011", "24C01", 0, 0, 128, 8, 1, EepromFamily::C24},
+        {"N24c321", "24C32", 0, 0, 4096, 32, 2, EepromFamily::C24},
+        {"N24c641", "24C64", 0, 0, 8192, 32, 2, EepromFamily::C24},
+        {"N24c1281", "24C128", 0, 0, 16384, 64, 2, EepromFamily::C24},
+        {"N24c2561", "24C256", 0, 0, 32768, 64, 2, EepromFamily::C24},
+        {"N24c5121", "24C512", 0, 0, 65536, 128, 2, EepromFamily::C24},
+        {"N24cm011", "24CM01", 0, 0, 131072, 256, 2, EepromFamily::C24},
+        {"N24cm021", "24CM02", 0, 0, 262144, 256, 2, EepromFamily::C24},
     };
     const auto &entries = DeviceCatalogue::entries();
     ASSERT_EQ(entries.size(), std::size(expected));
     for (size_t i = 0; i < entries.size(); ++i) {
         const DeviceEntry &entry = entries[i];
+        SCOPED_TRACE(entry.name);
         EXPECT_EQ(entry.menuItem, expected[i].menuItem);
         EXPECT_EQ(entry.name, expected[i].name);
         EXPECT_EQ(entry.deviceType, expected[i].deviceType);
         EXPECT_EQ(entry.lastBlock, expected[i].lastBlock);
-        EXPECT_EQ(entry.bytes, static_cast<uint32_t>(expected[i].bytes));
-        EXPECT_EQ(entry.bytes, DeviceCatalogue::sizeFor(entry.lastBlock));
-        EXPECT_EQ(entry.family, expected[i].family);
-        EXPECT_EQ(DeviceCatalogue::isSdaFamily(entry.deviceType),
-                  entry.family == DeviceFamily::FamilySda);
+        EXPECT_EQ(entry.bytes(), expected[i].bytes);
+        EXPECT_EQ(entry.type->pageSize, expected[i].page);
+        EXPECT_EQ(entry.type->addressBytes, expected[i].addressBytes);
+        EXPECT_EQ(entry.type->family, expected[i].family);
+        if (entry.classic()) {
+            EXPECT_EQ(entry.bytes(), DeviceCatalogue::sizeFor(entry.lastBlock));
+            EXPECT_EQ(DeviceCatalogue::isSdaFamily(entry.deviceType), entry.type->family == EepromFamily::Sda);
+        }
     }
+}
+
+// The bus address of every byte: block bits in the low bits of the address (24C family) or
+// one above (SDA family), one or two word-address bytes.
+TEST(DeviceCatalogueTest, AddressesEveryByteOfEachSize)
+{
+    const struct {
+        const char *name;
+        uint32_t address;
+        uint8_t busAddress;
+        uint32_t word;
+    } cases[] = {
+        {"24C01", 0x7F, 0x50, 0x7F},       {"24C16", 0x7FF, 0x57, 0xFF},    {"24C04", 0x100, 0x51, 0x00},
+        {"SDA3586", 0x3FF, 0x56, 0xFF},    {"SDA3546", 0x100, 0x52, 0x00},  {"24C512", 0xFFFF, 0x50, 0xFFFF},
+        {"24CM01", 0x1FFFF, 0x51, 0xFFFF}, {"24CM02", 0x2ABCD, 0x52, 0xABCD},
+    };
+    for (const auto &c : cases) {
+        const EepromType &type = *DeviceCatalogue::findByName(c.name)->type;
+        EXPECT_EQ(type.busAddress(c.address), c.busAddress) << c.name;
+        EXPECT_EQ(type.wordAddress(c.address), c.word) << c.name;
+        EXPECT_EQ(type.controlByte(c.address), c.busAddress << 1) << c.name;
+    }
+    EXPECT_EQ(DeviceCatalogue::findByName("24c1024"), DeviceCatalogue::findByName("24CM01")) << "sold under both";
 }
 
 TEST(DeviceCatalogueTest, FindsByNameIgnoringCase)
@@ -42,7 +81,7 @@ TEST(DeviceCatalogueTest, FindsByNameIgnoringCase)
     ASSERT_NE(DeviceCatalogue::findByName("sda3546"), nullptr);
     EXPECT_EQ(DeviceCatalogue::findByName("sda3546")->deviceType, 7);
     EXPECT_EQ(DeviceCatalogue::findByName("24c16")->lastBlock, 7);
-    EXPECT_EQ(DeviceCatalogue::findByName("24C32"), nullptr);
+    EXPECT_EQ(DeviceCatalogue::findByName("24C33"), nullptr);
     EXPECT_EQ(DeviceCatalogue::findByName("24C0"), nullptr);
 }
 

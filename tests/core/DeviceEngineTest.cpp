@@ -3,6 +3,7 @@
 #include "DeviceEngine.h"
 #include "DeviceVerifier.h"
 #include "OperationObserver.h"
+#include "PortChipAccess.h"
 #include "SharedState.h"
 #include "SimulatedAdapter.h"
 #include "SimulatedSocket.h"
@@ -85,9 +86,16 @@ protected:
     }
 
     SimRecorder &recorder() { return socket_.adapter()->recorder(); }
+    // The chip on the port's bus as an operation starting now sees it.
+    PortChipAccess &port()
+    {
+        port_ = std::make_unique<PortChipAccess>();
+        return *port_;
+    }
 
     TempFolder folder_;
     SimulatedSocket socket_{folder_.path()};
+    std::unique_ptr<PortChipAccess> port_;
     std::shared_ptr<PortBackend> previousBackend_;
 };
 
@@ -97,25 +105,25 @@ TEST_F(DeviceEngineTest, ReadsEveryAddressOfEachSizeWithItsControlBytes)
     for (const char *name : {"24C02", "SDA3546", "SDA3586", "24C16"}) {
         const DeviceEntry &entry = *DeviceCatalogue::findByName(name);
         SCOPED_TRACE(entry.name);
-        const std::vector<uint8_t> contents = pattern(entry.bytes);
+        const std::vector<uint8_t> contents = pattern(entry.bytes());
         choose(entry.name, contents);
         recorder().clear();
         recorder().setEnabled(true);
         RecordingObserver observer;
         std::vector<uint8_t> sunk;
-        DeviceEngine::readDevice(observer, [&](uint8_t value) { sunk.push_back(value); });
+        DeviceEngine::readDevice(port(), observer, [&](uint8_t value) { sunk.push_back(value); });
         recorder().setEnabled(false);
 
         EXPECT_EQ(sunk, contents);
         EXPECT_EQ(observer.data, contents);
-        EXPECT_EQ(observer.pumps, static_cast<int>(entry.bytes));
-        ASSERT_EQ(observer.progress.size(), entry.bytes);
-        EXPECT_EQ(observer.progress.back(), (Progress{100, entry.bytes - 1}));
+        EXPECT_EQ(observer.pumps, static_cast<int>(entry.bytes()));
+        ASSERT_EQ(observer.progress.size(), entry.bytes());
+        EXPECT_EQ(observer.progress.back(), (Progress{100, entry.bytes() - 1}));
 
         const auto sent = transactions(recorder());
-        ASSERT_EQ(sent.size(), entry.bytes);
-        const unsigned blockShift = entry.family == DeviceFamily::FamilySda ? 2 : 1;
-        for (uint32_t address = 0; address < entry.bytes; ++address) {
+        ASSERT_EQ(sent.size(), entry.bytes());
+        const unsigned blockShift = entry.type->family == EepromFamily::Sda ? 2 : 1;
+        for (uint32_t address = 0; address < entry.bytes(); ++address) {
             const uint8_t control = static_cast<uint8_t>(0xA0 | ((address / 256) << blockShift));
             const std::vector<uint8_t> expected{control, static_cast<uint8_t>(address),
                                                 static_cast<uint8_t>(control | 1), contents[address]};
@@ -128,7 +136,7 @@ TEST_F(DeviceEngineTest, PercentIsTruncatedAndCountsFromOne)
 {
     choose("24C02");
     RecordingObserver observer;
-    DeviceEngine::readDevice(observer, [](uint8_t) {});
+    DeviceEngine::readDevice(port(), observer, [](uint8_t) {});
     const std::vector<Progress> start(observer.progress.begin(), observer.progress.begin() + 4);
     EXPECT_EQ(start, (std::vector<Progress>{{0, 0}, {0, 1}, {1, 2}, {1, 3}}));
     EXPECT_EQ(observer.progress[254], (Progress{99, 254}));
@@ -146,7 +154,7 @@ TEST_F(DeviceEngineTest, SizeIsFixedAtTheStartButTheFamilyIsCheckedPerByte)
             DeviceType = 6;
     };
     recorder().setEnabled(true);
-    DeviceEngine::readDevice(observer, [](uint8_t) {});
+    DeviceEngine::readDevice(port(), observer, [](uint8_t) {});
     recorder().setEnabled(false);
 
     const auto sent = transactions(recorder());
@@ -159,11 +167,11 @@ TEST_F(DeviceEngineTest, FillWritesEveryAddressOnceIn24CAndSdaChips)
 {
     for (const char *name : {"24C02", "SDA3586"}) {
         SCOPED_TRACE(name);
-        SimChip &chip = choose(name, pattern(DeviceCatalogue::findByName(name)->bytes));
+        SimChip &chip = choose(name, pattern(DeviceCatalogue::findByName(name)->bytes()));
         recorder().clear();
         recorder().setEnabled(true);
         RecordingObserver observer;
-        DeviceEngine::fillDevice(0x00, observer);
+        DeviceEngine::fillDevice(port(), 0x00, observer);
         recorder().setEnabled(false);
 
         EXPECT_EQ(chip.memory(), std::vector<uint8_t>(chip.size(), 0x00));
@@ -197,7 +205,7 @@ TEST_F(DeviceEngineTest, WriteStopsAtTheImageEndAndEntersEachLaterBlockOnce)
         chip.fill(0xFF);
         const std::vector<uint8_t> image = pattern(c.imageSize);
         RecordingObserver observer;
-        DeviceEngine::writeDevice(image, observer);
+        DeviceEngine::writeDevice(port(), image, observer);
 
         EXPECT_EQ(chip.memory(), DeviceVerifier::expectedAfterWrite(image, static_cast<uint32_t>(chip.size())));
         const size_t written = std::min(c.imageSize, chip.size());
@@ -215,9 +223,9 @@ TEST_F(DeviceEngineTest, ReadBackOfAProtectedChipFailsTheVerify)
     chip.setWriteProtected(true);
     chip.setByte(0x40, 0x00);
     RecordingObserver observer;
-    DeviceEngine::fillDevice(0x00, observer);
+    DeviceEngine::fillDevice(port(), 0x00, observer);
     std::vector<uint8_t> readBack;
-    DeviceEngine::readDevice(observer, [&](uint8_t value) { readBack.push_back(value); });
+    DeviceEngine::readDevice(port(), observer, [&](uint8_t value) { readBack.push_back(value); });
 
     const VerifyResult result = DeviceVerifier::compare(DeviceVerifier::expectedAfterFill(0x00, 256), readBack);
     EXPECT_EQ(DeviceVerifier::message(result), "Verify failed: 255 bytes differ, first at 0000: wrote 00, read FF.");

@@ -92,7 +92,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ImageRoundTrip, ::testing::Values("24C16", "24C2
 
 TEST_F(Ch341aTransferTest, AnEmptySocketRefusesEveryKindOfMessageAndTheBusStillStops)
 {
-    ASSERT_TRUE(master.reportsNoAcknowledge());
     Bytes room(4, 0x11);
     I2cMessage plainRead{0x50, true, room.data(), room.size()};
     const std::vector<std::function<void()>> operations = {

@@ -1,4 +1,4 @@
-#include "I2cDevKernel.h"
+#include "SimI2cDevMaster.h"
 #include "I2cDevMaster.h"
 #include "I2cDevProbe.h"
 #include "I2cError.h"
@@ -24,7 +24,7 @@
 
 namespace fs = std::filesystem;
 using std::chrono::microseconds;
-using Message = I2cDevKernel::Message;
+using Message = SimI2cDevKernel::Message;
 
 namespace {
 
@@ -82,44 +82,27 @@ std::vector<uint8_t> readAt(I2cMaster &master, uint16_t address, std::vector<uin
     return bytes;
 }
 
-// The master with the kernel replaced; time is the simulated bus's.
-class StandInMaster : public I2cDevMaster {
-public:
-    StandInMaster(I2cDevKernel &kernel, int number, const fs::path &dev, const fs::path &sys)
-        : I2cDevMaster(number, dev, sys), kernel_(kernel)
-    {
-    }
-    microseconds elapsed() const override { return microseconds(kernel_.bus().nowUs()); }
-    void pause(microseconds time) override { kernel_.bus().advance(static_cast<uint64_t>(time.count())); }
-
-protected:
-    int deviceIoctl(int, unsigned long request, void *argument) override { return kernel_.ioctl(request, argument); }
-
-private:
-    I2cDevKernel &kernel_;
-};
-
 // /dev/i2c-1 behind a stand-in for the kernel and one adapter driver, the socket on its bus.
 class StandInFixture : public FakeI2cTree {
 protected:
-    void use(const I2cDevKernel::Driver &driver)
+    void use(const SimI2cDevKernel::Driver &driver)
     {
         addBus(1, driver.kernelName);
-        kernel = std::make_unique<I2cDevKernel>(bus, driver);
-        master = std::make_unique<StandInMaster>(*kernel, 1, dev, sys);
+        master = std::make_unique<SimI2cDevMaster>(bus, driver, 1, dev, sys);
+        kernel = &master->kernel();
     }
     SimChip &insert(const char *name) { return *bus->insertChip(SimChip::create(EepromTypes::byName(name))); }
 
     std::shared_ptr<SimByteBus> bus = std::make_shared<SimByteBus>();
-    std::unique_ptr<I2cDevKernel> kernel;
-    std::unique_ptr<StandInMaster> master;
+    std::unique_ptr<SimI2cDevMaster> master;
+    SimI2cDevKernel *kernel = nullptr;
 };
 
 } // namespace
 
 TEST_F(StandInFixture, TheKernelGetsEachTransferAsOneRequestOfPlainMessages)
 {
-    use(I2cDevKernel::kDesignWare);
+    use(SimI2cDevKernel::kDesignWare);
     SimChip &chip = insert("24C16");
     chip.setByte(0x312, 0xA1);
     chip.setByte(0x313, 0xA2);
@@ -145,7 +128,7 @@ TEST_F(StandInFixture, TheKernelGetsEachTransferAsOneRequestOfPlainMessages)
 // A random image written page by page with plain transfers, then read back block by block.
 struct RoundTrip {
     const char *type;
-    const I2cDevKernel::Driver *driver;
+    const SimI2cDevKernel::Driver *driver;
 };
 
 void PrintTo(const RoundTrip &trip, std::ostream *out)
@@ -214,23 +197,23 @@ TEST_P(I2cDevRoundTrip, ARandomImageComesBackWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockBitsAndTwoAddressBytes, I2cDevRoundTrip,
-                         ::testing::Values(RoundTrip{"24C16", &I2cDevKernel::kBitBanging},
-                                           RoundTrip{"24C256", &I2cDevKernel::kDesignWare},
-                                           RoundTrip{"24C256", &I2cDevKernel::kCp2112}),
+                         ::testing::Values(RoundTrip{"24C16", &SimI2cDevKernel::kBitBanging},
+                                           RoundTrip{"24C256", &SimI2cDevKernel::kDesignWare},
+                                           RoundTrip{"24C256", &SimI2cDevKernel::kCp2112}),
                          [](const auto &info) { return std::string(info.param.type) + "On" + info.param.driver->label; });
 
-void PrintTo(const I2cDevKernel::Driver *driver, std::ostream *out)
+void PrintTo(const SimI2cDevKernel::Driver *driver, std::ostream *out)
 {
     *out << driver->label;
 }
 
 // Each driver reports a refused address its own way; all of them must read as NoAcknowledge.
-class I2cDevRefusal : public StandInFixture, public ::testing::WithParamInterface<const I2cDevKernel::Driver *> {
+class I2cDevRefusal : public StandInFixture, public ::testing::WithParamInterface<const SimI2cDevKernel::Driver *> {
 protected:
     std::string refusal(const std::string &address) const
     {
         std::string text = "no chip answers at " + address + " on " + master->name();
-        if (GetParam() == &I2cDevKernel::kCp2112)
+        if (GetParam() == &SimI2cDevKernel::kCp2112)
             text += " (or its bus is stuck: this adapter reports both alike)";
         return text;
     }
@@ -256,25 +239,25 @@ TEST_P(I2cDevRefusal, AnEmptySocketAndABusyChipAreNoAcknowledgeNamingTheBus)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, I2cDevRefusal,
-                         ::testing::Values(&I2cDevKernel::kBitBanging, &I2cDevKernel::kDesignWare, &I2cDevKernel::kCp2112),
+                         ::testing::Values(&SimI2cDevKernel::kBitBanging, &SimI2cDevKernel::kDesignWare, &SimI2cDevKernel::kCp2112),
                          [](const auto &info) { return std::string(info.param->label); });
 
 TEST_F(StandInFixture, BusFaultsAreAdapterErrorsWithTheSystemsReason)
 {
     struct Case {
-        const I2cDevKernel::Driver *driver;
+        const SimI2cDevKernel::Driver *driver;
         int error;
         bool refusal;
         const char *hint;
     };
     const Case cases[] = {
-        {&I2cDevKernel::kDesignWare, EAGAIN, false, "lost arbitration: another master is using the bus"},
-        {&I2cDevKernel::kDesignWare, ETIMEDOUT, false, "a chip may be holding SCL or SDA low, or stretching the clock too long"},
-        {&I2cDevKernel::kBitBanging, EIO, false, "the adapter reports a bus fault or a refused data byte"},
-        {&I2cDevKernel::kBitBanging, EBUSY, false, "the bus stayed busy: a line may be held low"},
-        {&I2cDevKernel::kDesignWare, EPROTO, false, nullptr},
-        {&I2cDevKernel::kCp2112, ETIMEDOUT, true, nullptr},
-        {&I2cDevKernel::kDesignWare, ENXIO, true, nullptr},
+        {&SimI2cDevKernel::kDesignWare, EAGAIN, false, "lost arbitration: another master is using the bus"},
+        {&SimI2cDevKernel::kDesignWare, ETIMEDOUT, false, "a chip may be holding SCL or SDA low, or stretching the clock too long"},
+        {&SimI2cDevKernel::kBitBanging, EIO, false, "the adapter reports a bus fault or a refused data byte"},
+        {&SimI2cDevKernel::kBitBanging, EBUSY, false, "the bus stayed busy: a line may be held low"},
+        {&SimI2cDevKernel::kDesignWare, EPROTO, false, nullptr},
+        {&SimI2cDevKernel::kCp2112, ETIMEDOUT, true, nullptr},
+        {&SimI2cDevKernel::kDesignWare, ENXIO, true, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.driver->kernelName) + ", " + std::strerror(c.error));
@@ -297,7 +280,7 @@ TEST_F(StandInFixture, BusFaultsAreAdapterErrorsWithTheSystemsReason)
 
 TEST_F(StandInFixture, LimitsOfTheKernelAndOfTheAdapterAreKeptBeforeTheRequest)
 {
-    use(I2cDevKernel::kDesignWare);
+    use(SimI2cDevKernel::kDesignWare);
     insert("24C256");
     EXPECT_EQ(master->maxReadLength(), 8192u);
     EXPECT_EQ(master->maxWriteLength(), 8192u);
@@ -317,7 +300,7 @@ TEST_F(StandInFixture, LimitsOfTheKernelAndOfTheAdapterAreKeptBeforeTheRequest)
 
 TEST_F(StandInFixture, ACp2112CarriesShortMessagesAndOnlyAWriteThenARead)
 {
-    use(I2cDevKernel::kCp2112);
+    use(SimI2cDevKernel::kCp2112);
     insert("24C256");
     EXPECT_EQ(master->maxReadLength(), 512u);
     EXPECT_EQ(master->maxWriteLength(), 61u);
@@ -340,7 +323,7 @@ TEST_F(StandInFixture, ACp2112CarriesShortMessagesAndOnlyAWriteThenARead)
 
 TEST_F(StandInFixture, AnAdapterThatOnlySpeaksSmbusIsRefusedAtOpen)
 {
-    use(I2cDevKernel::kI801);
+    use(SimI2cDevKernel::kI801);
     insert("24C02");
     const std::string reason = master->name()
                                + " only speaks SMBus: an EEPROM needs plain I2C transfers (a word address written,"
@@ -423,12 +406,11 @@ TEST_F(FakeI2cTree, DiscoveryListsEveryNodeByNumberWithItsKernelName)
 
 TEST_F(StandInFixture, TheNameIsReadAgainWhenTheAdapterAppearsLater)
 {
-    auto kernelHere = std::make_unique<I2cDevKernel>(bus, I2cDevKernel::kCp2112);
-    StandInMaster early(*kernelHere, 1, dev, sys);
+    SimI2cDevMaster early(bus, SimI2cDevKernel::kCp2112, 1, dev, sys);
     EXPECT_EQ(early.name(), node(1).string());
     EXPECT_EQ(early.maxWriteLength(), 8192u);
 
-    addBus(1, I2cDevKernel::kCp2112.kernelName);
+    addBus(1, SimI2cDevKernel::kCp2112.kernelName);
     early.open();
     EXPECT_EQ(early.name(), node(1).string() + " (CP2112 SMBus Bridge on hidraw0)");
     EXPECT_EQ(early.maxWriteLength(), 61u);

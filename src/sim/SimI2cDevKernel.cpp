@@ -1,4 +1,4 @@
-#include "I2cDevKernel.h"
+#include "SimI2cDevKernel.h"
 
 #include "SimI2cMaster.h"
 
@@ -13,19 +13,19 @@ constexpr uint64_t kClockUs = SimI2cMaster::kClockUs;
 } // namespace
 
 // i2c-designware-common.c: every NOACK abort, address or data, comes back as EREMOTEIO.
-const I2cDevKernel::Driver I2cDevKernel::kDesignWare = {
+const SimI2cDevKernel::Driver SimI2cDevKernel::kDesignWare = {
     "DesignWare", "Synopsys DesignWare I2C adapter", I2C_FUNC_I2C | I2C_FUNC_10BIT_ADDR | I2C_FUNC_SMBUS_EMUL,
     EREMOTEIO, EREMOTEIO, false, 0, 0};
 
 // i2c-algo-bit.c (i2c-gpio and most bit-banged buses): ENXIO for the address, EIO for a data byte.
-const I2cDevKernel::Driver I2cDevKernel::kBitBanging = {
+const SimI2cDevKernel::Driver SimI2cDevKernel::kBitBanging = {
     "BitBanging", "i2c-gpio1",
     I2C_FUNC_I2C | I2C_FUNC_NOSTART | I2C_FUNC_SMBUS_EMUL_ALL | I2C_FUNC_10BIT_ADDR | I2C_FUNC_PROTOCOL_MANGLING,
     ENXIO, EIO, false, 0, 0};
 
 // hid-cp2112.c: the chip's status "timeout, address NACKed" becomes ETIMEDOUT; one write of up to
 // 61 bytes, one read of 1 to 512, or a write of up to 16 followed by such a read.
-const I2cDevKernel::Driver I2cDevKernel::kCp2112 = {
+const SimI2cDevKernel::Driver SimI2cDevKernel::kCp2112 = {
     "Cp2112", "CP2112 SMBus Bridge on hidraw0",
     I2C_FUNC_I2C | I2C_FUNC_SMBUS_BYTE | I2C_FUNC_SMBUS_BYTE_DATA | I2C_FUNC_SMBUS_WORD_DATA
         | I2C_FUNC_SMBUS_BLOCK_DATA | I2C_FUNC_SMBUS_I2C_BLOCK | I2C_FUNC_SMBUS_PROC_CALL
@@ -33,18 +33,18 @@ const I2cDevKernel::Driver I2cDevKernel::kCp2112 = {
     ETIMEDOUT, EIO, true, 61, 512};
 
 // i2c-i801.c: the PC chipset's SMBus controller, no plain I2C transfers at all.
-const I2cDevKernel::Driver I2cDevKernel::kI801 = {
+const SimI2cDevKernel::Driver SimI2cDevKernel::kI801 = {
     "I801", "SMBus I801 adapter at efa0",
     I2C_FUNC_SMBUS_QUICK | I2C_FUNC_SMBUS_BYTE | I2C_FUNC_SMBUS_BYTE_DATA | I2C_FUNC_SMBUS_WORD_DATA
         | I2C_FUNC_SMBUS_BLOCK_DATA | I2C_FUNC_SMBUS_I2C_BLOCK,
     ENXIO, ENXIO, false, 0, 0};
 
-bool I2cDevKernel::Message::operator==(const Message &other) const
+bool SimI2cDevKernel::Message::operator==(const Message &other) const
 {
     return address == other.address && flags == other.flags && length == other.length && written == other.written;
 }
 
-void PrintTo(const I2cDevKernel::Message &message, std::ostream *out)
+void PrintTo(const SimI2cDevKernel::Message &message, std::ostream *out)
 {
     *out << std::hex << "{addr 0x" << message.address << " flags 0x" << message.flags << std::dec << " len "
          << message.length << ":" << std::hex;
@@ -53,18 +53,18 @@ void PrintTo(const I2cDevKernel::Message &message, std::ostream *out)
     *out << std::dec << '}';
 }
 
-I2cDevKernel::I2cDevKernel(std::shared_ptr<SimByteBus> bus, const Driver &driver)
+SimI2cDevKernel::SimI2cDevKernel(std::shared_ptr<SimByteBus> bus, const Driver &driver)
     : bus_(std::move(bus)), driver_(driver)
 {
 }
 
-int I2cDevKernel::fail(int error)
+int SimI2cDevKernel::fail(int error)
 {
     errno = error;
     return -1;
 }
 
-int I2cDevKernel::ioctl(unsigned long request, void *argument)
+int SimI2cDevKernel::ioctl(unsigned long request, void *argument)
 {
     switch (request) {
     case I2C_FUNCS:
@@ -78,7 +78,7 @@ int I2cDevKernel::ioctl(unsigned long request, void *argument)
 }
 
 // i2c-dev's checks, in its order, before anything reaches the driver.
-int I2cDevKernel::readWrite(const i2c_rdwr_ioctl_data &request)
+int SimI2cDevKernel::readWrite(const i2c_rdwr_ioctl_data &request)
 {
     if (!request.msgs || request.nmsgs == 0 || request.nmsgs > I2C_RDWR_IOCTL_MAX_MSGS)
         return fail(EINVAL);
@@ -117,7 +117,7 @@ int I2cDevKernel::readWrite(const i2c_rdwr_ioctl_data &request)
     return result < 0 ? fail(-result) : result;
 }
 
-int I2cDevKernel::driverRefuses(const i2c_msg *messages, uint32_t count) const
+int SimI2cDevKernel::driverRefuses(const i2c_msg *messages, uint32_t count) const
 {
     for (uint32_t i = 0; i < count; ++i) {
         const bool read = messages[i].flags & I2C_M_RD;
@@ -134,13 +134,13 @@ int I2cDevKernel::driverRefuses(const i2c_msg *messages, uint32_t count) const
     return messages[0].len > 16 ? EINVAL : 0;
 }
 
-bool I2cDevKernel::send(uint8_t value)
+bool SimI2cDevKernel::send(uint8_t value)
 {
     bus_->advance(9 * kClockUs);
     return bus_->write(value);
 }
 
-int I2cDevKernel::play(const i2c_msg &message)
+int SimI2cDevKernel::play(const i2c_msg &message)
 {
     const bool read = message.flags & I2C_M_RD;
     if (!send(static_cast<uint8_t>(message.addr << 1 | (read ? 1 : 0))))

@@ -14,7 +14,7 @@ struct i2c_rdwr_ioctl_data;
 // adapter driver that plays the messages on the simulated bus, with a STOP after the last one or
 // after a refusal, and fails with the error numbers its real counterpart returns. Time moves on
 // the bus at 100 kHz, as SimI2cMaster counts it.
-class I2cDevKernel {
+class SimI2cDevKernel {
 public:
     // What sets one adapter driver apart, as user space sees it.
     struct Driver {
@@ -42,7 +42,7 @@ public:
         friend void PrintTo(const Message &message, std::ostream *out);
     };
 
-    I2cDevKernel(std::shared_ptr<SimByteBus> bus, const Driver &driver);
+    SimI2cDevKernel(std::shared_ptr<SimByteBus> bus, const Driver &driver);
 
     // ioctl(2) on the node: its result, or -1 with errno set.
     int ioctl(unsigned long request, void *argument);

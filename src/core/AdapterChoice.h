@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+class ChipAccess;
+class I2cMaster;
+class PortBackend;
+struct DeviceEntry;
+
+// The adapter in use: either a port backend, through which the two-wire bus is bit-banged
+// (the parallel port and its simulator; it goes into PortIO), or a master that carries whole
+// I2C messages (CH341A, /dev/i2c-N and their models).
+struct AdapterChoice {
+    std::shared_ptr<PortBackend> backend;
+    std::shared_ptr<I2cMaster> master;
+    // Says which adapter is in use, e.g. "Adapter: parallel port /dev/parport0 at 0378".
+    std::string statusText;
+    bool simulated = false;
+    // A Linux I2C bus: it may carry the machine's own EEPROMs, so writes are confirmed first.
+    bool sharedBus = false;
+
+    // How the device engine reaches a chip of that entry. Fast: sequential reads and page
+    // writes (SDA chips take single bytes all the same). On the parallel port a classic type
+    // in byte mode goes through its own transactions, line for line.
+    std::unique_ptr<ChipAccess> chipAccess(const DeviceEntry &entry, bool fast) const;
+};

@@ -1,0 +1,79 @@
+#include "AdapterSetting.h"
+
+#include <cctype>
+#include <strings.h>
+
+namespace {
+
+struct KindName {
+    AdapterKind kind;
+    const char *name;
+};
+
+constexpr KindName kNames[] = {
+    {AdapterKind::Auto, "auto"},
+    {AdapterKind::Ppdev, "ppdev"},
+    {AdapterKind::Direct, "direct"},
+    {AdapterKind::Ch341, "ch341"},
+    {AdapterKind::I2cDev, "i2c-dev"},
+    {AdapterKind::Simulator, "simulator"},
+    {AdapterKind::SimulatedCh341, "simulator:ch341"},
+    {AdapterKind::SimulatedI2cDev, "simulator:i2c-dev"},
+};
+
+std::optional<int> busNumber(const std::string &digits)
+{
+    if (digits.empty() || digits.size() > 6)
+        return std::nullopt;
+    for (const char c : digits) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+    }
+    return std::stoi(digits);
+}
+
+} // namespace
+
+std::optional<AdapterSetting> AdapterSetting::parse(const std::string &text)
+{
+    for (const KindName &entry : kNames) {
+        if (::strcasecmp(text.c_str(), entry.name) == 0 && entry.kind != AdapterKind::I2cDev)
+            return AdapterSetting{entry.kind, -1, {}};
+    }
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return std::nullopt;
+    const std::string head = text.substr(0, colon);
+    const std::string tail = text.substr(colon + 1);
+    if (::strcasecmp(head.c_str(), "ch341") == 0 && !tail.empty())
+        return AdapterSetting{AdapterKind::Ch341, -1, tail};
+    if (::strcasecmp(head.c_str(), "i2c-dev") == 0) {
+        if (const std::optional<int> bus = busNumber(tail))
+            return AdapterSetting{AdapterKind::I2cDev, *bus, {}};
+    }
+    return std::nullopt;
+}
+
+std::string AdapterSetting::text() const
+{
+    if (kind == AdapterKind::I2cDev)
+        return "i2c-dev:" + std::to_string(bus);
+    if (kind == AdapterKind::Ch341 && !location.empty())
+        return "ch341:" + location;
+    for (const KindName &entry : kNames) {
+        if (entry.kind == kind)
+            return entry.name;
+    }
+    return "auto";
+}
+
+bool AdapterSetting::simulated() const
+{
+    return kind == AdapterKind::Simulator || kind == AdapterKind::SimulatedCh341
+           || kind == AdapterKind::SimulatedI2cDev;
+}
+
+const char *AdapterSetting::forms()
+{
+    return "auto, ppdev, direct, ch341, ch341:LOCATION, i2c-dev:N, simulator, simulator:ch341 or simulator:i2c-dev";
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+enum class AdapterKind {
+    Auto,            // the parallel port at the base, else the one CH341A, else the simulator
+    Ppdev,           // the parallel port through /dev/parportN
+    Direct,          // the parallel port by direct port access (root)
+    Ch341,           // a CH341A USB adapter
+    I2cDev,          // a Linux I2C bus, /dev/i2c-N: only ever when named
+    Simulator,       // the built-in parallel-port adapter with its simulated chips
+    SimulatedCh341,  // a model of the CH341A in front of the same simulated chips
+    SimulatedI2cDev, // a model of the kernel's /dev/i2c-N in front of them
+};
+
+// Which adapter to use, as Kavlet.INI's [Adapter] section and kavlet-cli's --adapter name it:
+// "auto", "ppdev", "direct", "ch341", "ch341:bus 1 port 4", "i2c-dev:1", "simulator",
+// "simulator:ch341", "simulator:i2c-dev".
+struct AdapterSetting {
+    AdapterKind kind = AdapterKind::Auto;
+    int bus = -1;         // I2cDev: N of /dev/i2c-N
+    std::string location; // Ch341: where it is plugged in; empty: the only one
+
+    // nullopt for a text that names no adapter (or i2c-dev without its bus number).
+    static std::optional<AdapterSetting> parse(const std::string &text);
+    std::string text() const;
+    bool simulated() const;
+    // The forms parse() takes, for messages.
+    static const char *forms();
+};

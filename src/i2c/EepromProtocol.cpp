@@ -1,0 +1,93 @@
+#include "EepromProtocol.h"
+
+#include "I2cError.h"
+#include "I2cMaster.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+EepromProtocol::EepromProtocol(I2cMaster &master, const EepromType &type) : master_(master), type_(type)
+{
+}
+
+std::size_t EepromProtocol::wordAddress(uint32_t address, uint8_t *bytes) const
+{
+    const uint32_t word = type_.wordAddress(address);
+    if (type_.addressBytes == 1) {
+        bytes[0] = static_cast<uint8_t>(word);
+        return 1;
+    }
+    bytes[0] = static_cast<uint8_t>(word >> 8);
+    bytes[1] = static_cast<uint8_t>(word);
+    return 2;
+}
+
+void EepromProtocol::read(uint32_t address, uint8_t *data, std::size_t count)
+{
+    while (count > 0) {
+        const std::size_t inBlock = type_.blockSize() - type_.wordAddress(address);
+        const std::size_t piece = std::min({count, inBlock, master_.maxReadLength()});
+        uint8_t word[2];
+        I2cMessage messages[] = {{type_.busAddress(address), false, word, wordAddress(address, word)},
+                                 {type_.busAddress(address), true, data, piece}};
+        master_.transfer(messages, 2);
+        address += static_cast<uint32_t>(piece);
+        data += piece;
+        count -= piece;
+    }
+}
+
+void EepromProtocol::write(uint32_t address, const uint8_t *data, std::size_t count)
+{
+    const uint32_t page = type_.pageWrites() ? type_.pageSize : 1;
+    if (count == 0 || address % page + count > page)
+        throw std::invalid_argument("a write must stay inside one page");
+    std::vector<uint8_t> bytes(2 + count);
+    const std::size_t wordBytes = wordAddress(address, bytes.data());
+    std::copy_n(data, count, bytes.begin() + static_cast<std::ptrdiff_t>(wordBytes));
+    bytes.resize(wordBytes + count);
+    I2cMessage message{type_.busAddress(address), false, bytes.data(), bytes.size()};
+    master_.transfer(&message, 1);
+    waitUntilReady(address);
+}
+
+std::chrono::microseconds EepromProtocol::pollDeadline() const
+{
+    return std::max(type_.writeCycle * 4, std::chrono::microseconds(20000));
+}
+
+void EepromProtocol::waitUntilReady(uint32_t address)
+{
+    const std::chrono::microseconds deadline = master_.elapsed() + pollDeadline();
+    for (;;) {
+        try {
+            poll(address);
+            return;
+        } catch (const NoAcknowledge &refused) {
+            if (master_.elapsed() >= deadline)
+                throw NoAcknowledge(refused.address(), std::string(refused.what()) + ", still "
+                                    + std::to_string(pollDeadline().count() / 1000) + " ms after a write");
+        }
+        master_.pause(kPollInterval);
+    }
+}
+
+bool EepromProtocol::answers(uint32_t address)
+{
+    try {
+        poll(address);
+        return true;
+    } catch (const NoAcknowledge &) {
+        return false;
+    }
+}
+
+// The word address alone, with no data after it, sets the chip's pointer and starts no write
+// cycle; unlike an empty write, every adapter driver carries it.
+void EepromProtocol::poll(uint32_t address)
+{
+    uint8_t word[2];
+    I2cMessage message{type_.busAddress(address), false, word, wordAddress(address, word)};
+    master_.transfer(&message, 1);
+}
