@@ -44,7 +44,7 @@ AdapterChoice AdapterChooser::choose(const AdapterSetting &setting, uint16_t bas
     case AdapterKind::Direct:
         return direct(base);
     case AdapterKind::Ch341:
-        return ch341(setting.location);
+        return ch341(setting.location, setting.kilohertz);
     case AdapterKind::I2cDev:
         return i2cDev(setting.bus);
     case AdapterKind::Simulator:
@@ -54,10 +54,10 @@ AdapterChoice AdapterChooser::choose(const AdapterSetting &setting, uint16_t bas
     case AdapterKind::Auto:
         break;
     }
-    return automatic(base, socket);
+    return automatic(setting, base, socket);
 }
 
-AdapterChoice AdapterChooser::automatic(uint16_t base, SimulatedSocket &socket) const
+AdapterChoice AdapterChooser::automatic(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket) const
 {
     // Direct access pokes the hardware: only where the kernel says a parallel port lives.
     const bool directPossible = ::geteuid() == 0 && ioportsShowParport(system_.procRoot, base);
@@ -73,7 +73,7 @@ AdapterChoice AdapterChooser::automatic(uint16_t base, SimulatedSocket &socket) 
         return direct(base);
     const std::vector<std::string> ch341s = ch341Locations();
     if (ch341s.size() == 1)
-        return ch341(ch341s.front());
+        return ch341(ch341s.front(), setting.kilohertz);
     if (ch341s.size() > 1)
         throw I2cError(std::to_string(ch341s.size()) + " CH341A adapters are plugged in: choose one (kavlet-cli "
                        "adapters lists them; the window's Adapter entry too)");
@@ -110,9 +110,10 @@ AdapterChoice AdapterChooser::direct(uint16_t base) const
     return choice;
 }
 
-AdapterChoice AdapterChooser::ch341(const std::string &location) const
+AdapterChoice AdapterChooser::ch341(const std::string &location, unsigned kilohertz) const
 {
-    auto master = std::make_shared<Ch341aMaster>(system_.openCh341a(location));
+    const Ch341aMaster::Speed speed = Ch341aMaster::speedFor(kilohertz);
+    auto master = std::make_shared<Ch341aMaster>(system_.openCh341a(location), speed);
     AdapterChoice choice;
     choice.statusText = "Adapter: " + master->name() + ", "
                         + std::to_string(Ch341aMaster::kilohertz(master->speed())) + " kHz";
@@ -138,7 +139,8 @@ AdapterChoice AdapterChooser::simulated(const AdapterSetting &setting, uint16_t 
     choice.simulated = true;
     switch (setting.kind) {
     case AdapterKind::SimulatedCh341:
-        choice.master = std::make_shared<Ch341aMaster>(std::make_shared<SimCh341a>(socket.bus()));
+        choice.master = std::make_shared<Ch341aMaster>(std::make_shared<SimCh341a>(socket.bus()),
+                                                       Ch341aMaster::speedFor(setting.kilohertz));
         choice.statusText = "Adapter: simulated CH341A (a model of the chip, no hardware; " + why + ")";
         break;
     case AdapterKind::SimulatedI2cDev:

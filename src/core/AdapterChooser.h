@@ -46,9 +46,9 @@ public:
 private:
     AdapterChoice ppdev(uint16_t base) const;
     AdapterChoice direct(uint16_t base) const;
-    AdapterChoice ch341(const std::string &location) const;
+    AdapterChoice ch341(const std::string &location, unsigned kilohertz) const;
     AdapterChoice i2cDev(int bus) const;
-    AdapterChoice automatic(uint16_t base, SimulatedSocket &socket) const;
+    AdapterChoice automatic(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket) const;
     std::vector<std::string> ch341Locations() const;
     static AdapterChoice simulated(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket,
                                    const std::string &why);

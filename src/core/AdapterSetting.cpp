@@ -38,7 +38,7 @@ std::optional<AdapterSetting> AdapterSetting::parse(const std::string &text)
 {
     for (const KindName &entry : kNames) {
         if (::strcasecmp(text.c_str(), entry.name) == 0 && entry.kind != AdapterKind::I2cDev)
-            return AdapterSetting{entry.kind, -1, {}};
+            return AdapterSetting{entry.kind, -1, {}, 100};
     }
     const size_t colon = text.find(':');
     if (colon == std::string::npos)
@@ -46,10 +46,10 @@ std::optional<AdapterSetting> AdapterSetting::parse(const std::string &text)
     const std::string head = text.substr(0, colon);
     const std::string tail = text.substr(colon + 1);
     if (::strcasecmp(head.c_str(), "ch341") == 0 && !tail.empty())
-        return AdapterSetting{AdapterKind::Ch341, -1, tail};
+        return AdapterSetting{AdapterKind::Ch341, -1, tail, 100};
     if (::strcasecmp(head.c_str(), "i2c-dev") == 0) {
         if (const std::optional<int> bus = busNumber(tail))
-            return AdapterSetting{AdapterKind::I2cDev, *bus, {}};
+            return AdapterSetting{AdapterKind::I2cDev, *bus, {}, 100};
     }
     return std::nullopt;
 }

@@ -16,11 +16,12 @@ enum class AdapterKind {
 
 // Which adapter to use, as Kavlet.INI's [Adapter] section and kavlet-cli's --adapter name it:
 // "auto", "ppdev", "direct", "ch341", "ch341:bus 1 port 4", "i2c-dev:1", "simulator",
-// "simulator:ch341", "simulator:i2c-dev".
+// "simulator:ch341", "simulator:i2c-dev". The CH341A's clock is a setting of its own.
 struct AdapterSetting {
     AdapterKind kind = AdapterKind::Auto;
     int bus = -1;         // I2cDev: N of /dev/i2c-N
     std::string location; // Ch341: where it is plugged in; empty: the only one
+    unsigned kilohertz = 100; // Ch341 and its model: the bus clock (20, 100, 400 or 750)
 
     // nullopt for a text that names no adapter (or i2c-dev without its bus number).
     static std::optional<AdapterSetting> parse(const std::string &text);

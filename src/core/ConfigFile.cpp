@@ -79,9 +79,10 @@ ConfigValues ConfigFile::load()
         return values;
     values.portName = ini.GetValue("Device Port", "Port", "Port2");
     values.versionText = ini.GetValue("Version", "Version", "1.1 1998");
-    if (const std::optional<AdapterSetting> adapter = adapterFrom(ini))
+    if (const std::optional<AdapterSetting> adapter = adapterFrom(ini)) {
         values.adapter = *adapter;
-    else
+        values.adapter.kilohertz = static_cast<unsigned>(ini.GetLongValue("Adapter", "Speed", 100));
+    } else
         values.unknownAdapterKind = ini.GetValue("Adapter", "Kind", "");
     return values;
 }
@@ -108,6 +109,8 @@ void ConfigFile::saveAdapter(const AdapterSetting &adapter)
         ini.SetValue("Adapter", "Kind", adapter.text().c_str());
         ini.Delete("Adapter", "Bus");
     }
+    if (adapter.kind == AdapterKind::Ch341 || adapter.kind == AdapterKind::SimulatedCh341)
+        ini.SetLongValue("Adapter", "Speed", static_cast<long>(adapter.kilohertz));
     saveWhole(ini, file);
 }
 

@@ -23,7 +23,8 @@ public:
     // Writes [Device Port] Port and [Version] Version; every other section and key stays.
     // Throws IoError("Unable to write to <path>") when the file cannot be written.
     static void save(const std::string &portName, const std::string &versionText);
-    // Writes [Adapter] Kind (and Bus for an i2c-dev bus); every other section and key stays.
+    // Writes [Adapter] Kind (and Bus for an i2c-dev bus, Speed in kHz for a CH341A); every
+    // other section and key stays.
     // Throws IoError("Unable to write to <path>") when the file cannot be written.
     static void saveAdapter(const AdapterSetting &adapter);
 

@@ -24,6 +24,15 @@ unsigned Ch341aMaster::kilohertz(Speed speed)
     return rates[static_cast<unsigned>(speed)];
 }
 
+Ch341aMaster::Speed Ch341aMaster::speedFor(unsigned kilohertz)
+{
+    for (Speed speed : {Speed::Khz20, Speed::Khz100, Speed::Khz400, Speed::Khz750}) {
+        if (Ch341aMaster::kilohertz(speed) == kilohertz)
+            return speed;
+    }
+    throw I2cError("the CH341A runs its bus at 20, 100, 400 or 750 kHz, not " + std::to_string(kilohertz));
+}
+
 void Ch341aMaster::setSpeed(Speed speed)
 {
     speed_ = speed;

@@ -40,6 +40,8 @@ public:
     void setSpeed(Speed speed);
     Speed speed() const { return speed_; }
     static unsigned kilohertz(Speed speed);
+    // The speed of that rate; throws I2cError naming the rates the chip has for any other.
+    static Speed speedFor(unsigned kilohertz);
 
     // Bulk OUT transfers, each with the IN transfers that fetch its answer past the first.
     unsigned roundTrips() const { return roundTrips_; }

@@ -129,6 +129,12 @@ TEST_F(AdapterChooserTest, AutomaticTakesTheOnlyCh341aAndNeverAnI2cBusOfItsOwn)
     EXPECT_FALSE(ch341.backend);
     EXPECT_EQ(ch341.statusText, "Adapter: CH341A at simulated USB, 100 kHz");
 
+    AdapterSetting fast = setting(AdapterKind::Auto);
+    fast.kilohertz = 400;
+    EXPECT_EQ(chooser_.choose(fast, 0x378, socket_).statusText, "Adapter: CH341A at simulated USB, 400 kHz");
+    fast.kilohertz = 333;
+    EXPECT_THROW(chooser_.choose(fast, 0x378, socket_), I2cError) << "a rate the chip does not have";
+
     ch341Busy_ = true;
     EXPECT_EQ(errorOf(AdapterKind::Auto, 0x378), "the CH341A at bus 1 port 4 is held by another program");
     ch341Busy_ = false;

@@ -102,6 +102,9 @@ TEST_F(ConfigFileTest, LoadReadsPortVersionAndAdapterKind)
         {"[Adapter]\nKind=ppdev\n", "Port2", 0x278, "1.1 1998", AdapterKind::Ppdev, ""},
         {"[Adapter]\nKind=direct\n", "Port2", 0x278, "1.1 1998", AdapterKind::Direct, ""},
         {"[Adapter]\nKind=serial\n", "Port2", 0x278, "1.1 1998", AdapterKind::Auto, "serial"},
+        {"[Adapter]\nKind=ch341\n", "Port2", 0x278, "1.1 1998", AdapterKind::Ch341, ""},
+        {"[Adapter]\nKind=i2c-dev\nBus=4\n", "Port2", 0x278, "1.1 1998", AdapterKind::I2cDev, ""},
+        {"[Adapter]\nKind=i2c-dev\n", "Port2", 0x278, "1.1 1998", AdapterKind::Auto, "i2c-dev"},
     };
     for (const auto &c : cases) {
         std::filesystem::remove_all(folder_.file("config"));
@@ -117,6 +120,24 @@ TEST_F(ConfigFileTest, LoadReadsPortVersionAndAdapterKind)
         EXPECT_EQ(std::filesystem::exists(iniPath()), c.file != nullptr) << label;
     }
     EXPECT_FALSE(std::filesystem::exists(folder_.file("Kavlet.INI")));
+}
+
+// The adapter dialog's choice: Kind, with Bus for a Linux I2C bus and Speed for a CH341A; the
+// port, the version and anything else the user wrote stay.
+TEST_F(ConfigFileTest, SaveAdapterWritesItsKeysAndKeepsTheRest)
+{
+    writeIni("[Device Port]\nPort=Port3\n\n[Adapter]\nKind=simulator\nNote=mine\n");
+    ConfigFile::saveAdapter({AdapterKind::I2cDev, 7, {}, 100});
+    EXPECT_EQ(readText(iniPath()), "[Device Port]\nPort=Port3\n\n[Adapter]\nKind=i2c-dev\nNote=mine\nBus=7\n");
+    EXPECT_EQ(ConfigFile::load().adapter.bus, 7);
+
+    ConfigFile::saveAdapter({AdapterKind::Ch341, -1, "bus 1 port 4", 400});
+    const ConfigValues values = ConfigFile::load();
+    EXPECT_EQ(values.adapter.kind, AdapterKind::Ch341);
+    EXPECT_EQ(values.adapter.location, "bus 1 port 4");
+    EXPECT_EQ(values.adapter.kilohertz, 400u);
+    EXPECT_EQ(values.portName, "Port3");
+    EXPECT_EQ(readText(iniPath()).find("Bus="), std::string::npos);
 }
 
 TEST_F(ConfigFileTest, SaveWritesTheExactFormInANewFolder)
