@@ -2,37 +2,17 @@
 #include "FileOps.h"
 #include "IoError.h"
 #include "TempFolder.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 
 namespace {
 
-std::vector<uint8_t> contents(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const IoError &error) {
-        return error.what();
-    }
-    return "no error";
-}
+using TestFiles::contents;
+using TestFiles::writeFile;
+using TestFiles::errorOf;
 
 // Runs the test inside a temporary current directory, as the working file's bare name needs.
 class ByteFileTest : public ::testing::Test {

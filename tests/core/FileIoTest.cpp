@@ -2,15 +2,13 @@
 #include "IoError.h"
 #include "OutputFile.h"
 #include "TempFolder.h"
+#include "TestFiles.h"
 #include "WorkFileLocation.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -19,27 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<uint8_t> contents(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const IoError &error) {
-        return error.what();
-    }
-    return "no error";
-}
+using TestFiles::contents;
+using TestFiles::writeFile;
+using TestFiles::errorOf;
 
 bool contains(const std::string &text, const std::string &part)
 {

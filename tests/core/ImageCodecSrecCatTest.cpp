@@ -1,37 +1,18 @@
 #include "ImageCodec.h"
 #include "SrecCat.h"
 #include "TempFolder.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-#include <random>
 
 // Our files read by srec_cat, and srec_cat's files read by us: two implementations of the
 // formats that share no code must agree byte for byte.
 namespace {
 
-std::vector<uint8_t> randomImage(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> image(size);
-    for (uint8_t &byte : image)
-        byte = static_cast<uint8_t>(generator());
-    return image;
-}
-
-std::vector<uint8_t> contents(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string &path, const std::vector<uint8_t> &bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using TestFiles::contents;
+using TestFiles::writeFile;
+using TestFiles::randomImage;
 
 const char *srecCatName(ImageFormat format)
 {

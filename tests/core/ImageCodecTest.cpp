@@ -1,11 +1,13 @@
 #include "ImageCodec.h"
 #include "ImageFileError.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 namespace {
+
+using TestFiles::randomImage;
 
 std::vector<uint8_t> bytesOf(const std::string &text)
 {
@@ -15,15 +17,6 @@ std::vector<uint8_t> bytesOf(const std::string &text)
 std::string textOf(const std::vector<uint8_t> &bytes)
 {
     return {bytes.begin(), bytes.end()};
-}
-
-std::vector<uint8_t> randomImage(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> image(size);
-    for (uint8_t &byte : image)
-        byte = static_cast<uint8_t>(generator());
-    return image;
 }
 
 // FF everywhere, with the given bytes at their addresses.
