@@ -73,13 +73,38 @@ QString AddressFields::reformat(const QString &text, int digits) const
 void AddressFields::fitField(QLineEdit *field, const QRect &designed, const QString &widest)
 {
     const int width = std::max(designed.width(), widest.isEmpty() ? 0 : lineEditWidth(field, widest));
-    field->setGeometry(designed.x(), designed.y(), width, designed.height());
+    // Grown evenly on both sides as far as the neighbours on its row leave room.
+    const auto [roomLeft, roomRight] = roomBeside(field, designed);
+    int left = designed.x() - (width - designed.width()) / 2;
+    left = std::max(std::min(left, roomRight - width + 1), roomLeft);
+    field->setGeometry(left, designed.y(), width, designed.height());
+}
+
+std::pair<int, int> AddressFields::roomBeside(const QWidget *field, const QRect &designed)
+{
+    const QWidget *parent = field->parentWidget();
+    int left = parent->contentsRect().left();
+    int right = parent->contentsRect().right();
+    for (const QObject *child : parent->children()) {
+        const auto *sibling = qobject_cast<const QWidget *>(child);
+        if (!sibling || sibling == field || sibling->isHidden())
+            continue;
+        const QRect place = sibling->geometry();
+        if (place.bottom() < designed.top() || place.top() > designed.bottom())
+            continue;
+        if (place.right() < designed.left())
+            left = std::max(left, place.right() + 1);
+        else if (place.left() > designed.right())
+            right = std::min(right, place.left() - 1);
+    }
+    return {left, right};
 }
 
 void AddressFields::fitRowLabels(const QString &widest)
 {
     const int needed = widest.isEmpty() ? 0 : cellWidth(rowLabels_, widest);
-    const int grow = std::max(0, needed - labelsColumnDesign_);
+    // Past the window's edge nothing would show at all.
+    const int grow = std::clamp(needed - labelsColumnDesign_, 0, labelsDesign_.x());
     rowLabels_->setGeometry(labelsDesign_.adjusted(-grow, 0, 0, 0));
     rowLabels_->setColumnWidth(0, labelsColumnDesign_ + grow);
 }

@@ -3,9 +3,11 @@
 #include <QRect>
 
 #include <cstdint>
+#include <utility>
 
 class QFontMetrics;
 class QLineEdit;
+class QWidget;
 class THexGrid;
 
 // Keeps the window's address displays readable for every size: the Address field of the R/W
@@ -35,7 +37,11 @@ public:
 
 private:
     static void fitField(QLineEdit *field, const QRect &designed, const QString &widest);
-    // The row labels stand left of the grid they label, so they grow to the left.
+    // The columns a field may take on its row: between its nearest siblings that share some of
+    // its height, inside its parent.
+    static std::pair<int, int> roomBeside(const QWidget *field, const QRect &designed);
+    // The row labels stand left of the grid they label, so they grow to the left, at most to
+    // the window's edge.
     void fitRowLabels(const QString &widest);
     QString reformat(const QString &text, int digits) const;
 

@@ -526,7 +526,7 @@ void TMainForm::requireAdapter() const
 {
     if (!adapter_.master && !PortIO.backend())
         throw PortError("No adapter is in use (" + adapterStatus_->text().toStdString()
-                        + "): choose a port that exists under Setup");
+                        + "): choose a port that exists under Setup, or an adapter under Adapter");
 }
 
 bool TMainForm::confirmSharedBus()

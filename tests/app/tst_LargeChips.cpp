@@ -304,7 +304,9 @@ void TestLargeChips::addressFieldShowsFiveDigitsForTheLargestChip()
     otherSize("N24cm021")->trigger();
     const QString widest = AddressFields::widestText(form().hexedit2->fontMetrics(), 0x3FFFF, 5);
     QVERIFY(form().hexedit2->width() >= AddressFields::lineEditWidth(form().hexedit2, widest));
-    QCOMPARE(form().hexedit2->pos(), designed.topLeft());
+    // Clear of the labels on either side.
+    QVERIFY(form().hexedit2->geometry().left() > form().Label2->geometry().right());
+    QVERIFY(form().hexedit2->geometry().right() < form().Label3->geometry().left());
 
     form().ReadBtn->click();
 
