@@ -3,7 +3,6 @@
 #include "HexText.h"
 #include "THexGrid.h"
 
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -132,7 +131,8 @@ int AddressFields::lineEditWidth(const QLineEdit *field, const QString &text)
 {
     QStyleOptionFrame option;
     option.initFrom(field);
-    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+    option.lineWidth =
+        field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
     const QMargins textMargins = field->textMargins();
     const QMargins contents = field->contentsMargins();
     const int inner = field->fontMetrics().horizontalAdvance(text) + 2 * kLineEditMargin + kCaret + textMargins.left()

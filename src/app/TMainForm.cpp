@@ -338,9 +338,8 @@ void TMainForm::File21Click(QObject *)
     // The chosen file may be the working file itself: then it is loaded where it lies.
     if (!FileOps::sameFile(localPath(chosen), location)) {
         // Read whole and written beside the working file before it takes its place: a load that
-        // fails leaves the image that was there, open and shown.
-        // HEX and S-record files, known by their suffix, are decoded: the working file holds
-        // the image itself.
+        // fails leaves the image that was there, open and shown. HEX and S-record files, known
+        // by their suffix, are decoded, since the working file holds the image itself.
         const std::vector<uint8_t> bytes =
             ImageFile::read(localPath(chosen), std::nullopt, std::nullopt, ImageFile::Source::RegularOnly);
         OutputFile replacement(location, OutputFile::Targets::RegularOnly);
