@@ -6,8 +6,9 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 
-MainFormObserver::MainFormObserver(TMeterBase *meter, QLineEdit *addressField, QLineEdit *dataField)
-    : meter_(meter), addressField_(addressField), dataField_(dataField)
+MainFormObserver::MainFormObserver(TMeterBase *meter, QLineEdit *addressField, QLineEdit *dataField,
+                                   int addressDigits)
+    : meter_(meter), addressField_(addressField), dataField_(dataField), addressDigits_(addressDigits)
 {
     // The first byte is painted at once.
     setFieldsPainted(false);
@@ -35,7 +36,7 @@ void MainFormObserver::showProgress(int percent, uint32_t address)
     started_ = true;
     lastAddress_ = address;
     meter_->setPercent(percent);
-    addressField_->setText(hexText(address, 4));
+    addressField_->setText(hexText(address, addressDigits_));
 }
 
 void MainFormObserver::showData(uint8_t value)

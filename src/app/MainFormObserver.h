@@ -15,7 +15,8 @@ class TMeterBase;
 // every byte would cost a fair part of a bus transaction, for changes no screen can show.
 class MainFormObserver : public OperationObserver {
 public:
-    MainFormObserver(TMeterBase *meter, QLineEdit *addressField, QLineEdit *dataField);
+    // Addresses show with addressDigits digits, enough for the chip's last one.
+    MainFormObserver(TMeterBase *meter, QLineEdit *addressField, QLineEdit *dataField, int addressDigits);
     ~MainFormObserver() override;
     MainFormObserver(const MainFormObserver &) = delete;
     MainFormObserver &operator=(const MainFormObserver &) = delete;
@@ -36,6 +37,7 @@ private:
     TMeterBase *meter_;
     QLineEdit *addressField_;
     QLineEdit *dataField_;
+    int addressDigits_;
     QElapsedTimer sinceFrame_;
     bool started_ = false;
     uint32_t lastAddress_ = 0;

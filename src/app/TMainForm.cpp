@@ -5,7 +5,9 @@
 #include "FileDialogs.h"
 #include "HexText.h"
 #include "MainFormObserver.h"
+#include "SharedBusQuestion.h"
 #include "TAboutBox.h"
+#include "TAdapterForm.h"
 #include "TSetupForm.h"
 
 #include "AdapterChooser.h"
@@ -13,7 +15,7 @@
 #include "DeviceCatalogue.h"
 #include "DeviceEngine.h"
 #include "FileOps.h"
-#include "InputFile.h"
+#include "ImageFile.h"
 #include "OutputFile.h"
 #include "PortError.h"
 #include "SharedState.h"
@@ -82,6 +84,7 @@ TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent), simulatedSocket_(std::make_unique<SimulatedSocket>())
 {
     setupUi(this);
+    addressFields_ = std::make_unique<AddressFields>(hexedit2, hexedit1, HexGrid2);
     OpenDialog1 = FileDialogs::createOpenDialog(this);
     SaveDialog1 = FileDialogs::createSaveDialog(this);
     connectEvents();
@@ -99,6 +102,7 @@ void TMainForm::connectEvents()
 {
     connect(Exit2, &QAction::triggered, this, [this] { Exit2Click(Exit2); });
     connect(Setup1, &QAction::triggered, this, [this] { Setup1Click(Setup1); });
+    connect(Adapter1, &QAction::triggered, this, [this] { Adapter1Click(Adapter1); });
     connect(About1, &QAction::triggered, this, [this] { About1Click(About1); });
     connect(Device24C1, &QAction::triggered, this, [this] { Device24C1Click(Device24C1); });
     connect(DeviceSDA2, &QAction::triggered, this, [this] { DeviceSDA2Click(DeviceSDA2); });
@@ -139,7 +143,7 @@ void TMainForm::ClearView()
     ClearCharCells();
     ImageLoaded = false;
     for (int row = 0; row < 16; ++row)
-        HexGrid2->setCells(0, row, hexText(row * 16, 4));
+        HexGrid2->setCells(0, row, hexText(row * 16, addressFields_->viewDigits()));
     for (int column = 0; column < 16; ++column)
         HexGrid3->setCells(column, 0, hexText(column, 2));
 }
@@ -161,6 +165,11 @@ void TMainForm::ClearCharCells()
 void TMainForm::Setup1Click(QObject *)
 {
     SetupForm->exec();
+}
+
+void TMainForm::Adapter1Click(QObject *)
+{
+    AdapterForm->exec();
 }
 
 void TMainForm::About1Click(QObject *)
@@ -227,7 +236,8 @@ void TMainForm::ShowPage(int32_t offset)
                 ALed1->setValue(true);
                 return;
             }
-            HexGrid2->setCells(0, row, hexText(static_cast<unsigned>(offset + row * 16), 4));
+            HexGrid2->setCells(0, row,
+                               hexText(static_cast<unsigned>(offset + row * 16), addressFields_->viewDigits()));
             HexGrid3->setCells(column, 0, hexText(static_cast<unsigned>(column), 2));
             const uint8_t byte = WorkFile.readByte();
             HexGrid1->setCells(column, row, hexText(byte, 2));
@@ -249,6 +259,7 @@ void TMainForm::ShowImage()
 {
     WorkFile.openReopen();
     noteWorkFilePath();
+    fitPageRange(WorkFile.length());
     UpDown1->setPosition(0);
     ShowPage(0);
     GroupBox1->setEnabled(true);
@@ -282,7 +293,14 @@ void TMainForm::showCurrentOffset(int row, int column)
     // A grid without a current cell counts as its first cell.
     CurrentOffset = UpDown1->Position() * 256 + std::max(row, 0) * 16 + std::max(column, 0);
     numedit3->setText(QString::number(CurrentOffset));
-    hexedit1->setText(hexText(static_cast<unsigned>(CurrentOffset), 4));
+    hexedit1->setText(hexText(static_cast<unsigned>(CurrentOffset), addressFields_->viewDigits()));
+}
+
+void TMainForm::fitPageRange(uint64_t imageLength)
+{
+    const uint64_t lastPage = imageLength > 0 ? (imageLength - 1) / 256 : 0;
+    UpDown1->setMax(static_cast<int>(std::max<uint64_t>(AddressFields::kClassicLastPage, lastPage)));
+    addressFields_->setPageRange(UpDown1->Max());
 }
 
 void TMainForm::CreateWorkFile()
@@ -320,8 +338,10 @@ void TMainForm::File21Click(QObject *)
     // The chosen file may be the working file itself: then it is loaded where it lies.
     if (!FileOps::sameFile(localPath(chosen), location)) {
         // Read whole and written beside the working file before it takes its place: a load that
-        // fails leaves the image that was there, open and shown.
-        const std::vector<uint8_t> bytes = InputFile::readRegular(localPath(chosen));
+        // fails leaves the image that was there, open and shown. HEX and S-record files, known
+        // by their suffix, are decoded, since the working file holds the image itself.
+        const std::vector<uint8_t> bytes =
+            ImageFile::read(localPath(chosen), std::nullopt, std::nullopt, ImageFile::Source::RegularOnly);
         OutputFile replacement(location, OutputFile::Targets::RegularOnly);
         replaceWorkFile(replacement, bytes, location);
     }
@@ -352,7 +372,8 @@ void TMainForm::copyWorkFileTo(const QString &file)
     // failing save never damages the file it was to replace.
     WorkFile.seek(0);
     const std::vector<uint8_t> bytes = WorkFile.readToEnd();
-    OutputFile(localPath(file), OutputFile::Targets::RegularOnly).commit(bytes);
+    const std::string target = localPath(file);
+    OutputFile(target, OutputFile::Targets::RegularOnly).commit(ImageFile::encode(target, std::nullopt, bytes));
 }
 
 void TMainForm::LoadConfig()
@@ -360,6 +381,7 @@ void TMainForm::LoadConfig()
     const ConfigValues values = ConfigFile::load();
     PortName = values.portName;
     VersionText = values.versionText;
+    adapterSetting_ = values.adapter;
     ConfigFile::applyPortBase(ConfigFile::portBaseFor(PortName));
     hexedit4->setText(hexText(DataPort, 4));
     chooseAdapter(values.adapter, values.unknownAdapterKind);
@@ -377,6 +399,7 @@ void TMainForm::chooseAdapter(const AdapterSetting &setting, const std::string &
     // still held would fail or wait for ever.
     PortIO.setBackend(nullptr);
     adapter_ = AdapterChoice();
+    sharedBusConfirmed_ = false;
     try {
         AdapterChoice choice = AdapterChooser().choose(setting, DataPort, *simulatedSocket_);
         if (choice.simulated && selectedDevice_)
@@ -420,6 +443,8 @@ void TMainForm::connectDeviceEvents()
                 showErrorBox(QString::fromUtf8(error.what()) + operationFailed());
             }
         });
+    for (QAction *item : OtherSizes1->actions())
+        connect(item, &QAction::triggered, this, [this, item] { selectDevice(item->objectName().toStdString()); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
 }
 
@@ -458,16 +483,17 @@ void TMainForm::SDA35861Click(QObject *)
     selectDevice("SDA35861");
 }
 
-void TMainForm::selectDevice(const char *menuItem)
+void TMainForm::selectDevice(const std::string &menuItem)
 {
     const auto &entries = DeviceCatalogue::entries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
-                                    [menuItem](const DeviceEntry &e) { return e.menuItem == menuItem; });
+                                    [&menuItem](const DeviceEntry &e) { return e.menuItem == menuItem; });
     // The chip goes in first: a chip file that cannot be read leaves the selection as it was.
     if (simulatorInUse())
         simulatedSocket_->insert(*entry);
     DeviceCatalogue::select(*entry);
     selectedDevice_ = &*entry;
+    addressFields_->setChipRange(entry->bytes() - 1, entry->classic());
     Panel1->setText(QString::fromStdString(entry->name));
     GroupBox2->setEnabled(true);
     ALed3->setValue(true);
@@ -483,6 +509,11 @@ const DeviceEntry &TMainForm::device() const
     return selectedDevice_ ? *selectedDevice_ : DeviceCatalogue::entries().front();
 }
 
+int TMainForm::deviceAddressDigits() const
+{
+    return addressDigits(device().bytes() - 1);
+}
+
 std::unique_ptr<ChipAccess> TMainForm::chipAccess() const
 {
     // The classic types byte by byte, as they always were; the other sizes with the fast
@@ -494,7 +525,15 @@ void TMainForm::requireAdapter() const
 {
     if (!adapter_.master && !PortIO.backend())
         throw PortError("No adapter is in use (" + adapterStatus_->text().toStdString()
-                        + "): choose a port that exists under Setup");
+                        + "): choose a port that exists under Setup, or an adapter under Adapter");
+}
+
+bool TMainForm::confirmSharedBus()
+{
+    if (!adapter_.sharedBus || sharedBusConfirmed_)
+        return true;
+    sharedBusConfirmed_ = SharedBusQuestion::ask(this, adapter_.statusText);
+    return sharedBusConfirmed_;
 }
 
 void TMainForm::LockControls()
@@ -503,6 +542,7 @@ void TMainForm::LockControls()
     GroupBox1->setEnabled(false);
     for (int entry = 0; entry < 4; ++entry)
         MainMenu1->actions()[entry]->setEnabled(false);
+    Adapter1->setEnabled(false);
 }
 
 void TMainForm::UnlockControls()
@@ -511,6 +551,7 @@ void TMainForm::UnlockControls()
     GroupBox1->setEnabled(true);
     for (int entry = 0; entry < 4; ++entry)
         MainMenu1->actions()[entry]->setEnabled(true);
+    Adapter1->setEnabled(true);
 }
 
 void TMainForm::Timer1Timer(QObject *)
@@ -533,7 +574,7 @@ void TMainForm::ReadBtnClick(QObject *)
     const QString savedStatus = Panel1->text();
     Meter1->setCaption(QString());
     Panel1->setText(QStringLiteral("Reading..."));
-    MainFormObserver observer(Meter1, hexedit2, hexedit3);
+    MainFormObserver observer(Meter1, hexedit2, hexedit3, deviceAddressDigits());
     std::vector<uint8_t> bytes;
     DeviceEngine::readDevice(*chipAccess(), observer, [&bytes](uint8_t value) { bytes.push_back(value); });
     replaceWorkFile(replacement, bytes, location);
@@ -555,6 +596,8 @@ void TMainForm::WriteBtnClick(QObject *)
         return;
     }
     requireAdapter();
+    if (!confirmSharedBus())
+        return;
     // The image is read before the chip is touched: one that cannot be read stops the write
     // with the chip as it was.
     WorkFile.seek(0);
@@ -600,6 +643,8 @@ void TMainForm::FillDevice(uint8_t value, bool erase)
 void TMainForm::BitBtn2Click(QObject *)
 {
     requireAdapter();
+    if (!confirmSharedBus())
+        return;
     OperationGate::Scope operation(operations_);
     // Locked like the fills: the family and the working file must not change under the erase.
     LockControls();
@@ -612,6 +657,8 @@ void TMainForm::BitBtn2Click(QObject *)
 void TMainForm::BitBtn4Click(QObject *)
 {
     requireAdapter();
+    if (!confirmSharedBus())
+        return;
     OperationGate::Scope operation(operations_);
     LockControls();
     FillDevice(0xFF, true);
@@ -624,6 +671,8 @@ void TMainForm::BitBtn4Click(QObject *)
 void TMainForm::BitBtn6Click(QObject *)
 {
     requireAdapter();
+    if (!confirmSharedBus())
+        return;
     OperationGate::Scope operation(operations_);
     LockControls();
     FillDevice(0xFF, false);
@@ -653,7 +702,7 @@ void TMainForm::finishOperation(const VerifyResult &result)
 template <typename Pass>
 void TMainForm::runChangingPass(const QString &name, Pass pass)
 {
-    MainFormObserver observer(Meter1, hexedit2, hexedit3);
+    MainFormObserver observer(Meter1, hexedit2, hexedit3, deviceAddressDigits());
     try {
         pass(observer);
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "TMainFormUi.h"
 
+#include "AddressFields.h"
 #include "AdapterChoice.h"
 #include "ByteFile.h"
 #include "ConfigFile.h"
@@ -36,6 +37,7 @@ public:
     void ClearCharCells();
 
     void Setup1Click(QObject *Sender);
+    void Adapter1Click(QObject *Sender);
     void About1Click(QObject *Sender);
     void Exit2Click(QObject *Sender);
 
@@ -78,6 +80,10 @@ public:
 
     void LoadConfig();
     void SaveConfig();
+    // The adapter setting in force, as LoadConfig read it.
+    const AdapterSetting &adapterSetting() const { return adapterSetting_; }
+    // The built-in simulator's socket, behind its CH341A and I2C bus models too.
+    SimulatedSocket &simulatedSocket() const { return *simulatedSocket_; }
 
     ByteFile WorkFile;
     bool ImageLoaded = false;
@@ -99,6 +105,9 @@ private:
     void chooseAdapter(const AdapterSetting &setting, const std::string &unknownKind);
 
     void showCurrentOffset(int row, int column);
+    // The page selector reaches the last page of the image (at least page 100, as always);
+    // the offset fields and the row labels get the digits its last address needs.
+    void fitPageRange(uint64_t imageLength);
     // The working file is kept under a bare name; this is where it was last opened.
     void noteWorkFilePath();
     bool isOpenWorkFile(const QString &file) const;
@@ -112,7 +121,7 @@ private:
     // The built-in adapter's socket; it outlives adapter changes so its chip stays in.
     std::unique_ptr<SimulatedSocket> simulatedSocket_;
 
-    void selectDevice(const char *menuItem);
+    void selectDevice(const std::string &menuItem);
     // The type chosen last (the first of the catalogue before any choice).
     const DeviceEntry &device() const;
     // How the engine reaches the chosen type on the adapter in use, for one operation.
@@ -120,6 +129,9 @@ private:
     bool simulatorInUse() const;
     // Refuses a device operation before it touches anything when no adapter is installed.
     void requireAdapter() const;
+    // Before the first change on a Linux I2C bus: the user's yes. False stops the operation.
+    bool confirmSharedBus();
+    int deviceAddressDigits() const;
     void operationsRunning(bool running);
     // After a write, fill or erase and its closing read: what the device holds against what
     // it was sent. A difference shows "Verify failed" on the meter; the caller reports it.
@@ -136,6 +148,9 @@ private:
     OperationGate operations_{[this](bool running) { operationsRunning(running); }};
     bool closeRequested_ = false;
     AdapterChoice adapter_;
+    AdapterSetting adapterSetting_;
+    bool sharedBusConfirmed_ = false;
+    std::unique_ptr<AddressFields> addressFields_; // made once the fields are there
     bool controlsLocked_ = false;
     QPointer<QWidget> focusBefore_;
     std::string partlyChanged_;

@@ -6,6 +6,8 @@
 #include "Fonts.h"
 #include "UpDownControl.h"
 
+#include "DeviceCatalogue.h"
+
 #include "TALed.h"
 #include "THexGrid.h"
 #include "TNeatoMeter.h"
@@ -343,6 +345,12 @@ void TMainFormUi::setupMenu(QMainWindow *form)
     N3 = addSeparator(Device1, "N3");
     N24c161 = addItem(Device1, "N24c161", QStringLiteral("24C16"));
     N4 = addSeparator(Device1, "N4");
+    OtherSizes1 = Device1->addMenu(QStringLiteral("&Other sizes"));
+    OtherSizes1->setObjectName(QStringLiteral("OtherSizes1"));
+    for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
+        if (!entry.classic())
+            addItem(OtherSizes1, entry.menuItem.c_str(), QString::fromStdString(entry.name));
+    }
 
     DeviceSda1 = addMenu(MainMenu1, "DeviceSda1", QStringLiteral("De&vice SDA..."));
     SDA35261 = addItem(DeviceSda1, "SDA35261", QStringLiteral("SDA3526"));
@@ -354,6 +362,8 @@ void TMainFormUi::setupMenu(QMainWindow *form)
     // Entries without items act straight from the menu bar.
     Setup1 = MainMenu1->addAction(QStringLiteral("&Setup"));
     Setup1->setObjectName(QStringLiteral("Setup1"));
+    Adapter1 = MainMenu1->addAction(QStringLiteral("Ada&pter..."));
+    Adapter1->setObjectName(QStringLiteral("Adapter1"));
     About1 = MainMenu1->addAction(QStringLiteral("&About"));
     About1->setObjectName(QStringLiteral("About1"));
 

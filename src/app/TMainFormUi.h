@@ -88,6 +88,8 @@ public:
     QAction *N3;
     QAction *N24c161;
     QAction *N4;
+    // The 24C sizes beyond the classic four, one entry per catalogue entry.
+    QMenu *OtherSizes1;
     QMenu *DeviceSda1;
     QAction *SDA35261;
     QAction *N6;
@@ -95,6 +97,7 @@ public:
     QAction *N7;
     QAction *SDA35861;
     QAction *Setup1;
+    QAction *Adapter1;
     QAction *About1;
     QMenu *Help1;
     QAction *Device24C1;

@@ -1,5 +1,6 @@
 #include "KavletApplication.h"
 #include "TAboutBox.h"
+#include "TAdapterForm.h"
 #include "THelpForm.h"
 #include "TMainForm.h"
 #include "TSetupForm.h"
@@ -24,6 +25,8 @@ int main(int argc, char *argv[])
     MainForm = mainForm.get();
     auto setupForm = std::make_unique<TSetupForm>();
     SetupForm = setupForm.get();
+    auto adapterForm = std::make_unique<TAdapterForm>();
+    AdapterForm = adapterForm.get();
     auto aboutBox = std::make_unique<TAboutBox>();
     AboutBox = aboutBox.get();
     auto helpForm = std::make_unique<THelpForm>();

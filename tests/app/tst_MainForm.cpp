@@ -141,13 +141,15 @@ void TestMainForm::menuStructure_data()
                           << QStringList{"File21=&Load", "N5=-", "Save1=Save &As...", "N8=-", "Exit2=&Exit"};
     QTest::newRow("Device 24C") << 1 << "Device1" << "&Device 24C..."
                                 << QStringList{"N24c021=24C02", "N1=-", "N24c041=24C04", "N2=-",
-                                               "N24c081=24C08", "N3=-", "N24c161=24C16", "N4=-"};
+                                               "N24c081=24C08", "N3=-", "N24c161=24C16", "N4=-",
+                                               "=&Other sizes"};
     QTest::newRow("Device SDA") << 2 << "DeviceSda1" << "De&vice SDA..."
                                 << QStringList{"SDA35261=SDA3526", "N6=-", "SDA35461=SDA3546", "N7=-",
                                                "SDA35861=SDA3586"};
     QTest::newRow("Setup") << 3 << "Setup1" << "&Setup" << QStringList{};
-    QTest::newRow("About") << 4 << "About1" << "&About" << QStringList{};
-    QTest::newRow("Help") << 5 << "Help1" << "&Help"
+    QTest::newRow("Adapter") << 4 << "Adapter1" << "Ada&pter..." << QStringList{};
+    QTest::newRow("About") << 5 << "About1" << "&About" << QStringList{};
+    QTest::newRow("Help") << 6 << "Help1" << "&Help"
                           << QStringList{"Device24C1=Device 24C", "DeviceSDA2=Device SDA", "Setup2=Setup",
                                          "RW1=R/W", "Edit2=Edit"};
 }
@@ -160,7 +162,7 @@ void TestMainForm::menuStructure()
     QFETCH(QStringList, items);
 
     const QList<QAction *> bar = form_->MainMenu1->actions();
-    QCOMPARE(bar.size(), 6);
+    QCOMPARE(bar.size(), 7);
     QAction *topLevel = bar[position];
     QCOMPARE(topLevel->text(), caption);
     QVERIFY(topLevel->isEnabled());

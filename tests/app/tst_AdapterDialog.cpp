@@ -1,0 +1,249 @@
+#include "DeviceOpsWindow.h"
+#include "MessageBoxCatcher.h"
+
+#include "TAdapterForm.h"
+#include "THexGrid.h"
+
+#include "AdapterSetting.h"
+#include "IoError.h"
+#include "SimulatedSocket.h"
+
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+// The Adapter entry and its dialog: what it lists, what OK stores and puts in use, what a
+// failed save leaves, and the entry's lock during a device operation.
+class TestAdapterDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void entrySitsAfterSetupAndOpensTheDialog();
+    void listsAutomaticFirstAndSelectsTheSetting_data();
+    void listsAutomaticFirstAndSelectsTheSetting();
+    void okStoresTheChoiceAndPutsItInUse();
+    void cancelChangesNothing();
+    void failedSaveChangesNothing();
+    void entryIsLockedWithTheFourDuringAnOperation();
+
+private:
+    void startWith(const QByteArray &ini);
+    TMainForm &form() { return window_->form(); }
+    QString iniPath() const { return home_->filePath(QStringLiteral("config/Kavlet.INI")); }
+    QByteArray readIni() const;
+    QString status() const;
+    // The row whose text starts with prefix, or -1.
+    int rowStartingWith(const QString &prefix) const;
+
+    std::unique_ptr<QTemporaryDir> home_;
+    std::optional<DeviceOpsWindow> window_;
+    std::unique_ptr<TAdapterForm> dialog_;
+};
+
+void TestAdapterDialog::init()
+{
+    home_ = std::make_unique<QTemporaryDir>();
+}
+
+void TestAdapterDialog::cleanup()
+{
+    AdapterForm = nullptr;
+    dialog_.reset();
+    window_.reset();
+    home_.reset();
+}
+
+void TestAdapterDialog::startWith(const QByteArray &ini)
+{
+    QDir().mkpath(home_->filePath(QStringLiteral("config")));
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ini);
+    file.close();
+    window_.emplace(home_->path());
+    dialog_ = std::make_unique<TAdapterForm>();
+    AdapterForm = dialog_.get();
+}
+
+QByteArray TestAdapterDialog::readIni() const
+{
+    QFile file(iniPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString TestAdapterDialog::status() const
+{
+    return MainForm->findChild<QLabel *>(QStringLiteral("AdapterStatus"))->text();
+}
+
+int TestAdapterDialog::rowStartingWith(const QString &prefix) const
+{
+    for (int row = 0; row < dialog_->AdapterList->count(); ++row)
+        if (dialog_->AdapterList->item(row)->text().startsWith(prefix))
+            return row;
+    return -1;
+}
+
+void TestAdapterDialog::entrySitsAfterSetupAndOpensTheDialog()
+{
+    startWith("[Adapter]\nKind=simulator\n");
+    const QList<QAction *> bar = form().MainMenu1->actions();
+    QCOMPARE(bar.indexOf(form().Adapter1), bar.indexOf(form().Setup1) + 1);
+    QCOMPARE(form().Adapter1->objectName(), QStringLiteral("Adapter1"));
+    QCOMPARE(form().Adapter1->text(), QStringLiteral("Ada&pter..."));
+    QVERIFY(!form().Adapter1->menu());
+
+    QString title;
+    QString name;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        auto *shown = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(shown);
+        title = shown->windowTitle();
+        name = shown->objectName();
+        modal = shown->isModal();
+        shown->reject();
+    });
+    form().Adapter1->trigger();
+
+    QCOMPARE(title, QStringLiteral("Kavlet Adapter"));
+    QCOMPARE(name, QStringLiteral("AdapterForm"));
+    QVERIFY(modal);
+}
+
+void TestAdapterDialog::listsAutomaticFirstAndSelectsTheSetting_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("selected");
+
+    QTest::newRow("no setting") << QByteArray() << "Automatic";
+    QTest::newRow("simulator") << QByteArray("[Adapter]\nKind=simulator\n") << "simulated parallel-port adapter";
+    QTest::newRow("simulated CH341A") << QByteArray("[Adapter]\nKind=simulator:ch341\n") << "simulated CH341A";
+    QTest::newRow("simulated I2C bus") << QByteArray("[Adapter]\nKind=simulator:i2c-dev\n") << "simulated I2C bus";
+    // Not plugged in now: still shown as the setting in force, not silently replaced.
+    QTest::newRow("absent CH341A") << QByteArray("[Adapter]\nKind=ch341:bus 9 port 9\n")
+                                   << "ch341:bus 9 port 9 (the current setting)";
+}
+
+void TestAdapterDialog::listsAutomaticFirstAndSelectsTheSetting()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, selected);
+    QList<CaughtBox> boxes = catchMessageBoxes([&] { startWith(ini); }); // an absent adapter is an error
+
+    dialog_->show();
+    QCOMPARE(dialog_->AdapterList->item(0)->text(), QStringLiteral("Automatic"));
+    QVERIFY(dialog_->AdapterList->currentItem());
+    QVERIFY2(dialog_->AdapterList->currentItem()->text().startsWith(selected),
+             qPrintable(dialog_->AdapterList->currentItem()->text()));
+    QCOMPARE(dialog_->selectedSetting().text(), form().adapterSetting().text());
+    for (const char *simulator : {"simulated parallel-port", "simulated CH341A", "simulated I2C bus"})
+        QVERIFY(rowStartingWith(QString::fromLatin1(simulator)) > 0);
+    dialog_->reject();
+}
+
+void TestAdapterDialog::okStoresTheChoiceAndPutsItInUse()
+{
+    startWith("[Device Port]\nPort=Port3\n\n[Adapter]\nKind=simulator\n");
+    SimChip &chip = window_->choose(form().N24c161);
+    chip.setByte(5, 0x5A);
+    QVERIFY(status().startsWith(QStringLiteral("Adapter: simulated (")));
+
+    dialog_->show();
+    const int row = rowStartingWith(QStringLiteral("simulated CH341A"));
+    QVERIFY(row > 0);
+    dialog_->AdapterList->setCurrentRow(row);
+    dialog_->OKBtn->click();
+
+    QVERIFY(!dialog_->isVisible());
+    QCOMPARE(dialog_->result(), int(QDialog::Accepted));
+    const QByteArray ini = readIni();
+    QVERIFY2(ini.contains("[Adapter]\nKind=simulator:ch341\n"), ini);
+    QVERIFY2(ini.contains("[Device Port]\nPort=Port3\n"), ini);
+    QVERIFY2(status().startsWith(QStringLiteral("Adapter: simulated CH341A (a model of the chip")), qPrintable(status()));
+    QCOMPARE(form().adapterSetting().text(), std::string("simulator:ch341"));
+    // The chip that was in the socket is read through the new adapter.
+    form().ReadBtn->click();
+    QCOMPARE(form().HexGrid1->Cells(5, 0), QStringLiteral("5A"));
+    dialog_->show();
+    QCOMPARE(dialog_->AdapterList->currentRow(), row);
+}
+
+void TestAdapterDialog::cancelChangesNothing()
+{
+    const QByteArray ini("[Adapter]\nKind=simulator\n");
+    startWith(ini);
+    const QString before = status();
+
+    dialog_->show();
+    dialog_->AdapterList->setCurrentRow(rowStartingWith(QStringLiteral("simulated CH341A")));
+    dialog_->CancelBtn->click();
+
+    QCOMPARE(dialog_->result(), int(QDialog::Rejected));
+    QCOMPARE(readIni(), ini);
+    QCOMPARE(status(), before);
+    dialog_->show();
+    QVERIFY(dialog_->AdapterList->currentItem()->text().startsWith(QStringLiteral("simulated parallel-port")));
+}
+
+void TestAdapterDialog::failedSaveChangesNothing()
+{
+    startWith("[Adapter]\nKind=simulator\n");
+    const QString before = status();
+    QVERIFY(QFile::remove(iniPath()));
+    QVERIFY(QDir().mkpath(iniPath())); // a folder where the file should be: not even root writes it
+
+    dialog_->show();
+    dialog_->AdapterList->setCurrentRow(rowStartingWith(QStringLiteral("simulated CH341A")));
+    QString message;
+    try {
+        dialog_->OKBtn->click();
+    } catch (const IoError &error) {
+        message = QString::fromUtf8(error.what());
+    }
+
+    QCOMPARE(message, QStringLiteral("Unable to write to ") + iniPath() + QStringLiteral(": the adapter stays simulator"));
+    QVERIFY(!dialog_->isVisible());
+    // The adapter in use, the setting and the next opening agree, as before.
+    QCOMPARE(status(), before);
+    QCOMPARE(form().adapterSetting().text(), std::string("simulator"));
+    QCOMPARE(PortIO.backend(), std::shared_ptr<PortBackend>(form().simulatedSocket().adapter()));
+    dialog_->show();
+    QVERIFY(dialog_->AdapterList->currentItem()->text().startsWith(QStringLiteral("simulated parallel-port")));
+}
+
+void TestAdapterDialog::entryIsLockedWithTheFourDuringAnOperation()
+{
+    startWith("[Adapter]\nKind=simulator\n");
+    window_->choose(form().N24c021);
+    const QList<QAction *> bar = form().MainMenu1->actions();
+
+    form().LockControls();
+    for (int entry = 0; entry < 5; ++entry)
+        QVERIFY2(!bar[entry]->isEnabled(), qPrintable(bar[entry]->text()));
+    QVERIFY(form().About1->isEnabled());
+    QVERIFY(form().Help1->menuAction()->isEnabled());
+    form().UnlockControls();
+    for (QAction *entry : bar)
+        QVERIFY2(entry->isEnabled(), qPrintable(entry->text()));
+
+    // While a read runs the entry cannot be reached; afterwards it can.
+    QList<bool> enabledDuringRead;
+    QTimer pump;
+    pump.setInterval(0);
+    connect(&pump, &QTimer::timeout, [&] { enabledDuringRead << form().Adapter1->isEnabled(); });
+    pump.start();
+    form().ReadBtn->click();
+    pump.stop();
+    QVERIFY(!enabledDuringRead.isEmpty());
+    QVERIFY(!enabledDuringRead.contains(true));
+    QVERIFY(form().Adapter1->isEnabled());
+}
+
+QTEST_MAIN(TestAdapterDialog)
+#include "tst_AdapterDialog.moc"

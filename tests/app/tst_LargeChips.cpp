@@ -1,0 +1,403 @@
+#include "DeviceOpsWindow.h"
+
+#include "AddressFields.h"
+#include "DeviceCatalogue.h"
+#include "HexText.h"
+#include "SimChip.h"
+#include "SimulatedSocket.h"
+#include "THexGrid.h"
+#include "TALed.h"
+#include "Tnumedit.h"
+#include "UpDownControl.h"
+
+#include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+// The sizes beyond the classic seven: their menu, the page selector and address digits for
+// images up to 256 KB, and the question before changing chips on a Linux I2C bus.
+class TestLargeChips : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void otherSizesMenuHoldsTheOtherEntries();
+    void choosingAnOtherSize_data();
+    void choosingAnOtherSize();
+    void widestTextIsTheWidestOfItsRange_data();
+    void widestTextIsTheWidestOfItsRange();
+    void pageRangeAndDigitsFollowTheImage_data();
+    void pageRangeAndDigitsFollowTheImage();
+    void readOf24C256ReachesItsLastPage();
+    void addressFieldShowsFiveDigitsForTheLargestChip();
+    void sharedBusNoStopsBeforeAnythingIsTouched_data();
+    void sharedBusNoStopsBeforeAnythingIsTouched();
+    void sharedBusYesAsksOncePerChosenBus();
+    void otherAdaptersAskNothing();
+
+private:
+    void start(const QByteArray &adapterKind);
+    TMainForm &form() { return window_->form(); }
+    QAction *otherSize(const char *menuItem);
+    SimChip &socketChip();
+    // Chooses the type from its menu on any simulated adapter; writes get a short cycle.
+    SimChip &choose(QAction *menuItem);
+    QString status() const { return MainForm->findChild<QLabel *>(QStringLiteral("AdapterStatus"))->text(); }
+
+    std::unique_ptr<QTemporaryDir> home_;
+    std::optional<DeviceOpsWindow> window_;
+};
+
+namespace {
+
+struct Question {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Runs action; each message box that opens meanwhile is noted and answered with answer.
+QList<Question> answerQuestions(QMessageBox::StandardButton answer, const std::function<void()> &action)
+{
+    QList<Question> asked;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        asked.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        box->button(answer)->click();
+    });
+    watcher.start();
+    action();
+    return asked;
+}
+
+QByteArray workFileBytes(TMainForm &form)
+{
+    form.WorkFile.seek(0);
+    const std::vector<uint8_t> bytes = form.WorkFile.readToEnd();
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), static_cast<int>(bytes.size()));
+}
+
+} // namespace
+
+void TestLargeChips::init()
+{
+    home_ = std::make_unique<QTemporaryDir>();
+}
+
+void TestLargeChips::cleanup()
+{
+    window_.reset();
+    home_.reset();
+}
+
+void TestLargeChips::start(const QByteArray &adapterKind)
+{
+    QDir().mkpath(home_->filePath(QStringLiteral("config")));
+    QFile ini(home_->filePath(QStringLiteral("config/Kavlet.INI")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Adapter]\nKind=" + adapterKind + "\n");
+    ini.close();
+    window_.emplace(home_->path());
+}
+
+QAction *TestLargeChips::otherSize(const char *menuItem)
+{
+    return window_->form().OtherSizes1->findChild<QAction *>(QString::fromLatin1(menuItem));
+}
+
+SimChip &TestLargeChips::socketChip()
+{
+    SimChip *chip = window_->form().simulatedSocket().adapter()->chip();
+    if (!chip)
+        qFatal("the socket is empty");
+    return *chip;
+}
+
+SimChip &TestLargeChips::choose(QAction *menuItem)
+{
+    menuItem->trigger();
+    SimChip &chip = socketChip();
+    chip.setWriteCycle(std::chrono::microseconds(50));
+    return chip;
+}
+
+void TestLargeChips::otherSizesMenuHoldsTheOtherEntries()
+{
+    start("simulator");
+    const QList<QAction *> items = form().Device1->actions();
+    QCOMPARE(items.last()->menu(), form().OtherSizes1);
+    QCOMPARE(form().OtherSizes1->objectName(), QStringLiteral("OtherSizes1"));
+    QCOMPARE(form().OtherSizes1->title(), QStringLiteral("&Other sizes"));
+
+    QStringList expected;
+    for (const DeviceEntry &entry : DeviceCatalogue::entries())
+        if (!entry.classic())
+            expected << QString::fromStdString(entry.menuItem + "=" + entry.name);
+    QStringList shown;
+    for (QAction *action : form().OtherSizes1->actions())
+        shown << action->objectName() + QLatin1Char('=') + action->text();
+    QCOMPARE(shown, expected);
+    QCOMPARE(shown.size(), 8);
+    QCOMPARE(shown.first(), QStringLiteral("N24c011=24C01"));
+    QCOMPARE(shown.last(), QStringLiteral("N24cm021=24CM02"));
+}
+
+void TestLargeChips::choosingAnOtherSize_data()
+{
+    QTest::addColumn<QString>("menuItem");
+    for (const DeviceEntry &entry : DeviceCatalogue::entries())
+        if (!entry.classic())
+            QTest::newRow(entry.name.c_str()) << QString::fromStdString(entry.menuItem);
+}
+
+void TestLargeChips::choosingAnOtherSize()
+{
+    QFETCH(QString, menuItem);
+    start("simulator");
+    const DeviceEntry &entry = *std::find_if(DeviceCatalogue::entries().begin(), DeviceCatalogue::entries().end(),
+                                             [&](const DeviceEntry &e) { return e.menuItem == menuItem.toStdString(); });
+    form().findChild<QAction *>(menuItem)->trigger();
+
+    QCOMPARE(form().Panel1->text(), QString::fromStdString(entry.name));
+    QVERIFY(form().GroupBox2->isEnabled());
+    QVERIFY(form().ALed3->Value());
+    QCOMPARE(socketChip().size(), size_t(entry.bytes()));
+    QCOMPARE(QString::fromLatin1(socketChip().name()), QString::fromStdString(entry.name));
+    // A classic choice afterwards puts its own chip in again.
+    form().N24c021->trigger();
+    QCOMPARE(socketChip().size(), size_t(256));
+    QCOMPARE(form().Panel1->text(), QStringLiteral("24C02"));
+}
+
+void TestLargeChips::widestTextIsTheWidestOfItsRange_data()
+{
+    QTest::addColumn<int>("largest");
+    QTest::addColumn<int>("digits");
+    for (const int largest : {0x7F, 0x7FF, 0x64F, 0x6DD, 0xFFFF, 0x1000, 0x100FF, 0x3FFFF, 0x1FFFF})
+        QTest::addRow("%X", largest) << largest << std::max(4, int(QString::number(largest, 16).size()));
+}
+
+// Against every number of the range, one by one.
+void TestLargeChips::widestTextIsTheWidestOfItsRange()
+{
+    QFETCH(int, largest);
+    QFETCH(int, digits);
+    start("simulator");
+    for (const QFontMetrics &metrics : {form().hexedit2->fontMetrics(), QFontMetrics(form().HexGrid2->font())}) {
+        int widest = 0;
+        for (int value = 0; value <= largest; ++value)
+            widest = std::max(widest, metrics.horizontalAdvance(hexText(unsigned(value), digits)));
+        const QString found = AddressFields::widestText(metrics, unsigned(largest), digits);
+        QCOMPARE(found.size(), digits);
+        QVERIFY2(found.toUInt(nullptr, 16) <= unsigned(largest), qPrintable(found));
+        QCOMPARE(metrics.horizontalAdvance(found), widest);
+    }
+}
+
+void TestLargeChips::pageRangeAndDigitsFollowTheImage_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("lastPosition");
+    QTest::addColumn<QString>("lastPageLabel"); // row 0 of the last page
+
+    // Past the end nothing is read, so the labels keep what they showed.
+    QTest::newRow("24C02") << 256 << 100 << "0000";
+    QTest::newRow("101 whole pages") << 101 * 256 << 100 << "6400";
+    QTest::newRow("one byte more") << 101 * 256 + 1 << 101 << "6500";
+    QTest::newRow("24C256") << 32768 << 127 << "7F00";
+    QTest::newRow("24C512") << 65536 << 255 << "FF00";
+    QTest::newRow("one byte past 64 KB") << 65537 << 256 << "10000";
+    QTest::newRow("24CM02") << 262144 << 1023 << "3FF00";
+}
+
+void TestLargeChips::pageRangeAndDigitsFollowTheImage()
+{
+    QFETCH(int, size);
+    QFETCH(int, lastPosition);
+    QFETCH(QString, lastPageLabel);
+    start("simulator");
+    TMainForm &f = form();
+    const int digits = lastPageLabel.size();
+    const QRect designedLabels = f.HexGrid2->geometry();
+    const QRect designedOffset = f.hexedit1->geometry();
+    const QByteArray image = patternBytes(size);
+    window_->setImage(image);
+    f.ShowImage();
+
+    QCOMPARE(f.UpDown1->Max(), lastPosition);
+    QCOMPARE(f.HexGrid2->Cells(0, 0), QString(digits, QLatin1Char('0')));
+    QCOMPARE(f.HexGrid2->Cells(0, 15), hexText(0xF0, digits));
+    f.UpDown1->setPosition(lastPosition - 1);
+    f.UpDown1->upButton()->click();
+    QCOMPARE(f.UpDown1->Position(), lastPosition);
+    QCOMPARE(f.Edit1->text(), QString::number(lastPosition));
+    f.UpDown1->upButton()->click(); // the end: nothing moves
+    QCOMPARE(f.UpDown1->Position(), lastPosition);
+    QCOMPARE(f.HexGrid2->Cells(0, 0), lastPageLabel);
+    const int lastPageBytes = size - lastPosition * 256;
+    if (lastPageBytes > 0)
+        QCOMPARE(f.HexGrid1->Cells(0, 0), hexText(uint8_t(image[lastPosition * 256]), 2));
+    QCOMPARE(f.ALed1->Value(), lastPageBytes < 256);
+    f.HexGrid1->setCurrentCell(15, 15);
+    QCOMPARE(f.hexedit1->text(), hexText(lastPosition * 256 + 255, digits));
+    QCOMPARE(f.numedit3->text(), QString::number(lastPosition * 256 + 255));
+
+    // The classic range keeps the designed places; a larger one grows them only as far as its
+    // widest text needs.
+    if (lastPosition <= 100) {
+        QCOMPARE(f.HexGrid2->geometry(), designedLabels);
+        QCOMPARE(f.hexedit1->geometry(), designedOffset);
+    } else {
+        const QString widestLabel =
+            AddressFields::widestText(QFontMetrics(f.HexGrid2->font()), lastPosition * 16 + 15, digits - 1) + "0";
+        QVERIFY(f.HexGrid2->columnWidth(0) >= AddressFields::cellWidth(f.HexGrid2, widestLabel));
+        QCOMPARE(f.HexGrid2->geometry().right(), designedLabels.right()); // it still ends beside the cells
+        QVERIFY(f.HexGrid2->x() >= 0);
+        const QString widestOffset =
+            AddressFields::widestText(f.hexedit1->fontMetrics(), lastPosition * 256 + 255, digits);
+        QVERIFY(f.hexedit1->width() >= AddressFields::lineEditWidth(f.hexedit1, widestOffset));
+    }
+
+    // A small image afterwards brings the classic range, digits and places back.
+    window_->setImage(patternBytes(256));
+    f.ShowImage();
+    QCOMPARE(f.UpDown1->Max(), 100);
+    QCOMPARE(f.HexGrid2->Cells(0, 0), QStringLiteral("0000"));
+    QCOMPARE(f.HexGrid2->geometry(), designedLabels);
+    QCOMPARE(f.hexedit1->geometry(), designedOffset);
+}
+
+void TestLargeChips::readOf24C256ReachesItsLastPage()
+{
+    start("simulator:ch341");
+    const QByteArray pattern = patternBytes(32768, 3);
+    fillChip(choose(otherSize("N24c2561")), pattern);
+
+    form().ReadBtn->click();
+
+    QCOMPARE(window_->workFile(), pattern);
+    QCOMPARE(form().hexedit2->text(), QStringLiteral("7FFF"));
+    QCOMPARE(form().UpDown1->Max(), 127);
+    form().UpDown1->setPosition(126);
+    form().UpDown1->upButton()->click();
+    QCOMPARE(form().UpDown1->Position(), 127);
+    QCOMPARE(form().HexGrid2->Cells(0, 15), QStringLiteral("7FF0"));
+    QCOMPARE(form().HexGrid1->Cells(15, 15), hexText(uint8_t(pattern[32767]), 2));
+    QVERIFY(!form().ALed1->Value());
+}
+
+void TestLargeChips::addressFieldShowsFiveDigitsForTheLargestChip()
+{
+    start("simulator:i2c-dev");
+    const QRect designed = form().hexedit2->geometry();
+    otherSize("N24cm021")->trigger();
+    const QString widest = AddressFields::widestText(form().hexedit2->fontMetrics(), 0x3FFFF, 5);
+    QVERIFY(form().hexedit2->width() >= AddressFields::lineEditWidth(form().hexedit2, widest));
+    // Clear of the labels on either side.
+    QVERIFY(form().hexedit2->geometry().left() > form().Label2->geometry().right());
+    QVERIFY(form().hexedit2->geometry().right() < form().Label3->geometry().left());
+
+    form().ReadBtn->click();
+
+    QCOMPARE(form().hexedit2->text(), QStringLiteral("3FFFF"));
+    QCOMPARE(form().UpDown1->Max(), 1023);
+    QCOMPARE(form().HexGrid2->Cells(0, 1), QStringLiteral("00010"));
+    form().N24c021->trigger();
+    QCOMPARE(form().hexedit2->geometry(), designed);
+}
+
+void TestLargeChips::sharedBusNoStopsBeforeAnythingIsTouched_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Write") << "Writebtn";
+    QTest::newRow("Erase Device") << "BitBtn2";
+    QTest::newRow("Fill Device 00") << "BitBtn4";
+    QTest::newRow("Fill Device FF") << "BitBtn6";
+}
+
+void TestLargeChips::sharedBusNoStopsBeforeAnythingIsTouched()
+{
+    QFETCH(QString, button);
+    start("simulator:i2c-dev");
+    QVERIFY(status().contains(QStringLiteral("i2c-0")));
+    SimChip &chip = choose(form().N24c021);
+    const QByteArray contents = patternBytes(256, 1);
+    fillChip(chip, contents);
+    const QByteArray image = patternBytes(256, 2);
+    window_->setImage(image);
+    form().ShowImage();
+    const QString meter = form().Meter1->Caption();
+
+    const QList<Question> asked = answerQuestions(QMessageBox::No, [&] {
+        form().findChild<QPushButton *>(button)->click();
+    });
+
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].title, QStringLiteral("Kavlet"));
+    QCOMPARE(asked[0].icon, QMessageBox::Question);
+    QCOMPARE(asked[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY2(asked[0].text.contains(status().mid(QStringLiteral("Adapter: ").size())), qPrintable(asked[0].text));
+    QVERIFY(asked[0].text.contains(QStringLiteral("memory modules may hold EEPROMs")));
+    QCOMPARE(chipBytes(chip), contents);
+    QCOMPARE(workFileBytes(form()), image);
+    QCOMPARE(form().Panel1->text(), QStringLiteral("24C02"));
+    QCOMPARE(form().Meter1->Caption(), meter);
+    QVERIFY(form().GroupBox1->isEnabled());
+    QVERIFY(form().Adapter1->isEnabled());
+    QVERIFY(form().ReadBtn->isEnabled());
+}
+
+void TestLargeChips::sharedBusYesAsksOncePerChosenBus()
+{
+    start("simulator:i2c-dev");
+    SimChip &chip = choose(form().N24c021);
+    fillChip(chip, patternBytes(256, 1));
+    const QByteArray image = patternBytes(256, 2);
+    window_->setImage(image);
+
+    QList<Question> asked = answerQuestions(QMessageBox::Yes, [&] { form().Writebtn->click(); });
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(chipBytes(chip), image);
+
+    // Reads never ask, and the bus once confirmed is not asked about again.
+    asked = answerQuestions(QMessageBox::Yes, [&] {
+        form().ReadBtn->click();
+        form().BitBtn4->click();
+        form().BitBtn2->click();
+    });
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(chipBytes(chip), QByteArray(256, char(0xFF)));
+
+    // Choosing the bus again is a new choice: the next change asks again.
+    form().LoadConfig();
+    asked = answerQuestions(QMessageBox::No, [&] { form().BitBtn4->click(); });
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(chipBytes(socketChip()), QByteArray(256, char(0xFF)));
+}
+
+void TestLargeChips::otherAdaptersAskNothing()
+{
+    for (const QByteArray &kind : {QByteArray("simulator"), QByteArray("simulator:ch341")}) {
+        start(kind);
+        SimChip &chip = choose(form().N24c021);
+        fillChip(chip, patternBytes(256, 1));
+        const QList<Question> asked = answerQuestions(QMessageBox::No, [&] { form().BitBtn6->click(); });
+        QVERIFY2(asked.isEmpty(), kind.constData());
+        QCOMPARE(chipBytes(chip), QByteArray(256, char(0xFF)));
+        window_.reset();
+    }
+}
+
+QTEST_MAIN(TestLargeChips)
+#include "tst_LargeChips.moc"
