@@ -186,7 +186,7 @@ private:
         for (QPushButton *button : {form_.ReadBtn, form_.Writebtn, form_.BitBtn2, form_.BitBtn4, form_.BitBtn6})
             buttons = buttons || button->isEnabled();
         pumps.push_back({form_.GroupBox1->isEnabled(), menus,
-                         form_.About1->isEnabled() && entries[5]->isEnabled(), buttons});
+                         form_.About1->isEnabled() && form_.Help1->menuAction()->isEnabled(), buttons});
         if (action_ && static_cast<int>(bytes.size()) >= actionAt_) {
             auto action = std::move(action_);
             action_ = nullptr;
