@@ -2,9 +2,14 @@
 
 #include "CliOptions.h"
 #include "AdapterChooser.h"
+#include "BackupStore.h"
+#include "ChipDetector.h"
 #include "CliSession.h"
+#include "DetectReport.h"
 #include "DeviceCatalogue.h"
 #include "DeviceCommands.h"
+#include "HexDigits.h"
+#include "I2cMaster.h"
 #include "Interruption.h"
 #include "UsageError.h"
 
@@ -29,6 +34,11 @@ int KavletCli::run(const std::vector<std::string> &arguments, std::ostream &out,
         case CliCommand::Adapters:
             printAdapters(out);
             return Done;
+        case CliCommand::Backups:
+            printBackups(out, err, options.quiet);
+            return Done;
+        case CliCommand::Detect:
+            return detect(options, out, err);
         default:
             return runOnDevice(options, out, err, errIsTerminal);
         }
@@ -53,7 +63,7 @@ int KavletCli::runOnDevice(const CliOptions &options, std::ostream &out, std::os
     CliSession session(options, err);
     DeviceCommands::Status status;
     try {
-        status = commands.run(session.chip());
+        status = commands.run(session);
     } catch (...) {
         // A chip changed half way is still changed; what is kept of the run is worth having.
         try {
@@ -65,6 +75,17 @@ int KavletCli::runOnDevice(const CliOptions &options, std::ostream &out, std::os
     }
     session.finish(options.writesDevice());
     return status;
+}
+
+int KavletCli::detect(const CliOptions &options, std::ostream &out, std::ostream &err)
+{
+    Interruption::install();
+    CliSession session(options, err);
+    const ChipDetection detection = ChipDetector(*session.master()).detect();
+    // The simulated chip is kept as the probes left it, so anything they changed would show.
+    session.finish(true);
+    DetectReport::print(out, detection);
+    return Done;
 }
 
 void KavletCli::printDevices(std::ostream &out)
@@ -84,6 +105,27 @@ void KavletCli::printAdapters(std::ostream &out)
 {
     for (const AdapterListing &adapter : AdapterChooser().list())
         out << "--adapter " << adapter.setting.text() << "\n    " << adapter.description << '\n';
+}
+
+void KavletCli::printBackups(std::ostream &out, std::ostream &err, bool quiet)
+{
+    const BackupStore store;
+    const std::vector<BackupEntry> entries = store.list();
+    if (!quiet)
+        err << "kavlet-cli: " << (entries.empty() ? "no backups in " : "backups in ") << store.folder()
+            << (entries.empty() ? "\n" : ", newest first\n");
+    if (entries.empty())
+        return;
+    out << "File                                      Chip     Made                    Bytes  CRC-32\n";
+    for (const BackupEntry &entry : entries) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%-40s  %-7s  %s  %7llu  %s", entry.fileName.c_str(), entry.chipName.c_str(),
+                      entry.time.c_str(), static_cast<unsigned long long>(entry.size), hexDigits(entry.crc, 8).c_str());
+        out << line;
+        if (entry.crc != entry.namedCrc)
+            out << "  changed since: made with " << hexDigits(entry.namedCrc, 8);
+        out << '\n';
+    }
 }
 
 void KavletCli::printHelp(std::ostream &out)
