@@ -74,7 +74,13 @@ DeviceCommands::Status DeviceCommands::run(CliSession &session)
 
 void DeviceCommands::backUp(CliSession &session)
 {
-    const std::vector<uint8_t> bytes = readPass("Backing up", *session.fastChip());
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = readPass("Backing up", *session.fastChip());
+    } catch (...) {
+        err_ << "kavlet-cli: no backup was made, and the chip was not touched\n";
+        throw;
+    }
     std::string path;
     try {
         path = backups_->save(device_.name, bytes, std::time(nullptr));

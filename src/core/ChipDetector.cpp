@@ -8,7 +8,7 @@
 
 namespace {
 
-// The width test reads this much from the start; no more than the smallest chip holds, so no
+// The width test reads this much from the start: no more than the smallest chip holds, so no
 // read of it wraps.
 constexpr std::size_t kWidthSpan = 128;
 // The bytes compared with the start of the memory where a type would end.
@@ -33,12 +33,12 @@ std::size_t distinctValues(const uint8_t *bytes, std::size_t count)
     return std::set<uint8_t>(bytes, bytes + count).size();
 }
 
-// Where in the first span the window holds the most distinct values: the least likely to
-// match elsewhere by chance.
-std::size_t liveliestWindow(const std::vector<uint8_t> &start, std::size_t span)
+// Where in the start, from first on, the window holds the most distinct values: the least
+// likely to match other bytes by chance.
+std::size_t liveliestWindow(const std::vector<uint8_t> &start, std::size_t first, std::size_t span)
 {
-    std::size_t best = 0;
-    for (std::size_t at = 1; at + kWindow <= span; ++at) {
+    std::size_t best = first;
+    for (std::size_t at = first + 1; at + kWindow <= span; ++at) {
         if (distinctValues(&start[at], kWindow) > distinctValues(&start[best], kWindow))
             best = at;
     }
@@ -102,22 +102,27 @@ std::vector<uint8_t> ChipDetector::readAt(uint8_t address, uint32_t word, unsign
     return bytes;
 }
 
-// With the right number of word-address bytes a read from the middle of the span gives what a
-// read from the start gave there. With too many, the last one is taken as data and both reads
-// start at the same place; with too few, the chip still waits for the rest of its address and
-// reads on from wherever its pointer was.
+// With the right number of word-address bytes, a read from inside the start gives what a read
+// from the start gave there. With too many, the last one is taken as data: the read starts
+// where the one from the start did (or a byte on), not inside. With too few, the chip still
+// waits for the rest of its address and reads on from wherever its pointer was. The window read
+// is the liveliest of the start, and not at its first byte, so neither of those can match it
+// unless the bytes repeat.
 bool ChipDetector::landsWhereSent(uint8_t address, unsigned wordBytes)
 {
-    const std::vector<uint8_t> whole = readAt(address, 0, wordBytes, kWidthSpan);
-    const std::vector<uint8_t> half = readAt(address, kWidthSpan / 2, wordBytes, kWidthSpan / 2);
-    return std::equal(half.begin(), half.end(), whole.begin() + kWidthSpan / 2);
+    const std::vector<uint8_t> start = readAt(address, 0, wordBytes, kWidthSpan);
+    const std::size_t at = liveliestWindow(start, 1, kWidthSpan);
+    const std::vector<uint8_t> window = readAt(address, static_cast<uint32_t>(at), wordBytes, kWindow);
+    return std::equal(window.begin(), window.end(), start.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 void ChipDetector::measureWidth(ChipDetection &detection)
 {
     const uint8_t address = detection.answering.front();
-    const bool one = landsWhereSent(address, 1);
+    // Two first: on a two-byte chip its reads leave the pointer inside the start, where the
+    // one-byte reads that follow then read on from.
     const bool two = landsWhereSent(address, 2);
+    const bool one = landsWhereSent(address, 1);
     if (one != two) {
         detection.width = ChipDetection::Width::Measured;
         detection.addressBytes = one ? 1 : 2;
@@ -147,7 +152,7 @@ void ChipDetector::measureSize(ChipDetection &detection)
     const unsigned wordBytes = *detection.addressBytes;
     const std::vector<uint8_t> start = readAt(detection.answering.front(), 0, wordBytes, kStartSpan);
     const std::size_t span = std::min<std::size_t>(kStartSpan, detection.fitting.front()->size);
-    const std::size_t window = liveliestWindow(start, span);
+    const std::size_t window = liveliestWindow(start, 0, span);
     if (distinctValues(&start[window], kWindow) < 2) {
         detection.sizeFinding = ChipDetection::Size::UniformStart;
         return;
