@@ -75,10 +75,11 @@ void DetectReport::printFit(std::ostream &out, const ChipDetection &detection)
         out << " no type in the catalogue";
     out << '\n';
     if (detection.sure())
-        out << "Sure: yes, of the addresses, the address bytes and the size; assumed: the chip rolls a read over "
-               "from its last byte to its first, as datasheets say, and does not hold the same bytes at its "
-               "start and past where a smaller type ends.";
+        out << "Sure: yes: the addresses, the address bytes and the size were measured.\n"
+               "Assumed: one chip, its address pins low; a read rolls over from its last byte to its first, as\n"
+               "datasheets say; it does not hold at its start the bytes found where a smaller type would end.\n";
     else
-        out << "Sure: no; the types listed agree with what was measured, the rest is not known.";
-    out << " Page size and write time cannot be seen without writing.\n";
+        out << "Sure: no: the types listed agree with what was measured; the rest is not known.\n"
+               "Assumed: one chip, its address pins low.\n";
+    out << "Not seen: page size and write time, which only a write would show.\n";
 }

@@ -9,7 +9,6 @@
 #include "DeviceCatalogue.h"
 #include "DeviceCommands.h"
 #include "HexDigits.h"
-#include "I2cMaster.h"
 #include "Interruption.h"
 #include "UsageError.h"
 
