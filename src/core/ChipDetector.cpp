@@ -107,13 +107,17 @@ std::vector<uint8_t> ChipDetector::readAt(uint8_t address, uint32_t word, unsign
 // where the one from the start did (or a byte on), not inside. With too few, the chip still
 // waits for the rest of its address and reads on from wherever its pointer was. The window read
 // is the liveliest of the start, and not at its first byte, so neither of those can match it
-// unless the bytes repeat.
+// unless the bytes repeat. A chip that refuses a byte of either read has said no as well.
 bool ChipDetector::landsWhereSent(uint8_t address, unsigned wordBytes)
 {
-    const std::vector<uint8_t> start = readAt(address, 0, wordBytes, kWidthSpan);
-    const std::size_t at = liveliestWindow(start, 1, kWidthSpan);
-    const std::vector<uint8_t> window = readAt(address, static_cast<uint32_t>(at), wordBytes, kWindow);
-    return std::equal(window.begin(), window.end(), start.begin() + static_cast<std::ptrdiff_t>(at));
+    try {
+        const std::vector<uint8_t> start = readAt(address, 0, wordBytes, kWidthSpan);
+        const std::size_t at = liveliestWindow(start, 1, kWidthSpan);
+        const std::vector<uint8_t> window = readAt(address, static_cast<uint32_t>(at), wordBytes, kWindow);
+        return std::equal(window.begin(), window.end(), start.begin() + static_cast<std::ptrdiff_t>(at));
+    } catch (const NoAcknowledge &) {
+        return false;
+    }
 }
 
 void ChipDetector::measureWidth(ChipDetection &detection)
