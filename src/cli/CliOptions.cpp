@@ -1,6 +1,7 @@
 #include "CliOptions.h"
 
 #include "DeviceCatalogue.h"
+#include "ImageFileError.h"
 #include "UsageError.h"
 
 #include <strings.h>
@@ -23,11 +24,13 @@ constexpr CommandName kCommands[] = {
     {"verify", CliCommand::Verify, true}, {"erase", CliCommand::Erase, false},
     {"fill", CliCommand::Fill, false},   {"dump", CliCommand::Dump, false},
     {"devices", CliCommand::Devices, false}, {"adapters", CliCommand::Adapters, false},
+    {"backups", CliCommand::Backups, false}, {"detect", CliCommand::Detect, false},
 };
 
 bool optionTakesValue(const std::string &name)
 {
-    return name == "--device" || name == "--port" || name == "--adapter" || name == "--trace";
+    return name == "--device" || name == "--port" || name == "--adapter" || name == "--trace"
+           || name == "--format";
 }
 
 std::string deviceNames()
@@ -60,6 +63,15 @@ AdapterSetting parseAdapter(const std::string &text)
                      + " ('kavlet-cli adapters' lists what this machine has)");
 }
 
+ImageFormat parseFormat(const std::string &text)
+{
+    try {
+        return imageFormatNamed(text);
+    } catch (const ImageFileError &error) {
+        throw UsageError(error.what());
+    }
+}
+
 } // namespace
 
 CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
@@ -83,6 +95,8 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
             options.quiet = true;
         } else if (argument == "--byte-mode") {
             options.byteMode = true;
+        } else if (argument == "--no-backup") {
+            options.backup = false;
         } else if (argument.rfind("--", 0) == 0 && argument.size() > 2) {
             const size_t equals = argument.find('=');
             const std::string name = argument.substr(0, equals);
@@ -113,8 +127,10 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
     options.takeCommand(words);
     if (options.usesDevice() && !options.device)
         throw UsageError("say which chip with --device NAME (one of " + deviceNames() + ")");
-    if (!options.tracePath.empty() && !options.usesDevice())
+    if (!options.tracePath.empty() && !options.usesBus())
         throw UsageError("--trace records the bus, and '" + words[0] + "' does not use it");
+    if (options.format && options.file.empty())
+        throw UsageError("--format is for the image file of read, write and verify");
     return options;
 }
 
@@ -128,6 +144,8 @@ void CliOptions::takeOption(const std::string &name, const std::string &value)
         portBase = parsePort(value);
     } else if (name == "--adapter") {
         adapter = parseAdapter(value);
+    } else if (name == "--format") {
+        format = parseFormat(value);
     } else if (value.empty()) {
         throw UsageError("option --trace needs a file name");
     } else {
@@ -182,9 +200,16 @@ bool CliOptions::usesDevice() const
     case CliCommand::Version:
     case CliCommand::Devices:
     case CliCommand::Adapters:
+    case CliCommand::Backups:
+    case CliCommand::Detect:
         break;
     }
     return false;
+}
+
+bool CliOptions::usesBus() const
+{
+    return usesDevice() || command == CliCommand::Detect;
 }
 
 bool CliOptions::writesDevice() const

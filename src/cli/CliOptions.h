@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfigFile.h"
+#include "ImageFormat.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,7 +10,7 @@
 
 struct DeviceEntry;
 
-enum class CliCommand { Help, Version, Devices, Adapters, Read, Write, Verify, Erase, Fill, Dump };
+enum class CliCommand { Help, Version, Devices, Adapters, Backups, Detect, Read, Write, Verify, Erase, Fill, Dump };
 
 // What one run of kavlet-cli was asked to do.
 class CliOptions {
@@ -17,8 +18,10 @@ public:
     // Throws UsageError with the reason when the arguments make no sense.
     static CliOptions parse(const std::vector<std::string> &arguments);
 
-    // Whether the command talks to a chip (and so needs --device and a port).
+    // Whether the command works on a chip of a known type (and so needs --device).
     bool usesDevice() const;
+    // Whether the command talks over an adapter's bus: the chip commands and detect.
+    bool usesBus() const;
     // Whether the command changes what the chip holds.
     bool writesDevice() const;
 
@@ -31,6 +34,8 @@ public:
     std::string tracePath;
     bool quiet = false;
     bool byteMode = false; // the classic random reads and byte writes, not the fast transfers
+    std::optional<ImageFormat> format; // read, write, verify: else by the file's suffix
+    bool backup = true; // write, erase, fill: keep what the chip held first
 
 private:
     void takeOption(const std::string &name, const std::string &value);

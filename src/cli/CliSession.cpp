@@ -18,7 +18,9 @@ CliSession::CliSession(const CliOptions &options, std::ostream &err)
     VersionText = config.versionText;
     const uint16_t base = options.portBase.value_or(ConfigFile::portBaseFor(config.portName));
     ConfigFile::applyPortBase(base);
-    DeviceCatalogue::select(*options.device);
+    device_ = options.device;
+    if (device_)
+        DeviceCatalogue::select(*device_);
 
     if (!options.adapter && !config.unknownAdapterKind.empty() && !options.quiet)
         err << "kavlet-cli: Kavlet.INI names no known adapter ('" << config.unknownAdapterKind
@@ -27,8 +29,13 @@ CliSession::CliSession(const CliOptions &options, std::ostream &err)
     if (!options.tracePath.empty())
         startTrace(options);
     PortIO.setBackend(trace_ ? trace_->wrap(adapter_.backend) : adapter_.backend);
-    const bool fast = !options.byteMode && options.device->type->pageWrites();
-    chip_ = adapter_.chipAccess(*options.device, fast);
+    if (device_)
+        chip_ = adapter_.chipAccess(*device_, !options.byteMode && device_->type->pageWrites());
+}
+
+std::unique_ptr<ChipAccess> CliSession::fastChip() const
+{
+    return adapter_.chipAccess(*device_, device_->type->pageWrites());
 }
 
 CliSession::~CliSession()
@@ -42,9 +49,11 @@ void CliSession::chooseAdapter(const CliOptions &options, const AdapterSetting &
 {
     adapter_ = AdapterChooser().choose(setting, base, socket_);
     std::string status = adapter_.statusText;
-    if (adapter_.simulated) {
+    if (adapter_.simulated && options.device) {
         socket_.insert(*options.device);
         status += "; its " + options.device->name + " is kept in " + socket_.fileFor(*options.device).string();
+    } else if (adapter_.simulated) {
+        status += "; its socket is empty (--device puts a simulated chip in it)";
     }
     // A machine's own I2C buses carry its memory modules' EEPROMs: the bus is named before
     // anything is written to it, however quiet the run.

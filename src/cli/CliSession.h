@@ -9,13 +9,14 @@
 
 class BusTrace;
 class ChipAccess;
+class I2cMaster;
 class CliOptions;
 struct DeviceEntry;
 
 // Everything a chip command needs around it, set up as the window sets it up: the chosen
 // device in DeviceType and LastBlock, the port registers, the adapter (a parallel port's in
 // PortIO, the simulator's socket holding a chip of the chosen type) and, when asked for, the
-// bus trace.
+// bus trace. Without a device (detect) the simulator's socket stays empty.
 class CliSession {
 public:
     // Says which adapter is in use on err unless quiet; a Linux I2C bus is named before any
@@ -29,6 +30,10 @@ public:
     // How the engine reaches the chip: fast transfers for the 24C family unless byte mode
     // was asked for.
     ChipAccess &chip() { return *chip_; }
+    // The same chip read the fast way wherever its family allows, byte mode or not: for backups.
+    std::unique_ptr<ChipAccess> fastChip() const;
+    // The adapter's bus as whole messages, for commands that know no chip type.
+    std::shared_ptr<I2cMaster> master() const { return adapter_.i2cMaster(); }
 
     // Keeps a changed simulated chip and closes the trace; throws when either cannot be written.
     void finish(bool deviceChanged);
@@ -42,4 +47,5 @@ private:
     AdapterChoice adapter_;
     std::unique_ptr<BusTrace> trace_;
     std::unique_ptr<ChipAccess> chip_;
+    const DeviceEntry *device_ = nullptr;
 };

@@ -1,17 +1,22 @@
 #include "DeviceCommands.h"
 
+#include "BackupStore.h"
+#include "ChipAccess.h"
 #include "CliOptions.h"
+#include "CliSession.h"
+#include "Crc32.h"
 #include "DeviceCatalogue.h"
 #include "DeviceEngine.h"
 #include "DeviceVerifier.h"
 #include "HexDigits.h"
 #include "HexDump.h"
-#include "InputFile.h"
+#include "ImageFile.h"
 #include "IoError.h"
 #include "OutputFile.h"
 #include "UsageError.h"
 
 #include <algorithm>
+#include <ctime>
 
 DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std::ostream &err,
                                bool progress)
@@ -20,19 +25,29 @@ DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std
 {
     const std::string &file = options.file;
     if (options.command == CliCommand::Write || options.command == CliCommand::Verify) {
-        image_ = InputFile::readAll(file);
+        image_ = ImageFile::read(file, options.format, device_.bytes(), ImageFile::Source::Any);
         if (options.command == CliCommand::Write && image_.empty())
             throw UsageError("'" + file + "' is empty: nothing to write (to blank the chip use erase)");
     } else if (options.command == CliCommand::Read) {
         output_ = std::make_unique<OutputFile>(file);
     }
+    if (options.writesDevice() && options.backup) {
+        backups_ = std::make_unique<BackupStore>();
+        try {
+            backups_->prepare();
+        } catch (const IoError &error) {
+            throw IoError(std::string(error.what()) + "; the chip was not touched (--no-backup goes on without a backup)");
+        }
+    }
 }
 
 DeviceCommands::~DeviceCommands() = default;
 
-DeviceCommands::Status DeviceCommands::run(ChipAccess &chip)
+DeviceCommands::Status DeviceCommands::run(CliSession &session)
 {
-    chip_ = &chip;
+    chip_ = &session.chip();
+    if (backups_)
+        backUp(session);
     switch (options_.command) {
     case CliCommand::Read:
         return read();
@@ -50,16 +65,37 @@ DeviceCommands::Status DeviceCommands::run(ChipAccess &chip)
     case CliCommand::Version:
     case CliCommand::Devices:
     case CliCommand::Adapters:
+    case CliCommand::Backups:
+    case CliCommand::Detect:
         break;
     }
     return Done;
 }
 
+void DeviceCommands::backUp(CliSession &session)
+{
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = readPass("Backing up", *session.fastChip());
+    } catch (...) {
+        err_ << "kavlet-cli: no backup was made, and the chip was not touched\n";
+        throw;
+    }
+    std::string path;
+    try {
+        path = backups_->save(device_.name, bytes, std::time(nullptr));
+    } catch (const IoError &error) {
+        throw IoError(std::string(error.what()) + "; the chip was not touched (--no-backup goes on without a backup)");
+    }
+    say("Backup of the " + device_.name + " (" + sizeAndCrc(bytes) + ") in '" + path + "'.");
+}
+
 DeviceCommands::Status DeviceCommands::read()
 {
-    output_->commit(readPass("Reading"));
-    say("Read " + std::to_string(device_.bytes()) + " bytes of the " + device_.name + " into '"
-        + options_.file + "'.");
+    const std::vector<uint8_t> bytes = readPass("Reading");
+    output_->commit(ImageFile::encode(options_.file, options_.format, bytes));
+    say("Read " + std::to_string(bytes.size()) + " bytes of the " + device_.name + " into '" + options_.file
+        + "' (CRC-32 " + hexDigits(Crc32::of(bytes), 8) + ").");
     return Done;
 }
 
@@ -68,10 +104,10 @@ DeviceCommands::Status DeviceCommands::write()
     noteLongImage();
     fillPass(0xFF, "Erasing");
     writePass();
-    const Status status = checkAgainst(DeviceVerifier::expectedAfterWrite(image_, device_.bytes()),
-                                       readPass("Reading back"), false);
+    const std::vector<uint8_t> bytes = readPass("Reading back");
+    const Status status = checkAgainst(DeviceVerifier::expectedAfterWrite(image_, device_.bytes()), bytes, false);
     if (status == Done)
-        say("Wrote '" + options_.file + "' to the " + device_.name + " and verified it.");
+        say("Wrote '" + options_.file + "' to the " + device_.name + " and verified it (" + sizeAndCrc(bytes) + ").");
     return status;
 }
 
@@ -79,10 +115,14 @@ DeviceCommands::Status DeviceCommands::verify()
 {
     noteLongImage();
     noteShortImage();
-    const Status status = checkAgainst(DeviceVerifier::expectedAfterWrite(image_, device_.bytes()),
-                                       readPass("Reading"), true);
+    const std::vector<uint8_t> expected = DeviceVerifier::expectedAfterWrite(image_, device_.bytes());
+    const std::vector<uint8_t> bytes = readPass("Reading");
+    const Status status = checkAgainst(expected, bytes, true);
     if (status == Done)
-        say("Verify OK: the " + device_.name + " holds '" + options_.file + "'.");
+        say("Verify OK: the " + device_.name + " holds '" + options_.file + "' (" + sizeAndCrc(bytes) + ").");
+    else
+        say("The " + device_.name + " holds " + sizeAndCrc(bytes) + "; '" + options_.file + "' stands for "
+            + sizeAndCrc(expected) + ".");
     return status;
 }
 
@@ -107,12 +147,12 @@ DeviceCommands::Status DeviceCommands::dump()
     return Done;
 }
 
-std::vector<uint8_t> DeviceCommands::readPass(const std::string &label)
+std::vector<uint8_t> DeviceCommands::readPass(const std::string &label, ChipAccess &chip)
 {
     std::vector<uint8_t> bytes;
     bytes.reserve(device_.bytes());
     progress_.begin(label, device_.bytes());
-    DeviceEngine::readDevice(*chip_, progress_, [&bytes](uint8_t value) { bytes.push_back(value); });
+    DeviceEngine::readDevice(chip, progress_, [&bytes](uint8_t value) { bytes.push_back(value); });
     progress_.end();
     return bytes;
 }
@@ -176,4 +216,9 @@ void DeviceCommands::say(const std::string &text) const
 {
     if (!options_.quiet)
         err_ << "kavlet-cli: " << text << '\n';
+}
+
+std::string DeviceCommands::sizeAndCrc(const std::vector<uint8_t> &bytes)
+{
+    return std::to_string(bytes.size()) + " bytes, CRC-32 " + hexDigits(Crc32::of(bytes), 8);
 }

@@ -8,24 +8,27 @@
 #include <string>
 #include <vector>
 
+class BackupStore;
 class ChipAccess;
 class CliOptions;
+class CliSession;
 class OutputFile;
 struct DeviceEntry;
 
 // The chip commands, each made of the engine's passes over the device (erase, fill, write,
-// read) with a progress line per pass. Files are checked before the chip is touched.
+// read) with a progress line per pass. Files, and the backup folder of the commands that change
+// the chip, are checked before the chip is touched; those commands first keep a backup of it.
 class DeviceCommands {
 public:
     enum Status { Done = 0, Differences = 1 };
 
-    // Reads the input file or prepares the output file of the command; throws IoError naming
-    // the file, or UsageError for an image that cannot be written.
+    // Reads the input file or prepares the output file of the command, and prepares the backup
+    // folder; throws IoError naming the file, or UsageError for an image that cannot be written.
     DeviceCommands(const CliOptions &options, std::ostream &out, std::ostream &err, bool progress);
     ~DeviceCommands();
 
-    // Runs the command on the chip as a CliSession reaches it.
-    Status run(ChipAccess &chip);
+    // Runs the command on the chip as the session reaches it.
+    Status run(CliSession &session);
 
 private:
     Status read();
@@ -34,7 +37,9 @@ private:
     Status fill(uint8_t value);
     Status dump();
 
-    std::vector<uint8_t> readPass(const std::string &label);
+    void backUp(CliSession &session);
+    std::vector<uint8_t> readPass(const std::string &label, ChipAccess &chip);
+    std::vector<uint8_t> readPass(const std::string &label) { return readPass(label, *chip_); }
     void fillPass(uint8_t value, const std::string &label);
     void writePass();
     // Runs a pass that changes the chip; when it stops early, says how far it got.
@@ -45,6 +50,8 @@ private:
     void noteLongImage() const;
     void noteShortImage() const;
     void say(const std::string &text) const;
+    // "2048 bytes, CRC-32 1A2B3C4D"
+    static std::string sizeAndCrc(const std::vector<uint8_t> &bytes);
 
     const CliOptions &options_;
     ChipAccess *chip_ = nullptr;
@@ -54,4 +61,5 @@ private:
     ProgressLine progress_;
     std::vector<uint8_t> image_;
     std::unique_ptr<OutputFile> output_;
+    std::unique_ptr<BackupStore> backups_;
 };

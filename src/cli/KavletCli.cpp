@@ -2,9 +2,13 @@
 
 #include "CliOptions.h"
 #include "AdapterChooser.h"
+#include "BackupStore.h"
+#include "ChipDetector.h"
 #include "CliSession.h"
+#include "DetectReport.h"
 #include "DeviceCatalogue.h"
 #include "DeviceCommands.h"
+#include "HexDigits.h"
 #include "Interruption.h"
 #include "UsageError.h"
 
@@ -29,6 +33,11 @@ int KavletCli::run(const std::vector<std::string> &arguments, std::ostream &out,
         case CliCommand::Adapters:
             printAdapters(out);
             return Done;
+        case CliCommand::Backups:
+            printBackups(out, err, options.quiet);
+            return Done;
+        case CliCommand::Detect:
+            return detect(options, out, err);
         default:
             return runOnDevice(options, out, err, errIsTerminal);
         }
@@ -53,7 +62,7 @@ int KavletCli::runOnDevice(const CliOptions &options, std::ostream &out, std::os
     CliSession session(options, err);
     DeviceCommands::Status status;
     try {
-        status = commands.run(session.chip());
+        status = commands.run(session);
     } catch (...) {
         // A chip changed half way is still changed; what is kept of the run is worth having.
         try {
@@ -65,6 +74,17 @@ int KavletCli::runOnDevice(const CliOptions &options, std::ostream &out, std::os
     }
     session.finish(options.writesDevice());
     return status;
+}
+
+int KavletCli::detect(const CliOptions &options, std::ostream &out, std::ostream &err)
+{
+    Interruption::install();
+    CliSession session(options, err);
+    const ChipDetection detection = ChipDetector(*session.master()).detect();
+    // The simulated chip is kept as the probes left it, so anything they changed would show.
+    session.finish(true);
+    DetectReport::print(out, detection);
+    return Done;
 }
 
 void KavletCli::printDevices(std::ostream &out)
@@ -86,10 +106,32 @@ void KavletCli::printAdapters(std::ostream &out)
         out << "--adapter " << adapter.setting.text() << "\n    " << adapter.description << '\n';
 }
 
+void KavletCli::printBackups(std::ostream &out, std::ostream &err, bool quiet)
+{
+    const BackupStore store;
+    const std::vector<BackupEntry> entries = store.list();
+    if (!quiet)
+        err << "kavlet-cli: " << (entries.empty() ? "no backups in " : "backups in ") << store.folder()
+            << (entries.empty() ? "\n" : ", newest first\n");
+    if (entries.empty())
+        return;
+    out << "File                                      Chip     Made                    Bytes  CRC-32\n";
+    for (const BackupEntry &entry : entries) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%-40s  %-7s  %s  %7llu  %s", entry.fileName.c_str(), entry.chipName.c_str(),
+                      entry.time.c_str(), static_cast<unsigned long long>(entry.size), hexDigits(entry.crc, 8).c_str());
+        out << line;
+        if (entry.crc != entry.namedCrc)
+            out << "  changed since: made with " << hexDigits(entry.namedCrc, 8);
+        out << '\n';
+    }
+}
+
 void KavletCli::printHelp(std::ostream &out)
 {
     out << "Usage: kavlet-cli [OPTIONS] COMMAND\n"
-           "Reads, writes and erases serial EEPROMs on a parallel-port two-wire adapter.\n"
+           "Reads, writes and erases serial EEPROMs on a parallel-port two-wire adapter,\n"
+           "a CH341A USB adapter or a Linux I2C bus.\n"
            "\n"
            "Commands:\n"
            "  read FILE      copy the whole chip into FILE (exactly the chip's size)\n"
@@ -99,20 +141,42 @@ void KavletCli::printHelp(std::ostream &out)
            "  erase          set every cell to FF, then verify\n"
            "  fill 00|FF     set every cell to 00 or FF, then verify\n"
            "  dump           print the chip's contents, 16 bytes a row\n"
+           "  detect         say which addresses answer on the bus (0x50-0x57), how many\n"
+           "                 address bytes and how many bytes the chip has, and which types\n"
+           "                 fit; reads only, needs no --device\n"
            "  devices        list the chip types\n"
+           "  adapters       list the adapters this machine has, as --adapter names them\n"
+           "  backups        list the backups, newest first: file, chip, time, size, CRC-32\n"
+           "\n"
+           "FILE is raw (byte N is address N), Intel HEX (.hex .ihx .ihex) or S-record\n"
+           "(.srec .s19 .s28 .s37 .mot), by its suffix; '-' is the standard input or output.\n"
+           "read and verify print the size and CRC-32 of what the chip holds.\n"
+           "\n"
+           "Before write, erase or fill change the chip, its contents are kept in\n"
+           "$XDG_DATA_HOME/kavlet/backups (else ~/.local/share/kavlet/backups), named by\n"
+           "chip, local time and CRC-32, e.g. 24C16-20261216-141502-1A2B3C4D.bin; the newest\n"
+           "are kept, 64 MB in all. To put one back, write it like any other file.\n"
            "\n"
            "Options:\n"
-           "  --device NAME  the chip type (see 'devices'); needed by every chip command\n"
+           "  --device NAME  the chip type (see 'devices'); needed by every chip command;\n"
+           "                 with detect on a simulator, the chip in the simulated socket\n"
            "  --port PORT    Port1, Port2, Port3, 0x378, 0x278 or 0x3BC\n"
            "                 (default: the port set in the window, kept in Kavlet.INI)\n"
-           "  --adapter KIND auto, ppdev, direct or simulator (default: as the window chooses)\n"
+           "  --adapter KIND auto, ppdev, direct, ch341, ch341:LOCATION, i2c-dev:N,\n"
+           "                 simulator, simulator:ch341 or simulator:i2c-dev\n"
+           "                 (default: as the window chooses; see 'adapters')\n"
+           "  --byte-mode    random reads and single-byte writes, not the sequential reads\n"
+           "                 and page writes the 24C family takes by default\n"
+           "  --format FMT   raw, ihex or srec for FILE, whatever its suffix\n"
+           "  --no-backup    change the chip without keeping a backup first\n"
            "  --trace FILE   record SCL and SDA of the whole run as a Value Change Dump (.vcd)\n"
            "  --quiet, -q    print nothing but errors and the data asked for\n"
            "  --help, -h     show this text\n"
            "  --version      show the version\n"
            "\n"
            "Exit status: 0 done, 1 the chip differs from what it should hold,\n"
-           "2 wrong usage, 3 the port or a file failed, 130 interrupted.\n"
+           "2 wrong usage, 3 the adapter, a file or a backup failed, 130 interrupted.\n"
            "\n"
-           "Example: kavlet-cli --device 24C16 read chip.bin\n";
+           "Examples: kavlet-cli --device 24C16 read chip.hex\n"
+           "          kavlet-cli --adapter ch341 detect\n";
 }

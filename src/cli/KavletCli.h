@@ -19,8 +19,10 @@ public:
     static void printHelp(std::ostream &out);
     static void printDevices(std::ostream &out);
     static void printAdapters(std::ostream &out);
+    static void printBackups(std::ostream &out, std::ostream &err, bool quiet);
 
 private:
     static int runOnDevice(const CliOptions &options, std::ostream &out, std::ostream &err,
                            bool errIsTerminal);
+    static int detect(const CliOptions &options, std::ostream &out, std::ostream &err);
 };

@@ -24,4 +24,7 @@ struct AdapterChoice {
     // writes (SDA chips take single bytes all the same). On the parallel port a classic type
     // in byte mode goes through its own transactions, line for line.
     std::unique_ptr<ChipAccess> chipAccess(const DeviceEntry &entry, bool fast) const;
+    // Whole messages on this adapter's bus: its master, or on a port backend the bit-banged one
+    // (which drives PortIO, so the backend must be installed there).
+    std::shared_ptr<I2cMaster> i2cMaster() const;
 };

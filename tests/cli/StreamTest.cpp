@@ -86,7 +86,7 @@ TEST(StreamTest, ReadIntoWhatIsNotARegularFileWritesItDirectly)
 TEST(StreamTest, AnInterruptedChangeSaysHowFarItGot)
 {
     CliRunner cli;
-    const pid_t child = cli.start({"--device", "24C256", "erase"});
+    const pid_t child = cli.start({"--device", "24C256", "--no-backup", "erase"});
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     ::kill(child, SIGINT);
     const CliResult result = cli.finish(child);

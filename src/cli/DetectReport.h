@@ -1,0 +1,16 @@
+#pragma once
+
+#include <ostream>
+
+struct ChipDetection;
+
+// What detect found, a finding a line, each saying whether it was measured or why not.
+class DetectReport {
+public:
+    static void print(std::ostream &out, const ChipDetection &detection);
+
+private:
+    static void printWidth(std::ostream &out, const ChipDetection &detection);
+    static void printSize(std::ostream &out, const ChipDetection &detection);
+    static void printFit(std::ostream &out, const ChipDetection &detection);
+};

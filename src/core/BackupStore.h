@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// One backup file: what the chip held before a write, erase or fill changed it.
+struct BackupEntry {
+    std::string path;
+    std::string fileName; // "24C16-20261216-141502-1A2B3C4D.bin"
+    std::string chipName; // "24C16"
+    std::string time;     // local time it was made, "2026-12-16 14:15:02"
+    uint64_t size = 0;
+    uint32_t crc = 0;      // of the file's bytes as they are now
+    uint32_t namedCrc = 0; // as the name gives it; differs when the file was changed since
+};
+
+// The folder of chip backups, raw images named by chip type, local time and CRC-32. It keeps
+// the newest backups within a bound on their total size; files of other names are left alone.
+class BackupStore {
+public:
+    static constexpr uint64_t kDefaultLimit = 64u << 20;
+
+    // $XDG_DATA_HOME/kavlet/backups, else ~/.local/share/kavlet/backups
+    static std::string defaultFolder();
+
+    explicit BackupStore(std::string folder = defaultFolder(), uint64_t limit = kDefaultLimit);
+
+    const std::string &folder() const { return folder_; }
+
+    // Makes the folder and checks that a backup can go there, before the chip is read for one.
+    // Throws IoError with the reason.
+    void prepare() const;
+    // Writes the backup whole or not at all, then removes the oldest ones past the bound, never
+    // this one. Throws IoError with the reason; returns the new file's path.
+    std::string save(const std::string &chipName, const std::vector<uint8_t> &bytes, std::time_t now) const;
+    // Newest first.
+    std::vector<BackupEntry> list() const;
+
+    static std::string fileNameFor(const std::string &chipName, std::time_t when, uint32_t crc);
+
+private:
+    std::vector<BackupEntry> scan(bool readContents) const;
+    void prune(const std::string &keep) const;
+
+    std::string folder_;
+    uint64_t limit_;
+};

@@ -1,0 +1,127 @@
+#include "CliRunner.h"
+
+#include "../core/SrecCat.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <zlib.h>
+
+namespace {
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::vector<uint8_t> randomImage(size_t size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::vector<uint8_t> image(size);
+    for (uint8_t &byte : image)
+        byte = static_cast<uint8_t>(generator());
+    return image;
+}
+
+std::string crcOf(const std::vector<uint8_t> &bytes)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08lX", ::crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+    return text;
+}
+
+std::vector<uint8_t> textBytes(const std::string &text)
+{
+    return {text.begin(), text.end()};
+}
+
+// read x.hex, then write x.hex: the chip holds what it held, and srec_cat reads the same bytes.
+TEST(FormatTest, IntelHexReadWritesBackAndSrecCatAgrees)
+{
+    CliRunner cli;
+    const std::vector<uint8_t> chip = randomImage(2048, 11);
+    CliRunner::writeBytes(cli.chipFile("24C16"), chip);
+    const std::vector<std::string> on = {"--adapter", "simulator:ch341", "--device", "24C16"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), on.begin(), on.end());
+        return cli.run(more);
+    };
+
+    const CliResult read = with({"read", "x.hex"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_TRUE(contains(read.err, "Read 2048 bytes of the 24C16 into 'x.hex' (CRC-32 " + crcOf(chip) + ").\n"))
+        << read.err;
+    const std::string text = CliRunner::readText(cli.path("x.hex"));
+    EXPECT_EQ(text.substr(0, 1), ":");
+    EXPECT_EQ(text.substr(text.size() - 12), ":00000001FF\n");
+
+    if (SrecCat::installed()) {
+        SrecCat::run({cli.path("x.hex"), "-intel", "-o", cli.path("y.bin"), "-binary"});
+        EXPECT_EQ(CliRunner::readBytes(cli.path("y.bin")), chip);
+    }
+
+    ASSERT_EQ(with({"--no-backup", "erase"}).status, 0);
+    const CliResult written = with({"write", "x.hex"});
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C16")), chip);
+    const CliResult verified = with({"verify", "x.hex"});
+    EXPECT_EQ(verified.status, 0) << verified.err;
+    EXPECT_TRUE(contains(verified.err, "Verify OK: the 24C16 holds 'x.hex' (2048 bytes, CRC-32 " + crcOf(chip) + ")."))
+        << verified.err;
+}
+
+TEST(FormatTest, FormatOptionOverridesTheSuffix)
+{
+    CliRunner cli;
+    const std::vector<uint8_t> chip = randomImage(256, 12);
+    CliRunner::writeBytes(cli.chipFile("24C02"), chip);
+
+    ASSERT_EQ(cli.run({"--device", "24C02", "--format", "srec", "read", "chip.txt"}).status, 0);
+    EXPECT_EQ(CliRunner::readText(cli.path("chip.txt")).substr(0, 1), "S");
+    EXPECT_EQ(cli.run({"--device", "24C02", "--format", "srec", "verify", "chip.txt"}).status, 0);
+    EXPECT_EQ(cli.run({"--device", "24C02", "verify", "chip.txt"}).status, 1) << "raw, the text is not the chip";
+
+    const CliResult hexOut = cli.runPiped({"--device", "24C02", "--quiet", "--format", "ihex", "read", "-"}, {});
+    ASSERT_EQ(hexOut.status, 0) << hexOut.err;
+    EXPECT_EQ(hexOut.out.substr(0, 1), ":");
+    const CliResult hexIn = cli.runPiped({"--device", "24C02", "--format", "ihex", "verify", "-"}, textBytes(hexOut.out));
+    EXPECT_EQ(hexIn.status, 0) << hexIn.err;
+
+    CliRunner::writeBytes(cli.path("raw.hex"), chip);
+    EXPECT_EQ(cli.run({"--device", "24C02", "--format", "raw", "verify", "raw.hex"}).status, 0);
+
+    const CliResult unknown = cli.run({"--device", "24C02", "--format", "elf", "read", "a.elf"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(contains(unknown.err, "Unknown file format \"elf\"")) << unknown.err;
+}
+
+// A bad record is a file error naming the line, found before the chip or a backup is touched.
+TEST(FormatTest, BadRecordsStopBeforeTheChip)
+{
+    CliRunner cli;
+    const std::vector<uint8_t> chip = randomImage(256, 13);
+    CliRunner::writeBytes(cli.chipFile("24C02"), chip);
+    const struct {
+        const char *file;
+        const char *text;
+        const char *message;
+    } cases[] = {
+        {"past.hex", ":0100FF0011EF\n:01010000AA54\n:00000001FF\n", "past.hex: line 2"},
+        {"sum.hex", ":0100000011EF\n:00000001FF\n", "sum.hex: line 1: bad checksum"},
+        {"past.srec", "S1040100AA50\nS9030000FC\n", "past.srec: line 1"},
+    };
+    for (const auto &bad : cases) {
+        SCOPED_TRACE(bad.file);
+        CliRunner::writeBytes(cli.path(bad.file), textBytes(bad.text));
+        for (const char *command : {"write", "verify"}) {
+            const CliResult result = cli.run({"--device", "24C02", command, bad.file});
+            EXPECT_EQ(result.status, 3);
+            EXPECT_TRUE(contains(result.err, bad.message)) << result.err;
+        }
+    }
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C02")), chip);
+    EXPECT_FALSE(std::filesystem::exists(cli.home() + "/data/kavlet/backups"));
+}
+
+} // namespace

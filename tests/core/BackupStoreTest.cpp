@@ -1,0 +1,156 @@
+#include "BackupStore.h"
+
+#include "IoError.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <zlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 2026-12-16 14:15:02 UTC
+constexpr std::time_t kNoon = 1797430502;
+
+std::vector<uint8_t> bytesOf(std::size_t size, uint8_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + seed);
+    return bytes;
+}
+
+std::vector<uint8_t> fileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t zlibCrcValue(const std::vector<uint8_t> &bytes)
+{
+    return static_cast<uint32_t>(::crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+std::string zlibCrc(const std::vector<uint8_t> &bytes)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", zlibCrcValue(bytes));
+    return text;
+}
+
+class BackupStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+    }
+    std::vector<std::string> names(const BackupStore &store) const
+    {
+        std::vector<std::string> found;
+        for (const BackupEntry &entry : store.list())
+            found.push_back(entry.fileName);
+        return found;
+    }
+
+    TempFolder temp;
+    std::string folder = temp.file("data/kavlet/backups");
+};
+
+TEST_F(BackupStoreTest, SavesWholeUnderChipTimeAndCrcAndListsIt)
+{
+    const BackupStore store(folder);
+    const std::vector<uint8_t> bytes = bytesOf(2048, 1);
+    const std::string path = store.save("24C16", bytes, kNoon);
+
+    const std::string name = "24C16-20261216-141502-" + zlibCrc(bytes) + ".bin";
+    EXPECT_EQ(path, folder + "/" + name);
+    EXPECT_EQ(fileBytes(path), bytes);
+    EXPECT_EQ(fs::directory_iterator(folder)->path().filename(), name) << "nothing else is left there";
+
+    const std::vector<BackupEntry> entries = store.list();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].path, path);
+    EXPECT_EQ(entries[0].chipName, "24C16");
+    EXPECT_EQ(entries[0].time, "2026-12-16 14:15:02");
+    EXPECT_EQ(entries[0].size, 2048u);
+    EXPECT_EQ(entries[0].crc, entries[0].namedCrc);
+}
+
+TEST_F(BackupStoreTest, ListsNewestFirstAndLeavesOtherFilesAlone)
+{
+    const BackupStore store(folder);
+    store.save("24C02", bytesOf(256, 1), kNoon);
+    store.save("24CM01", bytesOf(300, 2), kNoon + 86400);
+    store.save("SDA3526", bytesOf(256, 3), kNoon - 1);
+    std::ofstream(folder + "/notes.txt") << "mine";
+    std::ofstream(folder + "/24C02-today.bin") << "mine too";
+
+    EXPECT_EQ(names(store), (std::vector<std::string>{"24CM01-20261217-141502-" + zlibCrc(bytesOf(300, 2)) + ".bin",
+                                                      "24C02-20261216-141502-" + zlibCrc(bytesOf(256, 1)) + ".bin",
+                                                      "SDA3526-20261216-141501-" + zlibCrc(bytesOf(256, 3)) + ".bin"}));
+    store.save("24C02", bytesOf(2048, 4), kNoon + 2 * 86400);
+    EXPECT_TRUE(fs::exists(folder + "/notes.txt"));
+    EXPECT_TRUE(fs::exists(folder + "/24C02-today.bin"));
+}
+
+TEST_F(BackupStoreTest, KeepsTheNewestWithinTheBoundAndAlwaysTheNewOne)
+{
+    const BackupStore store(folder, 1000);
+    store.save("24C04", bytesOf(400, 1), kNoon);
+    store.save("24C04", bytesOf(400, 2), kNoon + 1);
+    const std::string third = store.save("24C04", bytesOf(400, 3), kNoon + 2);
+    ASSERT_EQ(store.list().size(), 2u) << "the oldest went";
+    EXPECT_EQ(store.list()[0].path, third);
+    EXPECT_EQ(store.list()[1].namedCrc, store.list()[1].crc);
+    EXPECT_EQ(fileBytes(store.list()[1].path), bytesOf(400, 2));
+
+    const std::string large = store.save("24C16", bytesOf(2048, 4), kNoon + 3);
+    ASSERT_EQ(store.list().size(), 1u);
+    EXPECT_EQ(store.list()[0].path, large) << "over the bound alone, and still kept";
+
+    // Past the first that does not fit, smaller older ones go too: only the newest stay.
+    store.save("24C02", bytesOf(256, 5), kNoon + 4);
+    store.save("24C02", bytesOf(256, 6), kNoon + 5);
+    EXPECT_EQ(store.list().size(), 2u);
+}
+
+TEST_F(BackupStoreTest, ShowsAFileChangedSinceItWasMade)
+{
+    const BackupStore store(folder);
+    const std::string path = store.save("24C02", bytesOf(256, 1), kNoon);
+    std::vector<uint8_t> changed = bytesOf(256, 1);
+    changed[17] ^= 0x40;
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(changed.data()), static_cast<std::streamsize>(changed.size()));
+    const BackupEntry entry = store.list().at(0);
+    EXPECT_EQ(entry.namedCrc, zlibCrcValue(bytesOf(256, 1)));
+    EXPECT_EQ(entry.crc, zlibCrcValue(changed));
+}
+
+// Root may write anywhere: a file where the folder should be stops everyone.
+TEST_F(BackupStoreTest, AFolderThatCannotBeMadeIsAnErrorBeforeAnything)
+{
+    fs::create_directories(temp.file("data/kavlet"));
+    std::ofstream(folder) << "in the way";
+    const BackupStore store(folder);
+    try {
+        store.prepare();
+        FAIL() << "prepared a folder that is a file";
+    } catch (const IoError &error) {
+        EXPECT_NE(std::string(error.what()).find("cannot keep a backup in '" + folder + "': Not a directory"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_THROW(store.save("24C02", bytesOf(256, 1), kNoon), IoError);
+    EXPECT_THROW(BackupStore(folder + "/below").prepare(), IoError);
+    EXPECT_TRUE(store.list().empty());
+}
+
+} // namespace
