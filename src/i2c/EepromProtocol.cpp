@@ -60,6 +60,9 @@ std::chrono::microseconds EepromProtocol::pollDeadline() const
 void EepromProtocol::waitUntilReady(uint32_t address)
 {
     const std::chrono::microseconds deadline = master_.elapsed() + pollDeadline();
+    // No chip is done in under half its datasheet time; polling before that only costs
+    // round trips (a bit-banged bus takes its time in the polls themselves).
+    master_.pause(type_.writeCycle / 2);
     for (;;) {
         try {
             poll(address);

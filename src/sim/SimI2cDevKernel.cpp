@@ -89,14 +89,16 @@ int SimI2cDevKernel::readWrite(const i2c_rdwr_ioctl_data &request)
             return fail(EINVAL);
     }
 
-    std::vector<Message> received;
-    for (uint32_t i = 0; i < request.nmsgs; ++i) {
-        const i2c_msg &message = request.msgs[i];
-        const bool read = message.flags & I2C_M_RD;
-        received.push_back({message.addr, message.flags, message.len,
-                            read ? std::vector<uint8_t>{} : std::vector<uint8_t>(message.buf, message.buf + message.len)});
+    if (recording_) {
+        std::vector<Message> received;
+        for (uint32_t i = 0; i < request.nmsgs; ++i) {
+            const i2c_msg &message = request.msgs[i];
+            const bool read = message.flags & I2C_M_RD;
+            received.push_back({message.addr, message.flags, message.len,
+                                read ? std::vector<uint8_t>{} : std::vector<uint8_t>(message.buf, message.buf + message.len)});
+        }
+        requests_.push_back(received);
     }
-    requests_.push_back(received);
 
     if (const int error = driverRefuses(request.msgs, request.nmsgs))
         return fail(error);

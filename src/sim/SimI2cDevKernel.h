@@ -47,7 +47,9 @@ public:
     // ioctl(2) on the node: its result, or -1 with errno set.
     int ioctl(unsigned long request, void *argument);
 
-    // Every I2C_RDWR request that reached the driver, its messages in order.
+    // Every I2C_RDWR request that reached the driver since recording was switched on, its
+    // messages in order. Off by default: a long run would keep millions of them.
+    void setRecording(bool on) { recording_ = on; }
     const std::vector<std::vector<Message>> &requests() const { return requests_; }
     // The next transfer fails with this error number before it reaches the chip, as when the
     // driver finds the bus busy or loses arbitration.
@@ -63,6 +65,7 @@ private:
 
     std::shared_ptr<SimByteBus> bus_;
     Driver driver_;
+    bool recording_ = false;
     std::vector<std::vector<Message>> requests_;
     int nextFailure_ = 0;
 };

@@ -90,6 +90,7 @@ protected:
         addBus(1, driver.kernelName);
         master = std::make_unique<SimI2cDevMaster>(bus, driver, 1, dev, sys);
         kernel = &master->kernel();
+        kernel->setRecording(true);
     }
     SimChip &insert(const char *name) { return *bus->insertChip(SimChip::create(EepromTypes::byName(name))); }
 
