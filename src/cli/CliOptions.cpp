@@ -30,7 +30,16 @@ constexpr CommandName kCommands[] = {
 bool optionTakesValue(const std::string &name)
 {
     return name == "--device" || name == "--port" || name == "--adapter" || name == "--trace"
-           || name == "--format";
+           || name == "--format" || name == "--speed";
+}
+
+unsigned parseSpeed(const std::string &text)
+{
+    for (const unsigned kilohertz : {20u, 100u, 400u, 750u}) {
+        if (text == std::to_string(kilohertz))
+            return kilohertz;
+    }
+    throw UsageError("speed '" + text + "': the CH341A runs its bus at 20, 100, 400 or 750 kHz");
 }
 
 std::string deviceNames()
@@ -146,6 +155,8 @@ void CliOptions::takeOption(const std::string &name, const std::string &value)
         adapter = parseAdapter(value);
     } else if (name == "--format") {
         format = parseFormat(value);
+    } else if (name == "--speed") {
+        kilohertz = parseSpeed(value);
     } else if (value.empty()) {
         throw UsageError("option --trace needs a file name");
     } else {

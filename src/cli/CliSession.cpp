@@ -25,7 +25,10 @@ CliSession::CliSession(const CliOptions &options, std::ostream &err)
     if (!options.adapter && !config.unknownAdapterKind.empty() && !options.quiet)
         err << "kavlet-cli: Kavlet.INI names no known adapter ('" << config.unknownAdapterKind
             << "'); choosing automatically\n";
-    chooseAdapter(options, options.adapter.value_or(config.adapter), base, err);
+    AdapterSetting setting = options.adapter.value_or(config.adapter);
+    if (options.kilohertz)
+        setting.kilohertz = *options.kilohertz;
+    chooseAdapter(options, setting, base, err);
     if (!options.tracePath.empty())
         startTrace(options);
     PortIO.setBackend(trace_ ? trace_->wrap(adapter_.backend) : adapter_.backend);

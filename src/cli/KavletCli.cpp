@@ -165,6 +165,7 @@ void KavletCli::printHelp(std::ostream &out)
            "  --adapter KIND auto, ppdev, direct, ch341, ch341:LOCATION, i2c-dev:N,\n"
            "                 simulator, simulator:ch341 or simulator:i2c-dev\n"
            "                 (default: as the window chooses; see 'adapters')\n"
+           "  --speed KHZ    the CH341A's bus clock: 20, 100 (default), 400 or 750\n"
            "  --byte-mode    random reads and single-byte writes, not the sequential reads\n"
            "                 and page writes the 24C family takes by default\n"
            "  --format FMT   raw, ihex or srec for FILE, whatever its suffix\n"

@@ -141,7 +141,8 @@ AdapterChoice AdapterChooser::simulated(const AdapterSetting &setting, uint16_t 
     case AdapterKind::SimulatedCh341:
         choice.master = std::make_shared<Ch341aMaster>(std::make_shared<SimCh341a>(socket.bus()),
                                                        Ch341aMaster::speedFor(setting.kilohertz));
-        choice.statusText = "Adapter: simulated CH341A (a model of the chip, no hardware; " + why + ")";
+        choice.statusText = "Adapter: simulated CH341A, " + std::to_string(setting.kilohertz)
+                            + " kHz (a model of the chip, no hardware; " + why + ")";
         break;
     case AdapterKind::SimulatedI2cDev:
         choice.master = socket.i2cDevMaster();

@@ -165,7 +165,7 @@ void TestAdapterDialog::okStoresTheChoiceAndPutsItInUse()
     const QByteArray ini = readIni();
     QVERIFY2(ini.contains("[Adapter]\nKind=simulator:ch341\n"), ini);
     QVERIFY2(ini.contains("[Device Port]\nPort=Port3\n"), ini);
-    QVERIFY2(status().startsWith(QStringLiteral("Adapter: simulated CH341A (a model of the chip")), qPrintable(status()));
+    QVERIFY2(status().startsWith(QStringLiteral("Adapter: simulated CH341A, 100 kHz (a model of the chip")), qPrintable(status()));
     QCOMPARE(form().adapterSetting().text(), std::string("simulator:ch341"));
     // The chip that was in the socket is read through the new adapter.
     form().ReadBtn->click();
