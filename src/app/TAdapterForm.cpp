@@ -103,8 +103,11 @@ void TAdapterForm::OKBtnClick(QObject *)
         ~AcceptOnExit() { dialog->accept(); }
     } acceptOnExit{this};
 
+    AdapterSetting chosen = selectedSetting();
+    // The list does not set the CH341A's clock; the one in the settings stays.
+    chosen.kilohertz = MainForm->adapterSetting().kilohertz;
     try {
-        ConfigFile::saveAdapter(selectedSetting());
+        ConfigFile::saveAdapter(chosen);
     } catch (const IoError &error) {
         // A choice that cannot be kept is not made: the adapter in use and the next opening
         // keep agreeing with the file.
