@@ -1,4 +1,5 @@
 #include "CliRunner.h"
+#include "CliTestData.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,7 @@
 
 namespace {
 
-bool contains(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
-}
+using CliTestData::contains;
 
 std::vector<uint8_t> pattern(size_t size, unsigned seed)
 {

@@ -1,4 +1,5 @@
 #include "CliRunner.h"
+#include "CliTestData.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,7 @@
 
 namespace {
 
-bool contains(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
-}
+using CliTestData::contains;
 
 // A chip whose contents show in a dump: printable text, then the bytes 00..FF over and over.
 std::vector<uint8_t> patternImage(size_t size)

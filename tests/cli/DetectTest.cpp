@@ -1,26 +1,15 @@
 #include "CliRunner.h"
+#include "CliTestData.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <tuple>
 
 namespace {
 
-bool contains(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-std::vector<uint8_t> randomImage(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> image(size);
-    for (uint8_t &byte : image)
-        byte = static_cast<uint8_t>(generator());
-    return image;
-}
+using CliTestData::contains;
+using CliTestData::randomImage;
 
 // Each type as its datasheet has it, and the types reads alone cannot tell from it.
 struct DetectCase {

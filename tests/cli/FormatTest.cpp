@@ -1,28 +1,17 @@
 #include "CliRunner.h"
 
 #include "../core/SrecCat.h"
+#include "CliTestData.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <zlib.h>
 
 namespace {
 
-bool contains(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-std::vector<uint8_t> randomImage(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> image(size);
-    for (uint8_t &byte : image)
-        byte = static_cast<uint8_t>(generator());
-    return image;
-}
+using CliTestData::contains;
+using CliTestData::randomImage;
 
 std::string crcOf(const std::vector<uint8_t> &bytes)
 {

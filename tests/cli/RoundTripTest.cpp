@@ -1,13 +1,15 @@
 #include "CliRunner.h"
+#include "CliTestData.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <random>
 #include <sys/stat.h>
 #include <tuple>
 
 namespace {
+
+using CliTestData::randomImage;
 
 struct ChipCase {
     const char *name; // as a user might type it
@@ -20,15 +22,6 @@ void PrintTo(const ChipCase &chip, std::ostream *out)
 }
 
 class RoundTripTest : public ::testing::TestWithParam<ChipCase> {};
-
-std::vector<uint8_t> randomImage(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> image(size);
-    for (uint8_t &byte : image)
-        byte = static_cast<uint8_t>(generator());
-    return image;
-}
 
 // The image is longer than the chip: write sends only what fits and leaves the file alone,
 // read brings back exactly the chip's size.
