@@ -1,4 +1,5 @@
 #include "DeviceOpsWindow.h"
+#include "MessageBoxCatcher.h"
 
 #include "AddressFields.h"
 #include "DeviceCatalogue.h"
@@ -35,6 +36,7 @@ private slots:
     void pageRangeAndDigitsFollowTheImage_data();
     void pageRangeAndDigitsFollowTheImage();
     void readOf24C256ReachesItsLastPage();
+    void writeOf24C256GoesInPagesAndIsVerified();
     void addressFieldShowsFiveDigitsForTheLargestChip();
     void sharedBusNoStopsBeforeAnythingIsTouched_data();
     void sharedBusNoStopsBeforeAnythingIsTouched();
@@ -295,6 +297,24 @@ void TestLargeChips::readOf24C256ReachesItsLastPage()
     QCOMPARE(form().HexGrid2->Cells(0, 15), QStringLiteral("7FF0"));
     QCOMPARE(form().HexGrid1->Cells(15, 15), hexText(uint8_t(pattern[32767]), 2));
     QVERIFY(!form().ALed1->Value());
+}
+
+// A larger size is written with page writes: one write cycle a page for the erase and one for
+// the image, then read back and checked, as the classic types are byte by byte.
+void TestLargeChips::writeOf24C256GoesInPagesAndIsVerified()
+{
+    start("simulator:ch341");
+    SimChip &chip = choose(otherSize("N24c2561"));
+    const QByteArray image = patternBytes(32768, 5);
+    window_->setImage(image);
+
+    const QList<CaughtBox> boxes = catchMessageBoxes([&] { form().Writebtn->click(); });
+
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(chipBytes(chip), image);
+    QCOMPARE(chip.writeCycles(), 2u * 32768 / 64);
+    QCOMPARE(window_->workFile(), image);
+    QCOMPARE(form().Meter1->Caption(), QStringLiteral("Operation completed"));
 }
 
 void TestLargeChips::addressFieldShowsFiveDigitsForTheLargestChip()
