@@ -703,6 +703,7 @@ template <typename Pass>
 void TMainForm::runChangingPass(const QString &name, Pass pass)
 {
     MainFormObserver observer(Meter1, hexedit2, hexedit3, deviceAddressDigits());
+    partlyChanged_.clear();
     try {
         pass(observer);
     } catch (...) {
