@@ -1,5 +1,6 @@
 #include "CliOptions.h"
 
+#include "Ch341aMaster.h"
 #include "DeviceCatalogue.h"
 #include "ImageFileError.h"
 #include "UsageError.h"
@@ -35,9 +36,15 @@ bool optionTakesValue(const std::string &name)
 
 unsigned parseSpeed(const std::string &text)
 {
-    for (const unsigned kilohertz : {20u, 100u, 400u, 750u}) {
-        if (text == std::to_string(kilohertz))
-            return kilohertz;
+    // The rates are the chip's own; its master knows them.
+    try {
+        std::size_t used = 0;
+        const unsigned long kilohertz = std::stoul(text, &used);
+        if (used == text.size()) {
+            Ch341aMaster::speedFor(static_cast<unsigned>(kilohertz));
+            return static_cast<unsigned>(kilohertz);
+        }
+    } catch (const std::exception &) {
     }
     throw UsageError("speed '" + text + "': the CH341A runs its bus at 20, 100, 400 or 750 kHz");
 }
