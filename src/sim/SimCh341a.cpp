@@ -16,7 +16,8 @@ constexpr uint8_t kStart = 0x74;
 constexpr uint8_t kStop = 0x75;
 constexpr uint8_t kCountMask = 0x3F;
 constexpr std::size_t kMaxCount = 32;
-constexpr std::size_t kPacket = UsbBulkPipe::kPacketSize;
+// wMaxPacketSize of both bulk endpoints.
+constexpr std::size_t kPacket = 32;
 constexpr unsigned kRates[] = {20, 100, 400, 750};
 // Bits 6-0 of an acknowledge answer are not documented; a fixed pattern shows a master that
 // reads more than bit 7.
@@ -31,7 +32,11 @@ std::string hex(uint8_t value)
 
 } // namespace
 
-SimCh341a::SimCh341a(std::shared_ptr<SimByteBus> bus) : bus_(std::move(bus))
+SimCh341a::SimCh341a(std::shared_ptr<SimByteBus> bus) : SimCh341a(std::move(bus), Options())
+{
+}
+
+SimCh341a::SimCh341a(std::shared_ptr<SimByteBus> bus, Options options) : bus_(std::move(bus)), options_(options)
 {
 }
 
@@ -64,15 +69,20 @@ void SimCh341a::busStep(const char *what)
     targetDrivesSda_ = false;
 }
 
-void SimCh341a::bulkOut(const uint8_t *data, std::size_t length, std::chrono::milliseconds)
+void SimCh341a::bulkOut(const uint8_t *data, std::size_t length, std::chrono::milliseconds timeout)
 {
     if (!pluggedIn())
         throw Ch341aErrors::unplugged(location());
     ++outTransfers_;
-    bus_->advance(kTransferUs);
+    bus_->advance(static_cast<uint64_t>(options_.transferLatency.count()));
     for (std::size_t at = 0; at < length; at += kPacket) {
         if (!pluggedIn())
             throw Ch341aErrors::unplugged(location());
+        if (answers_.size() >= options_.heldAnswers) {
+            // The device takes no more commands until the host reads an answer.
+            bus_->advance(static_cast<uint64_t>(timeout.count()) * 1000);
+            throw Ch341aErrors::timedOut(location(), timeout);
+        }
         --packetsLeft_;
         ++outPackets_;
         runPacket(data + at, std::min(kPacket, length - at));
@@ -162,7 +172,7 @@ std::size_t SimCh341a::bulkIn(uint8_t *data, std::size_t length, std::chrono::mi
     if (!pluggedIn())
         throw Ch341aErrors::unplugged(location());
     ++inTransfers_;
-    bus_->advance(kTransferUs);
+    bus_->advance(static_cast<uint64_t>(options_.transferLatency.count()));
     std::size_t got = 0;
     bool shortPacket = false;
     while (got < length && !shortPacket && !answers_.empty()) {

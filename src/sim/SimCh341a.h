@@ -2,6 +2,8 @@
 
 #include "UsbBulkPipe.h"
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -21,16 +23,24 @@ class SimByteBus;
 //   0xC0 | n       n bytes in, each acknowledged; n = 0: one byte, not acknowledged
 //   0x60 | m       settings: bits 1-0 the SCL rate, 20, 100 (at power-up), 400 or 750 kHz
 //   0x40 | n       wait n us;  0x50 | n  wait n ms
-// Bus time is virtual: nine clocks a byte at the chosen rate, and a fixed cost per USB transfer.
+// Bus time is virtual: nine clocks a byte at the chosen rate, and a set cost per USB transfer.
+// How many unread answer packets the device holds is documented nowhere; a capture shows a real
+// one running about two packets ahead, so the model can be told to hold as few as one.
 // Misuse a real chip would not survive (a stream past its packet, too many answer bytes for one
 // packet, a START or STOP while the target still drives SDA after an acknowledged read) is
 // carried out as well as it can be and listed in faults().
 class SimCh341a : public UsbBulkPipe {
 public:
-    // What one bulk transfer costs before the next can start, about a full-speed frame's share.
-    static constexpr uint64_t kTransferUs = 500;
+    struct Options {
+        // Answer packets waiting for the host before the device stops running commands.
+        std::size_t heldAnswers = SIZE_MAX;
+        // What one bulk transfer costs the host, about a full-speed frame's share.
+        std::chrono::microseconds transferLatency{500};
+    };
 
     explicit SimCh341a(std::shared_ptr<SimByteBus> bus);
+    SimCh341a(std::shared_ptr<SimByteBus> bus, Options options);
+    const Options &options() const { return options_; }
 
     void bulkOut(const uint8_t *data, std::size_t length, std::chrono::milliseconds timeout) override;
     std::size_t bulkIn(uint8_t *data, std::size_t length, std::chrono::milliseconds timeout) override;
@@ -65,6 +75,7 @@ private:
     void fault(const std::string &what);
 
     std::shared_ptr<SimByteBus> bus_;
+    Options options_;
     unsigned kilohertz_ = 100;
     uint64_t picoseconds_ = 0;
     bool targetDrivesSda_ = false;

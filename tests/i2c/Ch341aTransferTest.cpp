@@ -173,7 +173,7 @@ TEST_F(Ch341aTransferTest, TimePassesOnTheChipsClockAtTheChosenRate)
         return (master.elapsed() - start).count();
     };
     // 259 bytes of nine clocks, two USB transfers of the model's fixed cost, START and STOPs.
-    const auto usb = static_cast<long>(2 * SimCh341a::kTransferUs);
+    const auto usb = static_cast<long>(2 * chip->options().transferLatency.count());
     EXPECT_NEAR(blockReadUs(Ch341aMaster::Speed::Khz100) - usb, 259 * 90, 50);
     EXPECT_NEAR(blockReadUs(Ch341aMaster::Speed::Khz400) - usb, 259 * 22.5, 20);
     EXPECT_NEAR(blockReadUs(Ch341aMaster::Speed::Khz20) - usb, 259 * 450, 250);
