@@ -7,6 +7,7 @@
 #include "SimCh341a.h"
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <random>
 #include <vector>
@@ -54,7 +55,7 @@ bool report(const char *what, double seconds, double target, double limit, unsig
 
 } // namespace
 
-int main()
+int run()
 {
     const EepromType &type = EepromTypes::byName("24C256");
     std::mt19937 random(256);
@@ -96,4 +97,14 @@ int main()
     std::printf("24C256 through the CH341A model holding one answer, 1 ms per USB transfer, 100 kHz: %s\n",
                 readMet && writeMet && correct ? "met" : "MISSED");
     return !correct ? 1 : (readMet && writeMet ? 0 : 2);
+}
+
+int main()
+{
+    try {
+        return run();
+    } catch (const std::exception &error) {
+        std::printf("failed: %s\n", error.what());
+        return 1;
+    }
 }
