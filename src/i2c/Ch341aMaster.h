@@ -50,9 +50,6 @@ public:
     // The speed of that rate; throws I2cError naming the rates the chip has for any other.
     static Speed speedFor(unsigned kilohertz);
 
-    // How long the master waits for an exchange with that much on the bus.
-    std::chrono::milliseconds timeout(std::size_t busBytes, std::chrono::microseconds waits) const;
-
     // Bulk OUT transfers, each with the IN transfers that fetch its answer past the first.
     unsigned roundTrips() const { return roundTrips_; }
 
@@ -69,6 +66,8 @@ private:
     };
 
     Ch341aStream begin();
+    // How long the master waits for an exchange with that much on the bus.
+    std::chrono::milliseconds timeout(std::size_t busBytes, std::chrono::microseconds waits) const;
     void encode(Ch341aStream &stream, const I2cMessage &message);
     void encodeRead(Ch341aStream &stream, const I2cMessage &message);
     // tail, tailAnswers: command and answer bytes that must share a packet with the checked last
