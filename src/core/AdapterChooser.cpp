@@ -139,11 +139,14 @@ AdapterChoice AdapterChooser::simulated(const AdapterSetting &setting, uint16_t 
     choice.simulated = true;
     switch (setting.kind) {
     case AdapterKind::SimulatedCh341:
-        choice.master = std::make_shared<Ch341aMaster>(std::make_shared<SimCh341a>(socket.bus()),
-                                                       Ch341aMaster::speedFor(setting.kilohertz));
-        choice.statusText = "Adapter: simulated CH341A, " + std::to_string(setting.kilohertz)
+    {
+        auto master = std::make_shared<Ch341aMaster>(std::make_shared<SimCh341a>(socket.bus()),
+                                                     Ch341aMaster::speedFor(setting.kilohertz));
+        choice.statusText = "Adapter: simulated CH341A, " + std::to_string(Ch341aMaster::kilohertz(master->speed()))
                             + " kHz (a model of the chip, no hardware; " + why + ")";
+        choice.master = std::move(master);
         break;
+    }
     case AdapterKind::SimulatedI2cDev:
         choice.master = socket.i2cDevMaster();
         choice.statusText = "Adapter: simulated I2C bus " + choice.master->name() + " (no hardware; " + why + ")";

@@ -7,6 +7,16 @@
 
 #include <algorithm>
 
+namespace {
+
+// Long enough for an answer already waiting in the chip to come.
+constexpr std::chrono::milliseconds kDrainWait{20};
+// More than any chip holds; a chip still answering after that is broken.
+constexpr unsigned kMaxStale = 64;
+constexpr std::chrono::microseconds kSlowSettle{10};
+
+} // namespace
+
 Ch341aMaster::Ch341aMaster(std::shared_ptr<UsbBulkPipe> pipe, Speed speed) : pipe_(std::move(pipe)), speed_(speed)
 {
 }
@@ -49,7 +59,8 @@ void Ch341aMaster::encodeRead(Ch341aStream &stream, const I2cMessage &message)
         fetches_.push_back({first, message.data, message.length});
 }
 
-void Ch341aMaster::encodeWrite(Ch341aStream &stream, const I2cMessage &message)
+void Ch341aMaster::encodeWrite(Ch341aStream &stream, const I2cMessage &message, std::size_t tail,
+                               std::size_t tailAnswers)
 {
     const auto control = static_cast<uint8_t>(message.address << 1);
     if (message.length == 0) {
@@ -60,6 +71,7 @@ void Ch341aMaster::encodeWrite(Ch341aStream &stream, const I2cMessage &message)
     bulk[0] = control;
     std::copy_n(message.data, message.length - 1, bulk.begin() + 1);
     stream.send(bulk);
+    stream.keepTogether(tail, tailAnswers);
     checks_.push_back({stream.sendChecked(message.data[message.length - 1]), message.address, "address or data"});
 }
 
@@ -72,38 +84,91 @@ void Ch341aMaster::encode(Ch341aStream &stream, const I2cMessage &message)
         encodeWrite(stream, message);
 }
 
-std::chrono::milliseconds Ch341aMaster::timeout(I2cMessage *messages, std::size_t count) const
+Ch341aStream Ch341aMaster::begin()
 {
-    std::size_t bytes = 0;
-    for (std::size_t m = 0; m < count; ++m)
-        bytes += messages[m].length + 2;
-    // Twice the bus time at the chosen rate, on top of a second for USB and the host.
-    const std::size_t busMs = bytes * 9 / kilohertz(speed_) + 1;
-    return std::chrono::milliseconds(1000 + 2 * busMs);
+    checks_.clear();
+    fetches_.clear();
+    Ch341aStream stream;
+    if (!speedSent_)
+        stream.set(static_cast<uint8_t>(speed_));
+    // As the maker's library does at its slowest rate: the bus settles before the START.
+    if (speed_ == Speed::Khz20) {
+        stream.delay(kSlowSettle);
+        stream.delay(kSlowSettle);
+    }
+    return stream;
 }
 
-std::vector<uint8_t> Ch341aMaster::fetchAnswer(std::size_t length, std::chrono::milliseconds timeout)
+std::chrono::milliseconds Ch341aMaster::timeout(std::size_t busBytes, std::chrono::microseconds waits) const
 {
-    // Asking for exactly what is due: a transfer ends there or at a short packet, so the answer
-    // of several packets comes in one IN transfer when all but its last are full.
-    std::vector<uint8_t> answer(length);
-    std::size_t got = 0;
-    for (bool first = true; got < length; first = false) {
-        if (!first)
-            ++roundTrips_;
-        const std::size_t more = pipe_->bulkIn(answer.data() + got, length - got, timeout);
-        if (more == 0)
-            throw Ch341aErrors::failed(pipe_->location(), "answer", "it sent nothing");
-        got += more;
+    // Twice the time on the bus at the chosen rate, on top of a second for USB and the host.
+    const auto busUs = std::chrono::microseconds(busBytes * 9 * 1000 / kilohertz(speed_)) + waits;
+    const auto busMs = std::chrono::duration_cast<std::chrono::milliseconds>(busUs) + std::chrono::milliseconds(1);
+    return std::chrono::milliseconds(1000) + 2 * busMs;
+}
+
+// Answers left in the chip by a run that was stopped half way would be taken for ours.
+void Ch341aMaster::drain()
+{
+    for (unsigned packets = 0; packets < kMaxStale; ++packets) {
+        pipe_->startIn(UsbBulkPipe::kPacketSize);
+        if (!pipe_->wait(kDrainWait)) {
+            pipe_->cancel();
+            drained_ = true;
+            return;
+        }
     }
+    throw Ch341aErrors::failed(pipe_->location(), "settle", "it keeps answering with nothing asked");
+}
+
+std::vector<uint8_t> Ch341aMaster::exchange(const Ch341aStream &stream, std::chrono::milliseconds timeout)
+{
+    std::vector<uint8_t> answer;
+    try {
+        if (!drained_)
+            drain();
+        ++roundTrips_;
+        if (stream.answerLength() > 0)
+            pipe_->startIn(stream.answerLength());
+        pipe_->startOut(stream.packets());
+        awaitAll(answer, stream.answerLength(), timeout);
+    } catch (...) {
+        pipe_->cancel();
+        throw;
+    }
+    speedSent_ = true;
     return answer;
 }
 
-void Ch341aMaster::deliver(const std::vector<uint8_t> &answer) const
+void Ch341aMaster::awaitAll(std::vector<uint8_t> &answer, std::size_t length, std::chrono::milliseconds timeout)
 {
-    for (const Check &check : checks_) {
-        if (answer[check.answer] & Ch341aStream::kRefused)
-            throw NoAcknowledge::refused(check.address, name(), check.what);
+    const std::chrono::microseconds deadline = pipe_->elapsed() + timeout;
+    bool sent = false;
+    while (!sent || answer.size() < length) {
+        const auto left = std::max(deadline - pipe_->elapsed(), std::chrono::microseconds(0));
+        const auto done = pipe_->wait(std::chrono::ceil<std::chrono::milliseconds>(left));
+        if (!done)
+            throw Ch341aErrors::timedOut(pipe_->location(), timeout);
+        if (!done->in) {
+            sent = true;
+            continue;
+        }
+        if (done->data.empty())
+            throw Ch341aErrors::failed(pipe_->location(), "answer", "it sent nothing");
+        answer.insert(answer.end(), done->data.begin(), done->data.end());
+        // A short packet ends a transfer; the rest of the answer needs another one.
+        if (answer.size() < length) {
+            ++roundTrips_;
+            pipe_->startIn(length - answer.size());
+        }
+    }
+}
+
+void Ch341aMaster::deliver(const std::vector<uint8_t> &answer, std::size_t checks) const
+{
+    for (std::size_t c = 0; c < checks; ++c) {
+        if (answer[checks_[c].answer] & Ch341aStream::kRefused)
+            throw NoAcknowledge::refused(checks_[c].address, name(), checks_[c].what);
     }
     for (const Fetch &fetch : fetches_)
         std::copy_n(answer.begin() + static_cast<std::ptrdiff_t>(fetch.answer), fetch.length, fetch.data);
@@ -113,21 +178,32 @@ void Ch341aMaster::transfer(I2cMessage *messages, std::size_t count)
 {
     if (count == 0)
         return;
-    checks_.clear();
-    fetches_.clear();
-    Ch341aStream stream;
-    if (!speedSent_)
-        stream.set(static_cast<uint8_t>(speed_));
-    for (std::size_t m = 0; m < count; ++m)
+    Ch341aStream stream = begin();
+    std::size_t busBytes = 0;
+    for (std::size_t m = 0; m < count; ++m) {
         encode(stream, messages[m]);
+        busBytes += messages[m].length + 2;
+    }
     stream.stop();
+    deliver(exchange(stream, timeout(busBytes, std::chrono::microseconds(0))), checks_.size());
+}
 
-    const std::chrono::milliseconds limit = timeout(messages, count);
-    const std::vector<uint8_t> packets = stream.packets();
-    ++roundTrips_;
-    pipe_->bulkOut(packets.data(), packets.size(), limit);
-    speedSent_ = true;
-    deliver(fetchAnswer(stream.answerLength(), limit));
+I2cMaster::WriteThenPoll Ch341aMaster::writeThenPoll(I2cMessage &write, std::chrono::microseconds cycle, I2cMessage &poll)
+{
+    Ch341aStream stream = begin();
+    // Both acknowledges in one answer packet, so one IN transfer takes them: the checked byte,
+    // STOP, the wait, START, the poll (its bytes in bulk, the last checked) and STOP.
+    const std::size_t tail = 2 + 1 + Ch341aStream::delayLength(cycle) + 1 + (1 + poll.length) + 2 + 1;
+    stream.start();
+    encodeWrite(stream, write, tail, 2);
+    stream.stop();
+    const std::size_t writeChecks = checks_.size();
+    stream.delay(cycle);
+    encode(stream, poll);
+    stream.stop();
+    const std::vector<uint8_t> answer = exchange(stream, timeout(write.length + poll.length + 4, cycle));
+    deliver(answer, writeChecks);
+    return {!(answer[checks_.back().answer] & Ch341aStream::kRefused), cycle};
 }
 
 std::chrono::microseconds Ch341aMaster::elapsed() const

@@ -16,6 +16,12 @@ class UsbBulkPipe;
 // packet to the next; up to 64 KB, a whole block of the largest chips, which even at 20 kHz
 // is on the bus for under half a minute.
 //
+// The IN transfer is under way before the commands go out and stays so until the answer is in,
+// as the maker's own driver does: the chip runs packets as they come and holds few answers
+// (how few is documented nowhere), so an answer read only after the OUT completed could leave
+// both waiting on each other. Waiting for a chip's write cycle runs on the adapter, with the
+// first poll in the same exchange.
+//
 // The chip reports an acknowledge only for a byte sent on its own. The master sends the last
 // byte of every message that way (the address of a read or of an empty write, else the last
 // data byte) and the others in bulk: a target that refuses its address, is busy, or refuses
@@ -30,6 +36,7 @@ public:
     ~Ch341aMaster() override;
 
     void transfer(I2cMessage *messages, std::size_t count) override;
+    WriteThenPoll writeThenPoll(I2cMessage &write, std::chrono::microseconds cycle, I2cMessage &poll) override;
     std::string name() const override;
     std::size_t maxReadLength() const override { return kMaxMessage; }
     std::size_t maxWriteLength() const override { return kMaxMessage; }
@@ -58,16 +65,24 @@ private:
         std::size_t length;
     };
 
+    Ch341aStream begin();
+    // How long the master waits for an exchange with that much on the bus.
+    std::chrono::milliseconds timeout(std::size_t busBytes, std::chrono::microseconds waits) const;
     void encode(Ch341aStream &stream, const I2cMessage &message);
     void encodeRead(Ch341aStream &stream, const I2cMessage &message);
-    void encodeWrite(Ch341aStream &stream, const I2cMessage &message);
-    std::chrono::milliseconds timeout(I2cMessage *messages, std::size_t count) const;
-    std::vector<uint8_t> fetchAnswer(std::size_t length, std::chrono::milliseconds timeout);
-    void deliver(const std::vector<uint8_t> &answer) const;
+    // tail, tailAnswers: command and answer bytes that must share a packet with the checked last
+    // byte, itself included.
+    void encodeWrite(Ch341aStream &stream, const I2cMessage &message, std::size_t tail = 2,
+                     std::size_t tailAnswers = 1);
+    void drain();
+    std::vector<uint8_t> exchange(const Ch341aStream &stream, std::chrono::milliseconds timeout);
+    void awaitAll(std::vector<uint8_t> &answer, std::size_t length, std::chrono::milliseconds timeout);
+    void deliver(const std::vector<uint8_t> &answer, std::size_t checks) const;
 
     std::shared_ptr<UsbBulkPipe> pipe_;
     Speed speed_;
     bool speedSent_ = false;
+    bool drained_ = false;
     unsigned roundTrips_ = 0;
     std::vector<Check> checks_;
     std::vector<Fetch> fetches_;

@@ -22,19 +22,54 @@ void Ch341aStream::makeRoom(std::size_t commandBytes, std::size_t answerBytes)
 {
     if (freeBytes() >= commandBytes && packetAnswers_ + answerBytes <= kPacket)
         return;
+    closePacket();
+    command(kStream);
+}
+
+void Ch341aStream::closePacket()
+{
     if (bytes_.size() > packetStart_) {
         command(kEnd);
         bytes_.resize(packetStart_ + kPacket, kEnd);
     }
     packetStart_ = bytes_.size();
     packetAnswers_ = 0;
-    command(kStream);
 }
 
 void Ch341aStream::set(uint8_t mode)
 {
+    closePacket();
     makeRoom(1, 0);
     command(static_cast<uint8_t>(kSet | (mode & 0x03)));
+    closePacket();
+}
+
+std::size_t Ch341aStream::delayLength(std::chrono::microseconds time)
+{
+    if (time.count() <= 0)
+        return 0;
+    if (time.count() <= static_cast<long>(kMaxWait))
+        return 1;
+    const auto ms = static_cast<std::size_t>(std::chrono::ceil<std::chrono::milliseconds>(time).count());
+    return (ms + kMaxWait - 1) / kMaxWait;
+}
+
+void Ch341aStream::delay(std::chrono::microseconds time)
+{
+    if (time.count() <= 0)
+        return;
+    if (time.count() <= static_cast<long>(kMaxWait)) {
+        makeRoom(1, 0);
+        command(static_cast<uint8_t>(kWaitUs | time.count()));
+        return;
+    }
+    // Longer waits in whole milliseconds, rounded up: a wait in microsecond steps would fill packets.
+    for (auto ms = std::chrono::ceil<std::chrono::milliseconds>(time).count(); ms > 0;) {
+        const auto step = std::min<long>(ms, kMaxWait);
+        makeRoom(1, 0);
+        command(static_cast<uint8_t>(kWaitMs | step));
+        ms -= step;
+    }
 }
 
 void Ch341aStream::start()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,12 +21,23 @@ public:
     static constexpr uint8_t kOut = 0x80; // | count; count 0: one byte, answered with its acknowledge
     static constexpr uint8_t kIn = 0xC0;  // | count acknowledged bytes; count 0: one byte, not acknowledged
     static constexpr uint8_t kSet = 0x60; // | speed in bits 1-0
+    static constexpr uint8_t kWaitUs = 0x40; // | microseconds, up to kMaxWait
+    static constexpr uint8_t kWaitMs = 0x50; // | milliseconds, up to kMaxWait
+    static constexpr unsigned kMaxWait = 15;
     // Answer to a checked byte: bit 7 set when the target did not acknowledge.
     static constexpr uint8_t kRefused = 0x80;
     // The most data bytes one command carries or fetches.
     static constexpr std::size_t kMaxCount = 32;
 
+    // The speed setting, in a packet of its own as every driver of the chip sends it.
     void set(uint8_t mode);
+    // The adapter waits at least this long before the next command.
+    void delay(std::chrono::microseconds time);
+    // The command bytes delay() takes for that time.
+    static std::size_t delayLength(std::chrono::microseconds time);
+    // Opens a new packet unless the open one has room for that many command and answer bytes,
+    // so what follows shares a packet, and its answers one IN packet.
+    void keepTogether(std::size_t commandBytes, std::size_t answerBytes) { makeRoom(commandBytes, answerBytes); }
     void start();
     void stop();
     // Bytes sent without looking at their acknowledges.
@@ -44,6 +56,7 @@ public:
 private:
     void command(uint8_t value) { bytes_.push_back(value); }
     std::size_t freeBytes() const;
+    void closePacket();
     // Opens a new packet unless the open one has room for the command bytes and answer bytes.
     void makeRoom(std::size_t commandBytes, std::size_t answerBytes);
 

@@ -48,8 +48,11 @@ void EepromProtocol::write(uint32_t address, const uint8_t *data, std::size_t co
     std::copy_n(data, count, bytes.begin() + static_cast<std::ptrdiff_t>(wordBytes));
     bytes.resize(wordBytes + count);
     I2cMessage message{type_.busAddress(address), false, bytes.data(), bytes.size()};
-    master_.transfer(&message, 1);
-    waitUntilReady(address);
+    uint8_t word[2];
+    I2cMessage poll{type_.busAddress(address), false, word, wordAddress(address, word)};
+    const I2cMaster::WriteThenPoll written = master_.writeThenPoll(message, type_.writeCycle, poll);
+    if (!written.answered)
+        waitUntilReady(address, written.waited);
 }
 
 std::chrono::microseconds EepromProtocol::pollDeadline() const
@@ -57,12 +60,13 @@ std::chrono::microseconds EepromProtocol::pollDeadline() const
     return std::max(type_.writeCycle * 4, std::chrono::microseconds(20000));
 }
 
-void EepromProtocol::waitUntilReady(uint32_t address)
+void EepromProtocol::waitUntilReady(uint32_t address, std::chrono::microseconds waited)
 {
-    const std::chrono::microseconds deadline = master_.elapsed() + pollDeadline();
+    const std::chrono::microseconds deadline = master_.elapsed() + pollDeadline() - waited;
     // No chip is done in under half its datasheet time; polling before that only costs
     // round trips (a bit-banged bus takes its time in the polls themselves).
-    master_.pause(type_.writeCycle / 2);
+    if (waited < type_.writeCycle / 2)
+        master_.pause(type_.writeCycle / 2 - waited);
     for (;;) {
         try {
             poll(address);

@@ -23,8 +23,9 @@ public:
     // Throws NoAcknowledge when the chip refuses or is still busy at the deadline.
     void write(uint32_t address, const uint8_t *data, std::size_t count);
     // Polls the chip that holds address until it acknowledges; NoAcknowledge when it is still
-    // silent at the deadline (longer than any datasheet's write cycle).
-    void waitUntilReady(uint32_t address);
+    // silent at the deadline (longer than any datasheet's write cycle), counted from the end of
+    // the write, waited ago.
+    void waitUntilReady(uint32_t address, std::chrono::microseconds waited = std::chrono::microseconds(0));
     // Whether a chip acknowledges the bus address of address (one poll, nothing written).
     bool answers(uint32_t address);
 

@@ -3,6 +3,12 @@
 #include <cstdint>
 #include <thread>
 
+I2cMaster::WriteThenPoll I2cMaster::writeThenPoll(I2cMessage &write, std::chrono::microseconds, I2cMessage &)
+{
+    transfer(&write, 1);
+    return {false, std::chrono::microseconds(0)};
+}
+
 std::size_t I2cMaster::maxReadLength() const
 {
     return SIZE_MAX;

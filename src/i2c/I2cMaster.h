@@ -17,6 +17,17 @@ public:
     // I2cError when the adapter fails.
     virtual void transfer(I2cMessage *messages, std::size_t count) = 0;
 
+    // A write, then a wait of cycle for the target's write cycle and one poll (an address and
+    // nothing read), where the adapter can wait on its side of the bus: one exchange then.
+    // answered: the poll was acknowledged; waited: how much of the cycle has passed already.
+    // The default only writes and leaves the waiting to the caller. Throws as transfer does
+    // when the write itself is refused.
+    struct WriteThenPoll {
+        bool answered;
+        std::chrono::microseconds waited;
+    };
+    virtual WriteThenPoll writeThenPoll(I2cMessage &write, std::chrono::microseconds cycle, I2cMessage &poll);
+
     // Says which adapter this is, for messages: "/dev/i2c-1 (CP2112 SMBus Bridge)".
     virtual std::string name() const = 0;
 

@@ -5,6 +5,8 @@
 #include <libusb.h>
 
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 #include <grp.h>
 #include <sys/stat.h>
 
@@ -43,6 +45,14 @@ bool isCh341a(libusb_device *device)
     libusb_device_descriptor descriptor{};
     return libusb_get_device_descriptor(device, &descriptor) == 0
            && descriptor.idVendor == LibusbBulkPipe::kVendor && descriptor.idProduct == LibusbBulkPipe::kProduct;
+}
+
+libusb_transfer *newTransfer()
+{
+    libusb_transfer *transfer = libusb_alloc_transfer(0);
+    if (!transfer)
+        throw std::bad_alloc();
+    return transfer;
 }
 
 std::string locationOf(libusb_device *device)
@@ -95,6 +105,8 @@ LibusbBulkPipe::LibusbBulkPipe(const std::string &location)
         context_ = newContext();
         open(location);
         claim();
+        out_ = newTransfer();
+        in_ = newTransfer();
     } catch (...) {
         close();
         throw;
@@ -108,6 +120,14 @@ LibusbBulkPipe::~LibusbBulkPipe()
 
 void LibusbBulkPipe::close()
 {
+    if (handle_)
+        cancel();
+    for (libusb_transfer **transfer : {&out_, &in_}) {
+        // One still held by the device cannot be freed.
+        if (*transfer && !(*transfer == out_ ? outBusy_ : inBusy_))
+            libusb_free_transfer(*transfer);
+        *transfer = nullptr;
+    }
     if (claimed_)
         libusb_release_interface(handle_, kInterface);
     claimed_ = false;
@@ -154,31 +174,111 @@ void LibusbBulkPipe::claim()
     claimed_ = true;
 }
 
-void LibusbBulkPipe::bulkOut(const uint8_t *data, std::size_t length, std::chrono::milliseconds timeout)
+void LibusbBulkPipe::submit(libusb_transfer *transfer, unsigned char endpoint, std::vector<uint8_t> &buffer, bool &busy)
 {
-    int sent = 0;
-    // libusb only reads an OUT buffer.
-    const int rc = libusb_bulk_transfer(handle_, kOutEndpoint, const_cast<uint8_t *>(data), static_cast<int>(length),
-                                        &sent, static_cast<unsigned>(timeout.count()));
-    if (rc == LIBUSB_ERROR_TIMEOUT)
-        throw Ch341aErrors::timedOut(location_, timeout);
+    if (busy)
+        throw std::logic_error("a transfer is already under way that way");
+    // No libusb timeout: wait() keeps the time and cancels.
+    libusb_fill_bulk_transfer(transfer, handle_, endpoint, buffer.data(), static_cast<int>(buffer.size()), onDone,
+                              this, 0);
+    const int rc = libusb_submit_transfer(transfer);
     if (rc != 0)
-        throw error(rc, location_, "take the commands", node_);
-    if (static_cast<std::size_t>(sent) != length)
-        throw Ch341aErrors::failed(location_, "take the commands",
-                                   "it took " + std::to_string(sent) + " of " + std::to_string(length) + " bytes");
+        throw error(rc, location_, endpoint == kInEndpoint ? "answer" : "take the commands", node_);
+    busy = true;
 }
 
-std::size_t LibusbBulkPipe::bulkIn(uint8_t *data, std::size_t length, std::chrono::milliseconds timeout)
+void LibusbBulkPipe::startOut(const std::vector<uint8_t> &data)
 {
-    int got = 0;
-    const int rc = libusb_bulk_transfer(handle_, kInEndpoint, data, static_cast<int>(length), &got,
-                                        static_cast<unsigned>(timeout.count()));
-    if (rc == LIBUSB_ERROR_TIMEOUT)
-        throw Ch341aErrors::timedOut(location_, timeout);
-    if (rc != 0)
+    outBuffer_ = data;
+    submit(out_, kOutEndpoint, outBuffer_, outBusy_);
+}
+
+void LibusbBulkPipe::startIn(std::size_t length)
+{
+    inBuffer_.assign(length, 0);
+    submit(in_, kInEndpoint, inBuffer_, inBusy_);
+}
+
+void LibusbBulkPipe::onDone(libusb_transfer *transfer)
+{
+    static_cast<LibusbBulkPipe *>(transfer->user_data)->done_.push_back(transfer);
+}
+
+bool LibusbBulkPipe::handleEvents(std::chrono::microseconds timeout)
+{
+    timeval tv{static_cast<time_t>(timeout.count() / 1000000), static_cast<suseconds_t>(timeout.count() % 1000000)};
+    const int rc = libusb_handle_events_timeout_completed(context_, &tv, nullptr);
+    if (rc != 0 && rc != LIBUSB_ERROR_INTERRUPTED)
         throw error(rc, location_, "answer", node_);
-    return static_cast<std::size_t>(got);
+    return !done_.empty();
+}
+
+std::optional<UsbBulkPipe::Completion> LibusbBulkPipe::wait(std::chrono::milliseconds timeout)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (done_.empty()) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        handleEvents(left);
+    }
+    libusb_transfer *transfer = done_.front();
+    done_.pop_front();
+    return finish(transfer);
+}
+
+UsbBulkPipe::Completion LibusbBulkPipe::finish(libusb_transfer *transfer)
+{
+    const bool in = transfer == in_;
+    (in ? inBusy_ : outBusy_) = false;
+    const char *what = in ? "answer" : "take the commands";
+    switch (transfer->status) {
+    case LIBUSB_TRANSFER_COMPLETED:
+        break;
+    case LIBUSB_TRANSFER_NO_DEVICE:
+        throw Ch341aErrors::unplugged(location_);
+    case LIBUSB_TRANSFER_STALL:
+        throw Ch341aErrors::failed(location_, what, "the endpoint stalled");
+    case LIBUSB_TRANSFER_OVERFLOW:
+        throw Ch341aErrors::failed(location_, what, "it sent more than was asked for");
+    default:
+        throw Ch341aErrors::failed(location_, what, "the transfer failed");
+    }
+    const auto actual = static_cast<std::size_t>(transfer->actual_length);
+    if (in)
+        return {true, std::vector<uint8_t>(inBuffer_.begin(), inBuffer_.begin() + static_cast<std::ptrdiff_t>(actual))};
+    if (actual != outBuffer_.size())
+        throw Ch341aErrors::failed(location_, what,
+                                   "it took " + std::to_string(actual) + " of " + std::to_string(outBuffer_.size()) + " bytes");
+    return {false, {}};
+}
+
+void LibusbBulkPipe::cancel()
+{
+    forgetDone();
+    if (outBusy_)
+        libusb_cancel_transfer(out_);
+    if (inBusy_)
+        libusb_cancel_transfer(in_);
+    // A cancelled transfer is the device's until libusb hands it back; one the device never lets
+    // go of is left to libusb_exit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while ((outBusy_ || inBusy_) && std::chrono::steady_clock::now() < deadline) {
+        try {
+            handleEvents(std::chrono::milliseconds(100));
+        } catch (const I2cError &) {
+            return;
+        }
+        forgetDone();
+    }
+}
+
+void LibusbBulkPipe::forgetDone()
+{
+    for (libusb_transfer *transfer : done_)
+        (transfer == in_ ? inBusy_ : outBusy_) = false;
+    done_.clear();
 }
 
 I2cError LibusbBulkPipe::error(int code, const std::string &location, const std::string &what, const std::string &node)

@@ -3,15 +3,18 @@
 #include "I2cError.h"
 #include "UsbBulkPipe.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
 struct libusb_context;
 struct libusb_device_handle;
+struct libusb_transfer;
 
 // The CH341A's bulk endpoints through libusb-1.0: finds the adapter by its USB id, takes its
 // interface from whatever kernel driver holds it (and gives it back when done), and turns
-// libusb's failures into errors that say what to do.
+// libusb's failures into errors that say what to do. Transfers run on libusb's asynchronous
+// API, driven from wait() on the caller's thread.
 class LibusbBulkPipe : public UsbBulkPipe {
 public:
     static constexpr uint16_t kVendor = 0x1A86;
@@ -25,8 +28,10 @@ public:
     LibusbBulkPipe(const LibusbBulkPipe &) = delete;
     LibusbBulkPipe &operator=(const LibusbBulkPipe &) = delete;
 
-    void bulkOut(const uint8_t *data, std::size_t length, std::chrono::milliseconds timeout) override;
-    std::size_t bulkIn(uint8_t *data, std::size_t length, std::chrono::milliseconds timeout) override;
+    void startOut(const std::vector<uint8_t> &data) override;
+    void startIn(std::size_t length) override;
+    std::optional<Completion> wait(std::chrono::milliseconds timeout) override;
+    void cancel() override;
     std::string location() const override { return location_; }
 
     // The error for a libusb failure code while doing what (as in "failed to <what>").
@@ -37,10 +42,23 @@ private:
     void open(const std::string &location);
     void close();
     void claim();
+    void submit(libusb_transfer *transfer, unsigned char endpoint, std::vector<uint8_t> &buffer, bool &busy);
+    // Runs libusb's events for up to timeout; true when a transfer completed.
+    bool handleEvents(std::chrono::microseconds timeout);
+    Completion finish(libusb_transfer *transfer);
+    void forgetDone();
+    static void onDone(libusb_transfer *transfer);
 
     libusb_context *context_ = nullptr;
     libusb_device_handle *handle_ = nullptr;
     std::string location_;
     std::string node_;
     bool claimed_ = false;
+    libusb_transfer *out_ = nullptr;
+    libusb_transfer *in_ = nullptr;
+    std::vector<uint8_t> outBuffer_;
+    std::vector<uint8_t> inBuffer_;
+    bool outBusy_ = false;
+    bool inBusy_ = false;
+    std::deque<libusb_transfer *> done_;
 };

@@ -3,23 +3,37 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 // The two bulk endpoints of a USB adapter, and nothing else of USB: what an adapter's master
 // needs to talk to its far side, so a model of that far side can stand in for the device.
-// Failures throw I2cError with what to do about them.
+// Transfers run asynchronously, at most one each way at a time, so an IN transfer can wait for
+// answers while an OUT transfer is still being taken. Failures throw I2cError with what to do
+// about them.
 class UsbBulkPipe {
 public:
     // The packet size of both bulk endpoints of the adapters served here (full speed).
     static constexpr std::size_t kPacketSize = 32;
 
+    struct Completion {
+        bool in;
+        // What an IN transfer brought.
+        std::vector<uint8_t> data;
+    };
+
     virtual ~UsbBulkPipe() = default;
 
-    // One bulk OUT transfer; the device sees it as packets of kPacketSize bytes.
-    virtual void bulkOut(const uint8_t *data, std::size_t length, std::chrono::milliseconds timeout) = 0;
-    // One bulk IN transfer: up to length bytes, fewer when the device ends it with a short
-    // packet. Returns how many came.
-    virtual std::size_t bulkIn(uint8_t *data, std::size_t length, std::chrono::milliseconds timeout) = 0;
+    // Starts a bulk OUT transfer; the device takes it as packets of kPacketSize bytes.
+    virtual void startOut(const std::vector<uint8_t> &data) = 0;
+    // Starts a bulk IN transfer of up to length bytes; it ends early at a short packet.
+    virtual void startIn(std::size_t length) = 0;
+    // The next transfer to complete; nothing when none does within timeout, and then the
+    // transfers under way stay so.
+    virtual std::optional<Completion> wait(std::chrono::milliseconds timeout) = 0;
+    // Calls off the transfers under way and returns once they are gone.
+    virtual void cancel() = 0;
 
     // Where the device sits, for messages: "bus 1 port 4.2".
     virtual std::string location() const = 0;

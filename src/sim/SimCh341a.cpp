@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
@@ -16,7 +17,8 @@ constexpr uint8_t kStart = 0x74;
 constexpr uint8_t kStop = 0x75;
 constexpr uint8_t kCountMask = 0x3F;
 constexpr std::size_t kMaxCount = 32;
-constexpr std::size_t kPacket = UsbBulkPipe::kPacketSize;
+// wMaxPacketSize of both bulk endpoints.
+constexpr std::size_t kPacket = 32;
 constexpr unsigned kRates[] = {20, 100, 400, 750};
 // Bits 6-0 of an acknowledge answer are not documented; a fixed pattern shows a master that
 // reads more than bit 7.
@@ -31,7 +33,11 @@ std::string hex(uint8_t value)
 
 } // namespace
 
-SimCh341a::SimCh341a(std::shared_ptr<SimByteBus> bus) : bus_(std::move(bus))
+SimCh341a::SimCh341a(std::shared_ptr<SimByteBus> bus) : SimCh341a(std::move(bus), Options())
+{
+}
+
+SimCh341a::SimCh341a(std::shared_ptr<SimByteBus> bus, Options options) : bus_(std::move(bus)), options_(options)
 {
 }
 
@@ -64,19 +70,118 @@ void SimCh341a::busStep(const char *what)
     targetDrivesSda_ = false;
 }
 
-void SimCh341a::bulkOut(const uint8_t *data, std::size_t length, std::chrono::milliseconds)
+uint64_t SimCh341a::latencyUs() const
+{
+    return static_cast<uint64_t>(options_.transferLatency.count());
+}
+
+void SimCh341a::startOut(const std::vector<uint8_t> &data)
 {
     if (!pluggedIn())
         throw Ch341aErrors::unplugged(location());
+    if (out_)
+        throw std::logic_error("an OUT transfer is already under way");
     ++outTransfers_;
-    bus_->advance(kTransferUs);
-    for (std::size_t at = 0; at < length; at += kPacket) {
-        if (!pluggedIn())
-            throw Ch341aErrors::unplugged(location());
-        --packetsLeft_;
-        ++outPackets_;
-        runPacket(data + at, std::min(kPacket, length - at));
+    out_ = OutTransfer{data, 0, bus_->nowUs()};
+}
+
+void SimCh341a::startIn(std::size_t length)
+{
+    if (!pluggedIn())
+        throw Ch341aErrors::unplugged(location());
+    if (in_)
+        throw std::logic_error("an IN transfer is already under way");
+    ++inTransfers_;
+    in_ = InTransfer{length, {}, bus_->nowUs()};
+}
+
+void SimCh341a::cancel()
+{
+    out_.reset();
+    in_.reset();
+    done_.clear();
+}
+
+std::optional<UsbBulkPipe::Completion> SimCh341a::wait(std::chrono::milliseconds timeout)
+{
+    const uint64_t limitUs = bus_->nowUs() + static_cast<uint64_t>(timeout.count()) * 1000;
+    while (done_.empty() && bus_->nowUs() < limitUs && step()) {
     }
+    if (done_.empty() || done_.front().atUs > limitUs) {
+        bus_->setNowUs(std::max(bus_->nowUs(), limitUs));
+        return std::nullopt;
+    }
+    Done done = std::move(done_.front());
+    done_.pop_front();
+    bus_->setNowUs(std::max(bus_->nowUs(), done.atUs));
+    return std::move(done.completion);
+}
+
+// One thing the device and the host controller can do next; false when neither can move.
+bool SimCh341a::step()
+{
+    if (!pluggedIn() && (in_ || out_))
+        throw Ch341aErrors::unplugged(location());
+    return fillIn() || feedOut();
+}
+
+bool SimCh341a::fillIn()
+{
+    if (!in_ || answers_.empty())
+        return false;
+    if (answers_.front().size() > in_->length - in_->data.size())
+        throw Ch341aErrors::failed(location(), "answer", "Overflow");
+    const std::vector<uint8_t> packet = *takeAnswer();
+    in_->data.insert(in_->data.end(), packet.begin(), packet.end());
+    if (packet.size() < kPacket || in_->data.size() == in_->length) {
+        complete({true, std::move(in_->data)}, in_->startUs);
+        in_.reset();
+    }
+    return true;
+}
+
+bool SimCh341a::feedOut()
+{
+    if (!out_ || out_->next >= out_->data.size())
+        return false;
+    bus_->setNowUs(std::max(bus_->nowUs(), out_->startUs + latencyUs()));
+    const std::size_t length = std::min(kPacket, out_->data.size() - out_->next);
+    if (!takePacket(out_->data.data() + out_->next, length))
+        return false;
+    out_->next += length;
+    if (out_->next >= out_->data.size()) {
+        complete({false, {}}, out_->startUs);
+        out_.reset();
+    }
+    return true;
+}
+
+void SimCh341a::complete(Completion completion, uint64_t startUs)
+{
+    done_.push_back({std::move(completion), std::max(bus_->nowUs(), startUs + latencyUs())});
+}
+
+bool SimCh341a::takePacket(const uint8_t *packet, std::size_t length)
+{
+    if (!pluggedIn())
+        throw Ch341aErrors::unplugged(location());
+    if (packetsToStall_ == 0 || answers_.size() >= options_.heldAnswers)
+        return false;
+    --packetsLeft_;
+    --packetsToStall_;
+    ++outPackets_;
+    runPacket(packet, length);
+    return true;
+}
+
+std::optional<std::vector<uint8_t>> SimCh341a::takeAnswer()
+{
+    if (answers_.empty())
+        return std::nullopt;
+    std::vector<uint8_t> packet = std::move(answers_.front());
+    answers_.pop_front();
+    ++inPackets_;
+    return packet;
 }
 
 void SimCh341a::runPacket(const uint8_t *packet, std::size_t length)
@@ -155,28 +260,4 @@ void SimCh341a::runIn(uint8_t command, std::vector<uint8_t> &answer)
         events_.push_back("r" + hex(value) + (acknowledge ? "+" : "-"));
     }
     targetDrivesSda_ = acknowledge;
-}
-
-std::size_t SimCh341a::bulkIn(uint8_t *data, std::size_t length, std::chrono::milliseconds timeout)
-{
-    if (!pluggedIn())
-        throw Ch341aErrors::unplugged(location());
-    ++inTransfers_;
-    bus_->advance(kTransferUs);
-    std::size_t got = 0;
-    bool shortPacket = false;
-    while (got < length && !shortPacket && !answers_.empty()) {
-        const std::vector<uint8_t> &packet = answers_.front();
-        if (packet.size() > length - got)
-            throw Ch341aErrors::failed(location(), "answer", "Overflow");
-        std::copy(packet.begin(), packet.end(), data + got);
-        got += packet.size();
-        shortPacket = packet.size() < kPacket;
-        ++inPackets_;
-        answers_.pop_front();
-    }
-    // A transfer ends at its length or at a short packet; short of both it waits for more.
-    if (got < length && !shortPacket)
-        throw Ch341aErrors::timedOut(location(), timeout);
-    return got;
 }

@@ -2,9 +2,12 @@
 
 #include "UsbBulkPipe.h"
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,23 +23,42 @@ class SimByteBus;
 //                  when refused
 //   0xC0 | n       n bytes in, each acknowledged; n = 0: one byte, not acknowledged
 //   0x60 | m       settings: bits 1-0 the SCL rate, 20, 100 (at power-up), 400 or 750 kHz
-//   0x40 | n       wait n us;  0x50 | n  wait n ms
-// Bus time is virtual: nine clocks a byte at the chosen rate, and a fixed cost per USB transfer.
+//   0x40 | n       wait n us;  0x50 | n  wait n ms (n <= 15)
+// How many unread answer packets the device holds is documented nowhere; a capture shows a real
+// one running about two packets ahead, so the model holds one unless told otherwise, and takes
+// no packet while that many wait for the host.
+// Time is virtual: nine clocks a byte at the chosen rate, and a set latency per USB transfer,
+// from its start until the device sees its first packet and at least until it completes.
+// Transfers under way at the same time wait at the same time.
 // Misuse a real chip would not survive (a stream past its packet, too many answer bytes for one
 // packet, a START or STOP while the target still drives SDA after an acknowledged read) is
 // carried out as well as it can be and listed in faults().
 class SimCh341a : public UsbBulkPipe {
 public:
-    // What one bulk transfer costs before the next can start, about a full-speed frame's share.
-    static constexpr uint64_t kTransferUs = 500;
+    struct Options {
+        // Answer packets waiting for the host before the device stops taking packets.
+        std::size_t heldAnswers = 1;
+        // What one bulk transfer costs, about a full-speed frame's share.
+        std::chrono::microseconds transferLatency{500};
+    };
 
     explicit SimCh341a(std::shared_ptr<SimByteBus> bus);
+    SimCh341a(std::shared_ptr<SimByteBus> bus, Options options);
+    const Options &options() const { return options_; }
 
-    void bulkOut(const uint8_t *data, std::size_t length, std::chrono::milliseconds timeout) override;
-    std::size_t bulkIn(uint8_t *data, std::size_t length, std::chrono::milliseconds timeout) override;
+    void startOut(const std::vector<uint8_t> &data) override;
+    void startIn(std::size_t length) override;
+    std::optional<Completion> wait(std::chrono::milliseconds timeout) override;
+    void cancel() override;
     std::string location() const override { return "simulated USB"; }
     std::chrono::microseconds elapsed() const override;
     void pause(std::chrono::microseconds time) override;
+
+    // The device alone, for a stand-in that plays the host controller itself. One OUT packet:
+    // false when the device takes none now.
+    bool takePacket(const uint8_t *packet, std::size_t length);
+    // The oldest answer packet the host has not read.
+    std::optional<std::vector<uint8_t>> takeAnswer();
 
     unsigned kilohertz() const { return kilohertz_; }
     unsigned outTransfers() const { return outTransfers_; }
@@ -54,8 +76,31 @@ public:
     // and every later one fail as libusb reports a vanished device.
     void unplugAfter(unsigned packets) { packetsLeft_ = packets; }
     bool pluggedIn() const { return packetsLeft_ != 0; }
+    // The device hangs after this many more OUT packets: it takes no more and answers nothing.
+    void stallAfter(unsigned packets) { packetsToStall_ = packets; }
 
 private:
+    struct OutTransfer {
+        std::vector<uint8_t> data;
+        std::size_t next;
+        uint64_t startUs;
+    };
+    struct InTransfer {
+        std::size_t length;
+        std::vector<uint8_t> data;
+        uint64_t startUs;
+    };
+    struct Done {
+        Completion completion;
+        uint64_t atUs;
+    };
+
+    bool step();
+    bool fillIn();
+    bool feedOut();
+    void complete(Completion completion, uint64_t startUs);
+    uint64_t latencyUs() const;
+
     void runPacket(const uint8_t *packet, std::size_t length);
     std::size_t runCommand(const uint8_t *packet, std::size_t at, std::size_t length, std::vector<uint8_t> &answer);
     std::size_t runOut(const uint8_t *packet, std::size_t at, std::size_t length, std::vector<uint8_t> &answer);
@@ -65,15 +110,20 @@ private:
     void fault(const std::string &what);
 
     std::shared_ptr<SimByteBus> bus_;
+    Options options_;
     unsigned kilohertz_ = 100;
     uint64_t picoseconds_ = 0;
     bool targetDrivesSda_ = false;
     std::deque<std::vector<uint8_t>> answers_;
+    std::optional<OutTransfer> out_;
+    std::optional<InTransfer> in_;
+    std::deque<Done> done_;
     unsigned outTransfers_ = 0;
     unsigned inTransfers_ = 0;
     unsigned outPackets_ = 0;
     unsigned inPackets_ = 0;
     unsigned packetsLeft_ = ~0u;
+    unsigned packetsToStall_ = ~0u;
     std::vector<std::string> events_;
     std::vector<std::string> faults_;
 };

@@ -118,6 +118,8 @@ TEST(CommandTest, UsageErrorsExitWithTwoAndAHint)
         {{"--trace", "t.vcd", "devices"}, "--trace records the bus"},
         {{"--device", "24C02", "--trace=", "dump"}, "option --trace needs a file name"},
         {{"--device", "24C02", "write", "empty.bin"}, "'empty.bin' is empty: nothing to write"},
+        {{"--device", "24C02", "--speed", "300", "dump"}, "speed '300': the CH341A runs its bus at 20, 100, 400 or 750 kHz"},
+        {{"--device", "24C02", "--speed", "fast", "dump"}, "speed 'fast'"},
     };
     CliRunner cli;
     CliRunner::writeBytes(cli.path("empty.bin"), {});
@@ -206,3 +208,14 @@ TEST(CommandTest, ForcedRealAdapterWithoutPortFails)
 }
 
 } // namespace
+
+TEST(CommandTest, SpeedSetsTheClockOfTheCh341aThatRunsTheCommand)
+{
+    CliRunner cli;
+    for (const char *kilohertz : {"20", "400", "750"}) {
+        const CliResult result = cli.run({"--adapter", "simulator:ch341", "--speed", kilohertz, "--device", "24C02", "dump"});
+        SCOPED_TRACE(kilohertz);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(contains(result.err, "simulated CH341A, " + std::string(kilohertz) + " kHz")) << result.err;
+    }
+}

@@ -52,7 +52,7 @@ protected:
 
 } // namespace
 
-TEST_F(Ch341aEncodingTest, TheFirstTransferCarriesTheSpeedAndLaterOnesDoNot)
+TEST_F(Ch341aEncodingTest, TheFirstTransferCarriesTheSpeedInAPacketOfItsOwnAndLaterOnesDoNot)
 {
     Ch341aMaster fresh(wire, Ch341aMaster::Speed::Khz400);
     I2cMessage poll{0x50, false, nullptr, 0};
@@ -61,9 +61,10 @@ TEST_F(Ch341aEncodingTest, TheFirstTransferCarriesTheSpeedAndLaterOnesDoNot)
     fresh.setSpeed(Ch341aMaster::Speed::Khz20);
     fresh.transfer(&poll, 1);
     ASSERT_EQ(wire->sent.size(), 3u);
-    EXPECT_EQ(wire->sent[0], (Bytes{0xAA, 0x62, 0x74, 0x80, 0xA0, 0x75, 0x00}));
+    EXPECT_EQ(wire->sent[0], joined({packet({0xAA, 0x62}), {0xAA, 0x74, 0x80, 0xA0, 0x75, 0x00}}));
     EXPECT_EQ(wire->sent[1], (Bytes{0xAA, 0x74, 0x80, 0xA0, 0x75, 0x00}));
-    EXPECT_EQ(wire->sent[2], (Bytes{0xAA, 0x60, 0x74, 0x80, 0xA0, 0x75, 0x00}));
+    // At 20 kHz two waits of 10 us settle the bus before the START, as the maker's library does.
+    EXPECT_EQ(wire->sent[2], joined({packet({0xAA, 0x60}), {0xAA, 0x4A, 0x4A, 0x74, 0x80, 0xA0, 0x75, 0x00}}));
     EXPECT_EQ(chip->kilohertz(), 20u);
 }
 

@@ -104,7 +104,7 @@ TEST_F(Ch341aUsbTest, PagesWrittenAndReadBackThroughUsbfsInOneRoundTripEach)
     EXPECT_EQ(back, Bytes(page.begin() + 1, page.end()));
     EXPECT_EQ(socket.byteAt(0x230), 0xC0);
     EXPECT_EQ(master.roundTrips(), 3u);
-    EXPECT_EQ(chip->outTransfers(), 3u) << "every transfer went through usbfs to the model";
+    EXPECT_EQ(chip->outPackets(), 4u) << "the speed's packet and one a transfer, through usbfs to the model";
     EXPECT_EQ(chip->faults(), std::vector<std::string>{});
 }
 
@@ -131,6 +131,46 @@ TEST_F(Ch341aUsbTest, ACablePulledDuringAWriteStopsTheTransferWithNothingStored)
     } catch (const I2cError &error) {
         EXPECT_THAT(error.what(), HasSubstr("unplugged"));
     }
+}
+
+// The chip holds one unread answer packet: a whole 24C256 in one read only works when an IN
+// URB is waiting while the OUT URB goes.
+TEST_F(Ch341aUsbTest, AWholeChipReadInOneTransferWhileTheAdapterHoldsOneAnswer)
+{
+    ASSERT_EQ(chip->options().heldAnswers, 1u);
+    usb.plug(4, chip);
+    SimChip &socket = insert("24C256");
+    for (uint32_t a = 0; a < socket.size(); ++a)
+        socket.setByte(a, static_cast<uint8_t>(a * 13 + (a >> 8)));
+    Ch341aMaster master(std::make_shared<LibusbBulkPipe>());
+    Bytes word{0x00, 0x00};
+    Bytes back(socket.size());
+    I2cMessage read[] = {{0x50, false, word.data(), 2}, {0x50, true, back.data(), back.size()}};
+    master.transfer(read, 2);
+    EXPECT_EQ(back, socket.memory());
+    EXPECT_EQ(master.roundTrips(), 1u);
+    EXPECT_EQ(chip->faults(), std::vector<std::string>{});
+}
+
+TEST_F(Ch341aUsbTest, AStalledAdapterEndsInATimeoutWithItsRemedyAndTheTransfersCalledOff)
+{
+    usb.plug(4, chip);
+    insert("24C16");
+    Ch341aMaster master(std::make_shared<LibusbBulkPipe>());
+    I2cMessage poll{0x50, false, nullptr, 0};
+    master.transfer(&poll, 1);
+    chip->stallAfter(0);
+    try {
+        master.transfer(&poll, 1);
+        ADD_FAILURE() << "a stalled adapter answered";
+    } catch (const NoAcknowledge &) {
+        ADD_FAILURE() << "a stalled adapter reported as a refusal";
+    } catch (const I2cError &error) {
+        EXPECT_THAT(error.what(), HasSubstr("did not answer within"));
+        EXPECT_THAT(error.what(), HasSubstr("plug it in again"));
+    }
+    chip->stallAfter(~0u);
+    EXPECT_NO_THROW(master.transfer(&poll, 1)) << "nothing left under way from the stalled exchange";
 }
 
 namespace {

@@ -11,15 +11,14 @@ class RecordingPipe : public UsbBulkPipe {
 public:
     explicit RecordingPipe(std::shared_ptr<UsbBulkPipe> pipe) : pipe_(std::move(pipe)) {}
 
-    void bulkOut(const uint8_t *data, std::size_t length, std::chrono::milliseconds timeout) override
+    void startOut(const std::vector<uint8_t> &data) override
     {
-        sent.emplace_back(data, data + length);
-        pipe_->bulkOut(data, length, timeout);
+        sent.push_back(data);
+        pipe_->startOut(data);
     }
-    std::size_t bulkIn(uint8_t *data, std::size_t length, std::chrono::milliseconds timeout) override
-    {
-        return pipe_->bulkIn(data, length, timeout);
-    }
+    void startIn(std::size_t length) override { pipe_->startIn(length); }
+    std::optional<Completion> wait(std::chrono::milliseconds timeout) override { return pipe_->wait(timeout); }
+    void cancel() override { pipe_->cancel(); }
     std::string location() const override { return pipe_->location(); }
     std::chrono::microseconds elapsed() const override { return pipe_->elapsed(); }
     void pause(std::chrono::microseconds time) override { pipe_->pause(time); }

@@ -26,8 +26,17 @@ const std::vector<guint8> kDescriptors = {
     0x07, 0x05, 0x81, 0x03, 0x08, 0x00, 0x01,
 };
 
-// A resolved piece of the client's memory; its parent keeps it for the write-back.
 using Data = std::unique_ptr<UMockdevIoctlData, void (*)(gpointer)>;
+
+// wMaxPacketSize of the bulk OUT endpoint, as the descriptors above give it.
+std::size_t outPacketSize()
+{
+    for (std::size_t at = 0; at + 7 <= kDescriptors.size(); at += kDescriptors[at]) {
+        if (kDescriptors[at + 1] == 0x05 && kDescriptors[at + 2] == 0x02)
+            return kDescriptors[at + 4] | kDescriptors[at + 5] << 8;
+    }
+    throw std::logic_error("no bulk OUT endpoint in the descriptors");
+}
 
 Data resolvedAt(UMockdevIoctlData *parent, std::size_t offset, std::size_t size)
 {
@@ -170,6 +179,8 @@ void UmockdevCh341a::handle(UMockdevIoctlClient *client)
     case USBDEVFS_REAPURB:
     case USBDEVFS_REAPURBNDELAY:
         return reap(client);
+    case USBDEVFS_DISCARDURB:
+        return discard(client);
     default:
         umockdev_ioctl_client_complete(client, -1, ENOTTY);
     }
@@ -223,38 +234,93 @@ void UmockdevCh341a::driverIoctl(UMockdevIoctlClient *client)
     umockdev_ioctl_client_complete(client, 0, 0);
 }
 
-// Bulk URBs run on the model at once; IN URBs take what the model has answered.
 void UmockdevCh341a::submit(UMockdevIoctlClient *client)
 {
-    const Data urbData = resolved(client, sizeof(usbdevfs_urb));
+    Data urbData = resolved(client, sizeof(usbdevfs_urb));
     const usbdevfs_urb urb = *reinterpret_cast<const usbdevfs_urb *>(urbData->data);
-    const Data buffer = resolvedAt(urbData.get(), offsetof(usbdevfs_urb, buffer), static_cast<std::size_t>(urb.buffer_length));
-    const unsigned packetsBefore = chip_->outPackets();
-    int status = 0;
-    int actual = 0;
+    Data buffer = resolvedAt(urbData.get(), offsetof(usbdevfs_urb, buffer), static_cast<std::size_t>(urb.buffer_length));
+    if (!chip_->pluggedIn()) {
+        umockdev_ioctl_client_complete(client, -1, ENODEV);
+        return;
+    }
+    std::optional<Urb> &pending = (urb.endpoint & 0x80) ? in_ : out_;
+    if (pending) {
+        umockdev_ioctl_client_complete(client, -1, EBUSY);
+        return;
+    }
+    pending = Urb{std::move(urbData), std::move(buffer), static_cast<std::size_t>(urb.buffer_length), 0};
+    pump();
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+// The chip's answers into the waiting IN URB and packets of the OUT URB into the chip, for as
+// long as either moves. A chip gone ends both URBs as the kernel does then.
+void UmockdevCh341a::pump()
+{
     try {
-        if (urb.endpoint & 0x80) {
-            std::vector<guint8> answer(static_cast<std::size_t>(urb.buffer_length));
-            actual = static_cast<int>(chip_->bulkIn(answer.data(), answer.size(), std::chrono::milliseconds(0)));
-            umockdev_ioctl_data_update(buffer.get(), 0, answer.data(), actual);
-        } else {
-            chip_->bulkOut(buffer->data, static_cast<std::size_t>(urb.buffer_length), std::chrono::milliseconds(0));
-            actual = urb.buffer_length;
+        while (fillIn() || feedOut()) {
         }
     } catch (const I2cError &) {
         if (chip_->pluggedIn())
             throw;
-        // A device already gone refuses the URB; one that goes during it ends it so.
-        if (chip_->outPackets() == packetsBefore) {
-            umockdev_ioctl_client_complete(client, -1, ENODEV);
+        finish(out_, -ESHUTDOWN);
+        finish(in_, -ESHUTDOWN);
+    }
+}
+
+bool UmockdevCh341a::fillIn()
+{
+    if (!in_)
+        return false;
+    const std::optional<std::vector<uint8_t>> packet = chip_->takeAnswer();
+    if (!packet)
+        return false;
+    if (packet->size() > in_->length - in_->done) {
+        finish(in_, -EOVERFLOW);
+        return true;
+    }
+    umockdev_ioctl_data_update(in_->buffer.get(), in_->done, const_cast<guint8 *>(packet->data()),
+                               static_cast<gint>(packet->size()));
+    in_->done += packet->size();
+    if (packet->size() < outPacketSize() || in_->done == in_->length)
+        finish(in_, 0);
+    return true;
+}
+
+bool UmockdevCh341a::feedOut()
+{
+    if (!out_)
+        return false;
+    const std::size_t length = std::min(outPacketSize(), out_->length - out_->done);
+    if (!chip_->takePacket(out_->buffer->data + out_->done, length))
+        return false;
+    out_->done += length;
+    if (out_->done == out_->length)
+        finish(out_, 0);
+    return true;
+}
+
+void UmockdevCh341a::finish(std::optional<Urb> &urb, int status)
+{
+    if (!urb)
+        return;
+    store(urb->urb.get(), offsetof(usbdevfs_urb, status), status);
+    store(urb->urb.get(), offsetof(usbdevfs_urb, actual_length), static_cast<int>(urb->done));
+    reapable_.push_back(std::move(urb->urb));
+    urb.reset();
+}
+
+void UmockdevCh341a::discard(UMockdevIoctlClient *client)
+{
+    const auto address = *reinterpret_cast<const unsigned long *>(umockdev_ioctl_client_get_arg(client)->data);
+    for (std::optional<Urb> *urb : {&out_, &in_}) {
+        if (*urb && (*urb)->urb->client_addr == address) {
+            finish(*urb, -ECONNRESET);
+            umockdev_ioctl_client_complete(client, 0, 0);
             return;
         }
-        status = -ESHUTDOWN;
     }
-    store(urbData.get(), offsetof(usbdevfs_urb, status), status);
-    store(urbData.get(), offsetof(usbdevfs_urb, actual_length), actual);
-    reapable_.push_back(urbData->client_addr);
-    umockdev_ioctl_client_complete(client, 0, 0);
+    umockdev_ioctl_client_complete(client, -1, EINVAL);
 }
 
 void UmockdevCh341a::reap(UMockdevIoctlClient *client)
@@ -263,7 +329,8 @@ void UmockdevCh341a::reap(UMockdevIoctlClient *client)
         umockdev_ioctl_client_complete(client, -1, EAGAIN);
         return;
     }
-    store(resolved(client, sizeof(void *)).get(), 0, reapable_.front());
+    const Data pointer = resolved(client, sizeof(void *));
+    umockdev_ioctl_data_set_ptr(pointer.get(), 0, reapable_.front().get());
     reapable_.pop_front();
     umockdev_ioctl_client_complete(client, 0, 0);
 }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,15 @@ class SimCh341a;
 typedef struct _UMockdevTestbed UMockdevTestbed;
 typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
 typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
+typedef struct _UMockdevIoctlData UMockdevIoctlData;
 
 // A umockdev testbed in which libusb finds CH341A adapters and opens them through usbfs as on a
 // real machine: the test process runs with umockdev's preload library, which hands the usbfs
-// ioctls of the first adapter to this class. It answers them as the kernel would and forwards
-// the bulk URBs to a model of the chip. The testbed replaces /sys and /dev for the process, so
-// no real device is ever reached.
+// ioctls of the first adapter to this class. It answers them as the kernel would and plays the
+// host controller for the bulk URBs: an OUT URB goes to the model of the chip a packet of the
+// endpoint's size at a time, as far as the chip takes them, and a pending IN URB takes the
+// chip's answer packets as they come, so a URB can wait for another one. The testbed replaces
+// /sys and /dev for the process, so no real device is ever reached.
 class UmockdevCh341a {
 public:
     UmockdevCh341a();
@@ -39,10 +43,23 @@ public:
     unsigned detaches() const;
 
 private:
+    using Data = std::unique_ptr<UMockdevIoctlData, void (*)(void *)>;
+    struct Urb {
+        Data urb;
+        Data buffer;
+        std::size_t length;
+        std::size_t done;
+    };
+
     static gboolean onIoctl(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, gpointer self);
     void handle(UMockdevIoctlClient *client);
     void submit(UMockdevIoctlClient *client);
     void reap(UMockdevIoctlClient *client);
+    void discard(UMockdevIoctlClient *client);
+    void pump();
+    bool fillIn();
+    bool feedOut();
+    void finish(std::optional<Urb> &urb, int status);
     void claim(UMockdevIoctlClient *client, bool disconnect);
     void driverIoctl(UMockdevIoctlClient *client);
     void getDriver(UMockdevIoctlClient *client);
@@ -51,7 +68,9 @@ private:
     UMockdevIoctlBase *handler_ = nullptr;
     std::shared_ptr<SimCh341a> chip_;
     mutable std::mutex mutex_;
-    std::deque<unsigned long> reapable_;
+    std::optional<Urb> out_;
+    std::optional<Urb> in_;
+    std::deque<Data> reapable_;
     std::string kernelDriver_;
     std::string detachedDriver_;
     bool taken_ = false;
