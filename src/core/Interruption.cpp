@@ -1,6 +1,7 @@
 #include "Interruption.h"
 
 #include <csignal>
+#include <signal.h>
 
 namespace {
 
@@ -15,8 +16,13 @@ extern "C" void onSignal(int)
 
 void Interruption::install()
 {
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    // Without SA_RESTART: a blocking open() or read() returns EINTR instead of waiting on.
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 void Interruption::check()
