@@ -145,6 +145,19 @@ CliResult CliRunner::finish(pid_t child) const
     return result;
 }
 
+CliResult CliRunner::finishWithin(pid_t child, std::chrono::milliseconds limit) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        siginfo_t info {};
+        if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child)
+            return finish(child);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(child, SIGKILL);
+    return finish(child);
+}
+
 std::vector<std::string> CliRunner::filesIn(const std::string &folder) const
 {
     std::vector<std::string> names;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -30,6 +31,9 @@ public:
     // The same in two halves, for a test that signals the running program; inFd -1 is /dev/null.
     pid_t start(const std::vector<std::string> &arguments, int inFd = -1) const;
     CliResult finish(pid_t child) const;
+    // finish() for a program that should end soon: one still running after limit is killed
+    // (status 128 + SIGKILL), so a test of a wait that does not end fails instead of hanging.
+    CliResult finishWithin(pid_t child, std::chrono::milliseconds limit) const;
 
     const std::string &home() const { return home_; }
     std::string settingsFile() const { return home_ + "/config/Kavlet.INI"; }

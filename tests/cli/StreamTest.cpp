@@ -169,7 +169,7 @@ TEST(StreamTest, ASignalEndsAWaitForAPipeOrATerminal)
         const pid_t child = cli.start(wait.arguments, wait.input);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ::kill(child, wait.signal);
-        const CliResult result = cli.finish(child);
+        const CliResult result = cli.finishWithin(child, std::chrono::seconds(5));
         EXPECT_EQ(result.status, 130) << result.err;
         EXPECT_TRUE(contains(result.err, "kavlet-cli: interrupted")) << result.err;
     }
@@ -181,14 +181,14 @@ TEST(StreamTest, ASignalEndsAWaitForAPipeOrATerminal)
     ASSERT_EQ(::unlockpt(terminal), 0);
     const int typing = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(typing, 0);
-    const CliResult raw = cli.finish(cli.start({"--device", "24C02", "write", "-"}, typing));
+    const CliResult raw = cli.finishWithin(cli.start({"--device", "24C02", "write", "-"}, typing), std::chrono::seconds(5));
     EXPECT_EQ(raw.status, 2);
     EXPECT_TRUE(contains(raw.err, "the standard input is a terminal, and a raw image cannot be typed")) << raw.err;
 
     const pid_t child = cli.start({"--device", "24C02", "--format", "ihex", "write", "-"}, typing);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::kill(child, SIGINT);
-    const CliResult records = cli.finish(child);
+    const CliResult records = cli.finishWithin(child, std::chrono::seconds(5));
     EXPECT_EQ(records.status, 130) << records.err;
     EXPECT_TRUE(contains(records.err, "paste them, then press Ctrl-D at the start of a line (Ctrl-C stops)"))
         << records.err;
