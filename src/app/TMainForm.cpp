@@ -384,7 +384,7 @@ void TMainForm::LoadConfig()
     adapterSetting_ = values.adapter;
     ConfigFile::applyPortBase(ConfigFile::portBaseFor(PortName));
     hexedit4->setText(hexText(DataPort, 4));
-    chooseAdapter(values.adapter, values.unknownAdapterKind);
+    chooseAdapter(values.adapter, values.problem);
 }
 
 void TMainForm::SaveConfig()
@@ -392,7 +392,7 @@ void TMainForm::SaveConfig()
     ConfigFile::save(PortName, VersionText);
 }
 
-void TMainForm::chooseAdapter(const AdapterSetting &setting, const std::string &unknownKind)
+void TMainForm::chooseAdapter(const AdapterSetting &setting, const std::string &settingProblem)
 {
     QString status;
     // The adapter in use is let go first: claiming a port or a USB device again while it is
@@ -413,9 +413,8 @@ void TMainForm::chooseAdapter(const AdapterSetting &setting, const std::string &
         status = QStringLiteral("Adapter: none (%1)").arg(QString::fromUtf8(error.what()));
         showErrorBox(QString::fromUtf8(error.what()));
     }
-    if (!unknownKind.empty())
-        status += QStringLiteral("; [Adapter] Kind=%1 in Kavlet.INI is unknown, auto used")
-                      .arg(QString::fromStdString(unknownKind));
+    if (!settingProblem.empty())
+        status += QStringLiteral("; automatic choice, because %1").arg(QString::fromStdString(settingProblem));
     adapterStatus_->setText(status);
 }
 

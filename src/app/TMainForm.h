@@ -102,7 +102,7 @@ private:
     void showHelp(const QString &caption, const QString &text);
     // Installs the adapter for the configured base in PortIO and says which one in the
     // status line; a real port that cannot be opened leaves no adapter and says why.
-    void chooseAdapter(const AdapterSetting &setting, const std::string &unknownKind);
+    void chooseAdapter(const AdapterSetting &setting, const std::string &settingProblem);
 
     void showCurrentOffset(int row, int column);
     // The page selector reaches the last page of the image (at least page 100, as always);

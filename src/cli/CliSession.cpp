@@ -5,11 +5,15 @@
 #include "ChipAccess.h"
 #include "CliOptions.h"
 #include "DeviceCatalogue.h"
+#include "FileOps.h"
+#include "IoError.h"
 #include "SharedState.h"
 #include "SimulatedAdapter.h"
 #include "UsageError.h"
 
 #include <exception>
+#include <utility>
+#include <vector>
 
 CliSession::CliSession(const CliOptions &options, std::ostream &err)
 {
@@ -22,9 +26,8 @@ CliSession::CliSession(const CliOptions &options, std::ostream &err)
     if (device_)
         DeviceCatalogue::select(*device_);
 
-    if (!options.adapter && !config.unknownAdapterKind.empty() && !options.quiet)
-        err << "kavlet-cli: Kavlet.INI names no known adapter ('" << config.unknownAdapterKind
-            << "'); choosing automatically\n";
+    if (!config.problem.empty())
+        throw IoError(config.problem);
     AdapterSetting setting = options.adapter.value_or(config.adapter);
     if (options.kilohertz)
         setting.kilohertz = *options.kilohertz;
@@ -34,6 +37,25 @@ CliSession::CliSession(const CliOptions &options, std::ostream &err)
     PortIO.setBackend(trace_ ? trace_->wrap(adapter_.backend) : adapter_.backend);
     if (device_)
         chip_ = adapter_.chipAccess(*device_, !options.byteMode && device_->type->pageWrites());
+}
+
+void CliSession::refuseTraceOverFiles(const CliOptions &options)
+{
+    const std::string &trace = options.tracePath;
+    if (trace.empty())
+        return;
+    std::vector<std::pair<std::string, std::string>> files; // name, what it is to this run
+    if (!options.file.empty() && options.file != "-")
+        files.push_back({options.file, "'" + options.file + "', the image of this run"});
+    files.push_back({ConfigFile::path(), "the settings file"});
+    if (options.device)
+        files.push_back({SimulatedSocket().fileFor(*options.device).string(),
+                         "where the simulated " + options.device->name + " keeps its contents"});
+    for (const auto &[name, what] : files) {
+        if (FileOps::samePlace(trace, name))
+            throw UsageError("--trace '" + trace + "' is " + what + ": the trace would replace it; give the trace "
+                             "a name of its own");
+    }
 }
 
 std::unique_ptr<ChipAccess> CliSession::fastChip() const
@@ -50,7 +72,10 @@ CliSession::~CliSession()
 void CliSession::chooseAdapter(const CliOptions &options, const AdapterSetting &setting, uint16_t base,
                                std::ostream &err)
 {
-    adapter_ = AdapterChooser().choose(setting, base, socket_);
+    adapter_ = AdapterChooser().choose(setting, base, socket_,
+                                       options.adapter ? AdapterChooser::Origin::CommandLine
+                                                       : AdapterChooser::Origin::Settings,
+                                       AdapterChooser::WhenNoneFound::Fail);
     std::string status = adapter_.statusText;
     if (adapter_.simulated && options.device) {
         socket_.insert(*options.device);

@@ -8,12 +8,35 @@
 #include "DetectReport.h"
 #include "DeviceCatalogue.h"
 #include "DeviceCommands.h"
+#include "FileOps.h"
 #include "HexDigits.h"
+#include "ImageFile.h"
 #include "Interruption.h"
+#include "IoError.h"
+#include "OutputStreamBuffer.h"
 #include "UsageError.h"
 
 #include <cstdio>
 #include <exception>
+#include <iostream>
+#include <unistd.h>
+
+int KavletCli::runOnStandardStreams(const std::vector<std::string> &arguments)
+{
+    // Data printed to the standard output is checked like a file: a full disk, /dev/full or a
+    // closed stream is a failure, never a quiet success.
+    OutputStreamBuffer buffer("-");
+    std::ostream out(&buffer);
+    out.exceptions(std::ios::badbit);
+    const int status = run(arguments, out, std::cerr, ::isatty(STDERR_FILENO) != 0);
+    try {
+        buffer.finish();
+    } catch (const IoError &error) {
+        std::cerr << "kavlet-cli: " << error.what() << '\n';
+        return Failed;
+    }
+    return status;
+}
 
 int KavletCli::run(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err,
                    bool errIsTerminal)
@@ -58,6 +81,8 @@ int KavletCli::runOnDevice(const CliOptions &options, std::ostream &out, std::os
                            bool errIsTerminal)
 {
     Interruption::install();
+    CliSession::refuseTraceOverFiles(options);
+    sayHowToEndTypedInput(options, err);
     DeviceCommands commands(options, out, err, errIsTerminal && !options.quiet);
     CliSession session(options, err);
     DeviceCommands::Status status;
@@ -76,9 +101,24 @@ int KavletCli::runOnDevice(const CliOptions &options, std::ostream &out, std::os
     return status;
 }
 
+void KavletCli::sayHowToEndTypedInput(const CliOptions &options, std::ostream &err)
+{
+    const bool readsImage = options.command == CliCommand::Write || options.command == CliCommand::Verify;
+    const bool fromStdin = options.file == "-" || FileOps::ownDescriptor(options.file) == STDIN_FILENO;
+    if (!readsImage || !fromStdin || !::isatty(STDIN_FILENO))
+        return;
+    if (ImageFile::formatOf(options.file, options.format) == ImageFormat::Raw)
+        throw UsageError("the standard input is a terminal, and a raw image cannot be typed: name the file, or "
+                         "send it in (kavlet-cli ... " + std::string(options.command == CliCommand::Write ? "write" : "verify")
+                         + " - < image.bin)");
+    err << "kavlet-cli: reading the image's records from the terminal: paste them, then press Ctrl-D at the start "
+           "of a line (Ctrl-C stops)\n";
+}
+
 int KavletCli::detect(const CliOptions &options, std::ostream &out, std::ostream &err)
 {
     Interruption::install();
+    CliSession::refuseTraceOverFiles(options);
     CliSession session(options, err);
     const ChipDetection detection = ChipDetector(*session.master()).detect();
     // The simulated chip is kept as the probes left it, so anything they changed would show.
@@ -164,7 +204,8 @@ void KavletCli::printHelp(std::ostream &out)
            "                 (default: the port set in the window, kept in Kavlet.INI)\n"
            "  --adapter KIND auto, ppdev, direct, ch341, ch341:LOCATION, i2c-dev:N,\n"
            "                 simulator, simulator:ch341 or simulator:i2c-dev\n"
-           "                 (default: as the window chooses; see 'adapters')\n"
+           "                 (default: Kind in Kavlet.INI, else auto: the parallel port, else\n"
+           "                 the one CH341A; never the simulator unless named; see 'adapters')\n"
            "  --speed KHZ    the CH341A's bus clock: 20, 100 (default), 400 or 750\n"
            "  --byte-mode    random reads and single-byte writes, not the sequential reads\n"
            "                 and page writes the 24C family takes by default\n"

@@ -12,6 +12,8 @@ class KavletCli {
 public:
     enum ExitStatus { Done = 0, Differences = 1, WrongUsage = 2, Failed = 3, Interrupted = 130 };
 
+    // The program: run() on the standard streams, the output checked to its close.
+    static int runOnStandardStreams(const std::vector<std::string> &arguments);
     // arguments without the program name; err carries every message, out only the data.
     static int run(const std::vector<std::string> &arguments, std::ostream &out, std::ostream &err,
                    bool errIsTerminal);
@@ -24,5 +26,7 @@ public:
 private:
     static int runOnDevice(const CliOptions &options, std::ostream &out, std::ostream &err,
                            bool errIsTerminal);
+    // An image typed at a terminal: a raw one is refused, records are read with word on how to end.
+    static void sayHowToEndTypedInput(const CliOptions &options, std::ostream &err);
     static int detect(const CliOptions &options, std::ostream &out, std::ostream &err);
 };

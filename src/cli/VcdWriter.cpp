@@ -2,21 +2,25 @@
 
 #include "IoError.h"
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 
-VcdWriter::VcdWriter(const std::string &path) : path_(path)
+namespace {
+
+constexpr size_t kDrainAt = 1 << 16;
+
+} // namespace
+
+VcdWriter::VcdWriter(const std::string &path) : file_(opened(path))
 {
-    file_ = std::fopen(path.c_str(), "w");
-    if (!file_)
-        throw IoError("cannot write trace '" + path + "': " + std::strerror(errno));
 }
 
-VcdWriter::~VcdWriter()
+OutputFile VcdWriter::opened(const std::string &path)
 {
-    if (file_)
-        std::fclose(file_);
+    try {
+        return OutputFile(path);
+    } catch (const IoError &error) {
+        throw IoError(std::string("--trace: ") + error.what());
+    }
 }
 
 int VcdWriter::addWire(const std::string &name, char initial)
@@ -30,16 +34,14 @@ void VcdWriter::writeHeader(const std::string &scope, const std::string &version
     char date[64] = "";
     const std::time_t now = std::time(nullptr);
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
-    std::fprintf(file_, "$date %s $end\n$version %s $end\n$timescale 1us $end\n", date,
-                 version.c_str());
-    std::fprintf(file_, "$scope module %s $end\n", scope.c_str());
+    put(std::string("$date ") + date + " $end\n$version " + version + " $end\n$timescale 1us $end\n");
+    put("$scope module " + scope + " $end\n");
     for (size_t i = 0; i < wires_.size(); ++i)
-        std::fprintf(file_, "$var wire 1 %c %s $end\n", idOf(static_cast<int>(i)),
-                     wires_[i].name.c_str());
-    std::fputs("$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n", file_);
+        put(std::string("$var wire 1 ") + idOf(static_cast<int>(i)) + ' ' + wires_[i].name + " $end\n");
+    put("$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n");
     for (size_t i = 0; i < wires_.size(); ++i)
-        std::fprintf(file_, "%c%c\n", wires_[i].value, idOf(static_cast<int>(i)));
-    std::fputs("$end\n", file_);
+        put({wires_[i].value, idOf(static_cast<int>(i)), '\n'});
+    put("$end\n");
     timeWritten_ = true;
 }
 
@@ -53,22 +55,46 @@ void VcdWriter::set(uint64_t timeUs, int wire, bool value)
     if (timeUs < lastTime_)
         timeUs = lastTime_;
     if (timeUs != lastTime_ || !timeWritten_) {
-        std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(timeUs));
+        put("#" + std::to_string(timeUs) + '\n');
         lastTime_ = timeUs;
         timeWritten_ = true;
     }
-    std::fprintf(file_, "%c%c\n", level, idOf(wire));
+    put({level, idOf(wire), '\n'});
 }
 
 void VcdWriter::finish()
 {
-    std::FILE *file = file_;
-    if (!file)
+    if (finished_)
         return;
-    file_ = nullptr;
-    const bool failed = std::ferror(file) != 0;
-    const int closeError = std::fclose(file) != 0 ? errno : 0;
-    if (failed || closeError)
-        throw IoError("cannot write trace '" + path_ + "': "
-                      + std::strerror(closeError ? closeError : EIO));
+    finished_ = true;
+    drain();
+    if (!failure_.empty())
+        throw IoError(failure_);
+    try {
+        file_.commit();
+    } catch (const IoError &error) {
+        throw IoError(std::string("--trace: ") + error.what());
+    }
+}
+
+void VcdWriter::put(const std::string &text)
+{
+    pending_ += text;
+    if (pending_.size() >= kDrainAt)
+        drain();
+}
+
+void VcdWriter::drain()
+{
+    const std::string text = std::move(pending_);
+    pending_.clear();
+    if (!failure_.empty())
+        return;
+    // A trace that cannot be written must not stop a change of the chip half way: the failure
+    // is kept for finish().
+    try {
+        file_.write(reinterpret_cast<const uint8_t *>(text.data()), text.size());
+    } catch (const IoError &error) {
+        failure_ = std::string("--trace: ") + error.what();
+    }
 }

@@ -1,17 +1,18 @@
 #pragma once
 
+#include "OutputFile.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-// A Value Change Dump of one-bit wires, written as it goes so a long run needs no memory:
-// declare the wires, then report values; only changes reach the file.
+// A Value Change Dump of one-bit wires, written as it goes so a long run needs little memory:
+// declare the wires, then report values; only changes reach the file. A regular file takes the
+// trace's name only at finish(), so it is never emptied before the run.
 class VcdWriter {
 public:
-    // Opens (creates or truncates) path; throws IoError naming the file.
+    // Throws IoError naming the file when it cannot be written.
     explicit VcdWriter(const std::string &path);
-    ~VcdWriter();
     VcdWriter(const VcdWriter &) = delete;
     VcdWriter &operator=(const VcdWriter &) = delete;
 
@@ -23,7 +24,8 @@ public:
     void writeHeader(const std::string &scope, const std::string &version);
     // Records the wire's value at timeUs (never earlier than a time already written).
     void set(uint64_t timeUs, int wire, bool value);
-    // Flushes and closes; throws IoError when anything could not be written.
+    // Writes what is left and gives the trace its name; throws IoError when anything could
+    // not be written.
     void finish();
 
 private:
@@ -32,9 +34,14 @@ private:
         char value; // '0', '1' or 'x'
     };
     static char idOf(int wire) { return static_cast<char>('!' + wire); }
+    static OutputFile opened(const std::string &path);
+    void put(const std::string &text);
+    void drain();
 
-    std::string path_;
-    std::FILE *file_ = nullptr;
+    OutputFile file_;
+    std::string pending_;
+    std::string failure_;
+    bool finished_ = false;
     std::vector<Wire> wires_;
     uint64_t lastTime_ = 0;
     bool timeWritten_ = false;

@@ -1,10 +1,6 @@
 #include "KavletCli.h"
 
-#include <iostream>
-#include <unistd.h>
-
 int main(int argc, char **argv)
 {
-    return KavletCli::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
-                          ::isatty(STDERR_FILENO) != 0);
+    return KavletCli::runOnStandardStreams(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -36,7 +36,8 @@ AdapterChooser::AdapterChooser(System system) : system_(std::move(system))
 {
 }
 
-AdapterChoice AdapterChooser::choose(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket) const
+AdapterChoice AdapterChooser::choose(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket,
+                                     Origin origin, WhenNoneFound whenNoneFound) const
 {
     switch (setting.kind) {
     case AdapterKind::Ppdev:
@@ -50,14 +51,16 @@ AdapterChoice AdapterChooser::choose(const AdapterSetting &setting, uint16_t bas
     case AdapterKind::Simulator:
     case AdapterKind::SimulatedCh341:
     case AdapterKind::SimulatedI2cDev:
-        return simulated(setting, base, socket, "chosen in the settings");
+        return simulated(setting, base, socket,
+                         origin == Origin::CommandLine ? "chosen on the command line" : "chosen in the settings");
     case AdapterKind::Auto:
         break;
     }
-    return automatic(setting, base, socket);
+    return automatic(setting, base, socket, whenNoneFound);
 }
 
-AdapterChoice AdapterChooser::automatic(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket) const
+AdapterChoice AdapterChooser::automatic(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket,
+                                        WhenNoneFound whenNoneFound) const
 {
     // Direct access pokes the hardware: only where the kernel says a parallel port lives.
     const bool directPossible = ::geteuid() == 0 && ioportsShowParport(system_.procRoot, base);
@@ -77,7 +80,11 @@ AdapterChoice AdapterChooser::automatic(const AdapterSetting &setting, uint16_t 
     if (ch341s.size() > 1)
         throw I2cError(std::to_string(ch341s.size()) + " CH341A adapters are plugged in: choose one (kavlet-cli "
                        "adapters lists them; the window's Adapter entry too)");
-    return simulated({}, base, socket, "no parallel port at " + hexDigits(base, 4) + ", no CH341A");
+    const std::string nothing = "no parallel port at " + hexDigits(base, 4) + ", no CH341A";
+    if (whenNoneFound == WhenNoneFound::Fail)
+        throw PortError("no adapter found: " + nothing + " on USB (I2C buses are used only when named: "
+                        "--adapter i2c-dev:N); to work on the simulated chips, say so: --adapter simulator");
+    return simulated({}, base, socket, nothing);
 }
 
 // Without USB access (a container, no libusb) nobody can see a CH341A: none is there to use.

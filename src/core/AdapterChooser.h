@@ -35,11 +35,19 @@ public:
         std::function<std::shared_ptr<UsbBulkPipe>(const std::string &)> openCh341a; // by location
     };
 
+    // Where the setting came from, for the status text.
+    enum class Origin { Settings, CommandLine };
+    // What the automatic choice does when it finds no adapter: the window carries on with the
+    // simulator, marked as such; a script must never take it for a programmed chip.
+    enum class WhenNoneFound { Simulator, Fail };
+
     AdapterChooser();
     explicit AdapterChooser(System system);
 
     // Throws PortError or I2cError with the reason and the remedy.
-    AdapterChoice choose(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket) const;
+    AdapterChoice choose(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket,
+                         Origin origin = Origin::Settings,
+                         WhenNoneFound whenNoneFound = WhenNoneFound::Simulator) const;
     // The adapters the system shows, then the simulators.
     std::vector<AdapterListing> list() const;
 
@@ -48,7 +56,8 @@ private:
     AdapterChoice direct(uint16_t base) const;
     AdapterChoice ch341(const std::string &location, unsigned kilohertz) const;
     AdapterChoice i2cDev(int bus) const;
-    AdapterChoice automatic(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket) const;
+    AdapterChoice automatic(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket,
+                            WhenNoneFound whenNoneFound) const;
     std::vector<std::string> ch341Locations() const;
     static AdapterChoice simulated(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket,
                                    const std::string &why);

@@ -1,6 +1,8 @@
 #include "ConfigFile.h"
 
+#include "InputFile.h"
 #include "IoError.h"
+#include "OutputFile.h"
 #include "SharedState.h"
 #include "UserFolders.h"
 
@@ -9,8 +11,9 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <optional>
+#include <sstream>
 #include <strings.h>
 #include <unistd.h>
 
@@ -30,23 +33,116 @@ std::string withSingleBlankLines(const std::string &text)
     return result;
 }
 
+// Through a temporary file and a rename: a failed save leaves the old settings whole.
 bool writeWholeFile(const std::string &file, const std::string &text)
 {
-    FILE *out = std::fopen(file.c_str(), "wb");
-    if (!out)
+    try {
+        OutputFile(file, OutputFile::Targets::RegularOnly).commit(std::vector<uint8_t>(text.begin(), text.end()));
+        return true;
+    } catch (const IoError &) {
         return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    return std::fclose(out) == 0 && written;
+    }
 }
 
-// Kind=i2c-dev takes its bus from Bus=N; Kind=i2c-dev:N and the other forms stand alone.
-std::optional<AdapterSetting> adapterFrom(const CSimpleIniA &ini)
+// The line of the first "key=" in [section], counted from 1; 0 when there is none.
+int lineOf(const std::string &text, const std::string &section, const std::string &key)
 {
-    const std::string kind = ini.GetValue("Adapter", "Kind", "auto");
-    if (::strcasecmp(kind.c_str(), "i2c-dev") == 0)
-        return AdapterSetting::parse(kind + ":" + ini.GetValue("Adapter", "Bus", ""));
-    return AdapterSetting::parse(kind);
+    std::istringstream lines(text);
+    std::string line;
+    bool inSection = false;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos)
+            continue;
+        if (line[first] == '[') {
+            const size_t close = line.find(']', first);
+            inSection = close != std::string::npos
+                        && ::strcasecmp(line.substr(first + 1, close - first - 1).c_str(), section.c_str()) == 0;
+            continue;
+        }
+        const size_t equals = line.find('=', first);
+        if (!inSection || equals == std::string::npos)
+            continue;
+        std::string name = line.substr(first, equals - first);
+        name.erase(name.find_last_not_of(" \t") + 1);
+        if (::strcasecmp(name.c_str(), key.c_str()) == 0)
+            return number;
+    }
+    return 0;
 }
+
+// Reads [Adapter] strictly; the first thing it cannot use is thrown as the message for the user.
+class AdapterSection {
+public:
+    AdapterSection(const CSimpleIniA &ini, const std::string &text, const std::string &file)
+        : ini_(ini), text_(text), file_(file)
+    {
+    }
+
+    AdapterSetting read() const
+    {
+        refuseUnknownKeys();
+        const std::string kind = value("Kind").value_or("auto");
+        std::optional<AdapterSetting> setting;
+        if (::strcasecmp(kind.c_str(), "i2c-dev") == 0) {
+            const std::optional<std::string> bus = value("Bus");
+            if (!bus)
+                refuse("Kind", "Kind=i2c-dev needs Bus=N, the N of /dev/i2c-N, on a line of its own");
+            setting = AdapterSetting::parse(kind + ":" + *bus);
+            if (!setting)
+                refuse("Bus", "Bus=" + *bus + " is not a bus number; it takes N of /dev/i2c-N (0, 1, 2 ...)");
+        } else {
+            setting = AdapterSetting::parse(kind);
+            if (!setting)
+                refuse("Kind", "Kind=" + kind + " names no adapter; it takes " + AdapterSetting::forms()
+                                   + " (or Kind=i2c-dev with Bus=N)");
+            if (const std::optional<std::string> bus = value("Bus"))
+                refuse("Bus", "Bus=" + *bus + " is only for Kind=i2c-dev");
+        }
+        if (const std::optional<std::string> speed = value("Speed"))
+            setting->kilohertz = kilohertzFrom(*speed);
+        return *setting;
+    }
+
+private:
+    std::optional<std::string> value(const char *key) const
+    {
+        const char *text = ini_.GetValue("Adapter", key, nullptr);
+        return text ? std::optional<std::string>(text) : std::nullopt;
+    }
+
+    void refuseUnknownKeys() const
+    {
+        CSimpleIniA::TNamesDepend keys;
+        ini_.GetAllKeys("Adapter", keys);
+        for (const CSimpleIniA::Entry &key : keys) {
+            const bool known = ::strcasecmp(key.pItem, "Kind") == 0 || ::strcasecmp(key.pItem, "Bus") == 0
+                               || ::strcasecmp(key.pItem, "Speed") == 0;
+            if (!known)
+                refuse(key.pItem, std::string("[Adapter] has no key ") + key.pItem + "; it takes Kind, Bus and Speed");
+        }
+    }
+
+    unsigned kilohertzFrom(const std::string &speed) const
+    {
+        static const char *const accepted[] = {"20", "100", "400", "750"};
+        for (const char *kilohertz : accepted) {
+            if (speed == kilohertz)
+                return static_cast<unsigned>(std::stoul(speed));
+        }
+        refuse("Speed", "Speed=" + speed + " is not a CH341A bus clock; it takes 20, 100, 400 or 750 (kHz)");
+    }
+
+    [[noreturn]] void refuse(const std::string &key, const std::string &what) const
+    {
+        const int line = lineOf(text_, "Adapter", key);
+        throw IoError(file_ + (line > 0 ? ", line " + std::to_string(line) : std::string()) + ": " + what);
+    }
+
+    const CSimpleIniA &ini_;
+    const std::string &text_;
+    const std::string &file_;
+};
 
 // A missing file is fine; an existing one we cannot read must not be overwritten blindly.
 void loadForUpdate(CSimpleIniA &ini, const std::string &file)
@@ -74,16 +170,26 @@ std::string ConfigFile::path()
 ConfigValues ConfigFile::load()
 {
     ConfigValues values;
-    CSimpleIniA ini;
-    if (ini.LoadFile(path().c_str()) < 0)
+    const std::string file = path();
+    if (::access(file.c_str(), F_OK) != 0 && errno == ENOENT)
         return values;
+    std::string text;
+    try {
+        const std::vector<uint8_t> bytes = InputFile::readRegular(file);
+        text.assign(bytes.begin(), bytes.end());
+    } catch (const IoError &error) {
+        values.problem = error.what();
+        return values;
+    }
+    CSimpleIniA ini;
+    ini.LoadData(text);
     values.portName = ini.GetValue("Device Port", "Port", "Port2");
     values.versionText = ini.GetValue("Version", "Version", "1.1 1998");
-    if (const std::optional<AdapterSetting> adapter = adapterFrom(ini)) {
-        values.adapter = *adapter;
-        values.adapter.kilohertz = static_cast<unsigned>(ini.GetLongValue("Adapter", "Speed", 100));
-    } else
-        values.unknownAdapterKind = ini.GetValue("Adapter", "Kind", "");
+    try {
+        values.adapter = AdapterSection(ini, text, file).read();
+    } catch (const IoError &error) {
+        values.problem = error.what();
+    }
     return values;
 }
 

@@ -9,8 +9,9 @@ struct ConfigValues {
     std::string portName = "Port2";
     std::string versionText = "1.1 1998";
     AdapterSetting adapter;
-    // The [Adapter] Kind text when it names no known adapter (then the choice is automatic).
-    std::string unknownAdapterKind;
+    // What the file holds that cannot be understood, as a message naming the file, the line and
+    // the values it takes (then the adapter is the automatic choice); empty when all is clear.
+    std::string problem;
 };
 
 // The per-user file "Kavlet.INI": $XDG_CONFIG_HOME/Kavlet.INI, else ~/.config/Kavlet.INI.
@@ -18,7 +19,9 @@ class ConfigFile {
 public:
     static std::string path();
 
-    // Missing file, section or key: the defaults. Never creates the file.
+    // Missing file, section or key: the defaults. Never creates the file. A file that cannot
+    // be read, or an [Adapter] key that is unknown or holds what it does not take, is the
+    // values' problem.
     static ConfigValues load();
     // Writes [Device Port] Port and [Version] Version; every other section and key stays.
     // Throws IoError("Unable to write to <path>") when the file cannot be written.

@@ -1,5 +1,7 @@
 #include "ImageBuilder.h"
 
+#include "HexDigits.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -24,18 +26,27 @@ std::string sizeText(uint64_t bytes)
 
 } // namespace
 
-std::string ImageBuilder::refusal(uint64_t address, uint64_t count) const
+std::string ImageBuilder::refusal(uint64_t address, const uint8_t *data, size_t count) const
 {
-    if (address + count <= limit_)
-        return {};
-    return "data reaches address " + addressText(address + count - 1) + ", past the "
-           + sizeText(limit_) + " available";
+    if (address + count > limit_)
+        return "data reaches address " + addressText(address + count - 1) + ", past the " + sizeText(limit_)
+               + " available";
+    for (size_t i = 0; i < count && address + i < named_.size(); ++i) {
+        const size_t at = static_cast<size_t>(address + i);
+        if (named_[at] && image_[at] != data[i])
+            return "address " + addressText(at) + " is given " + hexDigits(data[i], 2) + " here and "
+                   + hexDigits(image_[at], 2) + " by an earlier record";
+    }
+    return {};
 }
 
 void ImageBuilder::put(uint64_t address, const uint8_t *data, size_t count)
 {
     const uint64_t end = address + count;
-    if (end > image_.size())
+    if (end > image_.size()) {
         image_.resize(static_cast<size_t>(end), 0xFF);
+        named_.resize(static_cast<size_t>(end), false);
+    }
     std::copy(data, data + count, image_.begin() + static_cast<std::ptrdiff_t>(address));
+    std::fill_n(named_.begin() + static_cast<std::ptrdiff_t>(address), count, true);
 }

@@ -1,5 +1,7 @@
 #include "InputFile.h"
 
+#include "FileOps.h"
+#include "Interruption.h"
 #include "IoError.h"
 
 #include <cerrno>
@@ -31,10 +33,24 @@ std::vector<uint8_t> InputFile::readAll(const std::string &name)
 {
     if (name == "-")
         return readFrom(STDIN_FILENO, "standard input");
-    Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
-        fail(name, errno);
+    // One of our own streams is read where it stands, not from the start of what lies behind it.
+    if (const std::optional<int> stream = FileOps::ownDescriptor(name))
+        return readFrom(*stream, name);
+    const Descriptor file(openWaiting(name));
     return readFrom(file.get(), name);
+}
+
+int InputFile::openWaiting(const std::string &name)
+{
+    // A pipe without a writer keeps open() waiting; a signal breaks it off.
+    for (;;) {
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            return fd;
+        if (errno != EINTR)
+            fail(name, errno);
+        Interruption::check();
+    }
 }
 
 std::vector<uint8_t> InputFile::readRegular(const std::string &name)
@@ -64,8 +80,10 @@ std::vector<uint8_t> InputFile::readFrom(int fd, const std::string &name)
         if (got == 0)
             return bytes;
         if (got < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
+                Interruption::check();
                 continue;
+            }
             fail(name, errno);
         }
         if (bytes.size() + static_cast<std::size_t>(got) > kMaxBytes)

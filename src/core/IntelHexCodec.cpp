@@ -59,7 +59,7 @@ uint64_t upperAddress(const RecordReader &reader, const Record &record, unsigned
 
 void putData(const RecordReader &reader, ImageBuilder &image, uint64_t address, const Record &record)
 {
-    const std::string refusal = image.refusal(address, record.data.size());
+    const std::string refusal = image.refusal(address, record.data.data(), record.data.size());
     if (!refusal.empty())
         reader.fail(refusal);
     image.put(address, record.data.data(), record.data.size());
@@ -93,7 +93,11 @@ std::vector<uint8_t> IntelHexCodec::decode(const std::vector<uint8_t> &text, con
             putData(reader, image, base + record.offset, record);
             break;
         case EndOfFile:
-            return image.take(); // nothing after it belongs to the image
+            // Anything after it is not part of this image: another file joined on, most likely.
+            if (const int endLine = reader.lineNumber(); reader.nextLine())
+                reader.fail("more records after the end-of-file record on line " + std::to_string(endLine)
+                            + " (two files joined into one?)");
+            return image.take();
         case ExtendedSegmentAddress:
             base = upperAddress(reader, record, 4);
             break;

@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include "FileOps.h"
+#include "Interruption.h"
 #include "IoError.h"
 
 #include <cerrno>
@@ -35,7 +37,8 @@ mode_t usualFileMode()
 
 } // namespace
 
-OutputFile::OutputFile(const std::string &target, Targets targets) : target_(target), name_(target)
+OutputFile::OutputFile(const std::string &target, Targets targets)
+    : target_(target), name_(target == "-" ? "the standard output" : "'" + target + "'")
 {
     if (resolveTarget(targets))
         openDirect();
@@ -50,9 +53,12 @@ OutputFile::~OutputFile()
 
 bool OutputFile::resolveTarget(Targets targets)
 {
-    if (target_ == "-") {
+    if (target_ == "-" && targets == Targets::RegularOnly)
+        throw IoError("'-' is not a file name here");
+    stream_ = target_ == "-" ? STDOUT_FILENO : FileOps::ownDescriptor(target_).value_or(-1);
+    if (stream_ >= 0) {
         if (targets == Targets::RegularOnly)
-            throw IoError("'-' is not a file name here");
+            throw IoError("cannot write " + name_ + ": it is not a regular file (a stream of this program)");
         return true;
     }
     struct stat info {};
@@ -72,16 +78,34 @@ bool OutputFile::resolveTarget(Targets targets)
     if (S_ISREG(info.st_mode))
         return false;
     if (targets == Targets::RegularOnly)
-        throw IoError("cannot write '" + name_ + "': it is not a regular file (a pipe or a device)");
+        throw IoError("cannot write " + name_ + ": it is not a regular file (a pipe or a device)");
     return true;
 }
 
 void OutputFile::openDirect()
 {
     direct_ = true;
-    fd_ = target_ == "-" ? ::dup(STDOUT_FILENO) : ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (stream_ >= 0) {
+        openDescriptor(stream_);
+        return;
+    }
+    // A pipe without a reader keeps open() waiting; a signal breaks it off.
+    while ((fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC)) < 0) {
+        if (errno != EINTR)
+            fail(errno);
+        Interruption::check();
+    }
+}
+
+void OutputFile::openDescriptor(int stream)
+{
+    // Written through a copy, so closing it at commit reports the stream's errors and leaves
+    // the stream itself to the process.
+    fd_ = ::fcntl(stream, F_DUPFD_CLOEXEC, 0);
     if (fd_ < 0)
         fail(errno);
+    if ((::fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDONLY)
+        fail(EBADF);
 }
 
 void OutputFile::openTemporary()
@@ -118,8 +142,10 @@ void OutputFile::write(const uint8_t *data, std::size_t size)
     std::size_t done = 0;
     while (done < size) {
         const ssize_t put = ::write(fd_, data + done, size - done);
-        if (put < 0 && errno == EINTR)
+        if (put < 0 && errno == EINTR) {
+            Interruption::check();
             continue;
+        }
         if (put <= 0)
             fail(put < 0 ? errno : ENOSPC);
         done += static_cast<std::size_t>(put);
@@ -148,7 +174,7 @@ void OutputFile::commit(const std::vector<uint8_t> &bytes)
 
 void OutputFile::fail(int errorNumber) const
 {
-    std::string message = "cannot write '" + name_ + "': " + std::strerror(errorNumber);
+    std::string message = "cannot write " + name_ + ": " + std::strerror(errorNumber);
     if (errorNumber == EACCES || errorNumber == EPERM || errorNumber == EROFS)
         message += " (choose a file in a folder you may write to)";
     throw IoError(message);

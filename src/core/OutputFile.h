@@ -8,8 +8,10 @@
 // Writes a file so that nothing is lost when the writing fails. A regular file (or a new one)
 // is written to a temporary file beside it, which takes the target's name only at commit: until
 // then the target keeps its old contents, and dropped without commit the writer leaves nothing.
-// A target that exists and is not a regular file (a pipe, a terminal, /dev/null; "-" is the
-// standard output) is opened and written directly, never replaced.
+// A target that exists and is not a regular file (a pipe, a terminal, /dev/null) is opened and
+// written directly, never replaced; so are the process's own streams ("-" is the standard
+// output; /dev/stdout, /dev/fd/N and the like), through their descriptors: whatever the shell
+// made of them (">>", a pipe) stays as it made it. Every write, flush and close is checked.
 // Created before a long operation, it shows at once whether the target can be written.
 class OutputFile {
 public:
@@ -31,6 +33,7 @@ private:
     // Sets target_ to where the bytes end up; true when that is an existing non-regular file.
     bool resolveTarget(Targets targets);
     void openDirect();
+    void openDescriptor(int stream);
     void openTemporary();
     void discard();
     [[noreturn]] void fail(int errorNumber) const;
@@ -38,6 +41,7 @@ private:
     std::string target_; // where the bytes end up
     std::string name_;   // as the user gave it, for messages
     std::string temporary_;
+    int stream_ = -1; // the descriptor of one of the process's own streams
     int fd_ = -1;
     bool direct_ = false;
 };

@@ -3,6 +3,7 @@
 #include "ImageFileError.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -27,6 +28,10 @@ int digitValue(char c)
 RecordReader::RecordReader(const std::vector<uint8_t> &text, const std::string &fileName)
     : text_(text), fileName_(fileName)
 {
+    // Editors on some systems start a UTF-8 text with a byte-order mark.
+    static const uint8_t byteOrderMark[] = {0xEF, 0xBB, 0xBF};
+    if (text_.size() >= 3 && std::equal(std::begin(byteOrderMark), std::end(byteOrderMark), text_.begin()))
+        next_ = 3;
 }
 
 bool RecordReader::nextLine()

@@ -61,7 +61,7 @@ Record parseRecord(const RecordReader &reader)
 
 void putData(const RecordReader &reader, ImageBuilder &image, const Record &record)
 {
-    const std::string refusal = image.refusal(record.address, record.data.size());
+    const std::string refusal = image.refusal(record.address, record.data.data(), record.data.size());
     if (!refusal.empty())
         reader.fail(refusal);
     image.put(record.address, record.data.data(), record.data.size());
@@ -113,8 +113,10 @@ std::vector<uint8_t> SRecordCodec::decode(const std::vector<uint8_t> &text, cons
     RecordReader reader(text, fileName);
     ImageBuilder image(limit);
     uint64_t dataRecords = 0;
+    bool counted = false; // the last record counted the data before it
     while (reader.nextLine()) {
         const Record record = parseRecord(reader);
+        counted = record.type == 5 || record.type == 6;
         switch (record.type) {
         case 1:
         case 2:
@@ -126,11 +128,24 @@ std::vector<uint8_t> SRecordCodec::decode(const std::vector<uint8_t> &text, cons
         case 6:
             checkCount(reader, record, dataRecords);
             break;
+        case 7:
+        case 8:
+        case 9:
+            // Its start address means nothing to a memory chip; that it is there, and last, does.
+            if (const int endLine = reader.lineNumber(); reader.nextLine())
+                reader.fail("more records after the end record (S" + std::to_string(record.type) + ") on line "
+                            + std::to_string(endLine) + " (two files joined into one?)");
+            return image.take();
         default:
-            break; // the header, and the start addresses a memory chip has no use for
+            break; // the header
         }
     }
-    return image.take();
+    // Without a start address there is no end record to write; a count record at the end still
+    // shows that no data record was lost.
+    if (counted)
+        return image.take();
+    reader.failFile("no end record (S7, S8 or S9) and no count record (S5, S6) after the last data; the file may "
+                    "be cut short");
 }
 
 std::vector<uint8_t> SRecordCodec::encode(const std::vector<uint8_t> &image)

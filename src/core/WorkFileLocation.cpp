@@ -1,9 +1,11 @@
 #include "WorkFileLocation.h"
 
+#include "IoError.h"
 #include "UserFolders.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -28,7 +30,10 @@ std::string WorkFileLocation::path()
     if (fileReplaceable && folderTakesNewFiles())
         return kFileName;
     const std::string folder = cacheFolder();
-    UserFolders::makeFolders(folder);
+    // Said here, with its reason: a folder that could not be made would otherwise surface later
+    // as "No such file or directory" for the file in it.
+    if (!UserFolders::makeFolders(folder))
+        throw IoError("cannot make the folder '" + folder + "' for the working file: " + std::strerror(errno));
     return folder + "/" + kFileName;
 }
 

@@ -11,7 +11,8 @@ public:
     static constexpr const char *kFileName = "Tempor.tmp";
 
     // The bare name for the current folder, else the full path in the cache folder
-    // ($XDG_CACHE_HOME/kavlet, else ~/.cache/kavlet), which it creates.
+    // ($XDG_CACHE_HOME/kavlet, else ~/.cache/kavlet), which it creates. Throws IoError with the
+    // reason when that folder cannot be made.
     static std::string path();
     static std::string cacheFolder();
 };

@@ -273,23 +273,24 @@ void TestPortConfig::adapterLineSaysWhatIsInUse_data()
 {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("detail");
     QTest::addColumn<bool>("errorShown");
     QTest::addColumn<bool>("adapterInstalled");
 
     QTest::newRow("simulator chosen") << QByteArray("[Adapter]\nKind=simulator\n")
-                                      << "Adapter: simulated (chosen in the settings)" << false << true;
+                                      << "Adapter: simulated (chosen in the settings)" << QString() << false << true;
     QTest::newRow("unknown kind") << QByteArray("[Adapter]\nKind=bogus\n")
-                                  << "Adapter: simulated (no parallel port at 0278, no CH341A); [Adapter] Kind=bogus in "
-                                     "Kavlet.INI is unknown, auto used"
-                                  << false << true;
+                                  << "Adapter: simulated (no parallel port at 0278, no CH341A); automatic choice, because "
+                                  << "Kavlet.INI, line 2: Kind=bogus names no adapter; it takes auto, ppdev" << false << true;
     QTest::newRow("ppdev forced without a port") << QByteArray("[Adapter]\nKind=ppdev\n")
-                                                 << "Adapter: none (" << true << false;
+                                                 << "Adapter: none (" << QString() << true << false;
 }
 
 void TestPortConfig::adapterLineSaysWhatIsInUse()
 {
     QFETCH(QByteArray, ini);
     QFETCH(QString, status);
+    QFETCH(QString, detail);
     QFETCH(bool, errorShown);
     QFETCH(bool, adapterInstalled);
     if (!QDir(QStringLiteral("/proc/sys/dev/parport")).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot))
@@ -298,7 +299,8 @@ void TestPortConfig::adapterLineSaysWhatIsInUse()
 
     const QList<CaughtBox> boxes = catchMessageBoxes([this] { startWindows(); });
 
-    QVERIFY(MainForm->findChild<QLabel *>(QStringLiteral("AdapterStatus"))->text().startsWith(status));
+    const QString shown = MainForm->findChild<QLabel *>(QStringLiteral("AdapterStatus"))->text();
+    QVERIFY2(shown.startsWith(status) && shown.contains(detail), qPrintable(shown));
     QCOMPARE(boxes.size(), errorShown ? 1 : 0);
     if (errorShown)
         QCOMPARE(boxes[0].icon, QMessageBox::Critical);

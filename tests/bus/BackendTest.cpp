@@ -3,6 +3,7 @@
 #include "PortError.h"
 #include "PpdevBackend.h"
 #include "TPORT.h"
+#include "../Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -164,15 +165,18 @@ TEST_F(FakeSystem, PpdevCarriesTheControlDirectionBitThroughDataDir)
     EXPECT_EQ(backend.calls, expected);
 }
 
+// Root opens any file: as root, the port is opened by the user nobody.
 TEST_F(FakeSystem, PpdevReportsPermissionDeniedWithTheRemedy)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root opens any file";
     addParport(0, "888\t1912\n");
     std::ofstream(dev / "parport0") << "";
     fs::permissions(dev / "parport0", fs::perms::none);
-    PpdevBackend backend(proc, dev);
-    EXPECT_EQ(messageOf([&] { backend.read(0x378); }),
+    Unprivileged::openToOthers(root);
+    const std::string message = Unprivileged::run([&] {
+        PpdevBackend backend(proc, dev);
+        return messageOf([&] { backend.read(0x378); });
+    });
+    EXPECT_EQ(message,
               "permission denied on " + (dev / "parport0").string() + ": add your user to the group lp and log in again");
 }
 

@@ -25,6 +25,8 @@ CliRunner::CliRunner()
     fs::create_directories(home_ + "/io");
     outPath_ = home_ + "/io/stdout";
     errPath_ = home_ + "/io/stderr";
+    const std::string settings = "[Adapter]\nKind=simulator\n";
+    writeBytes(settingsFile(), {settings.begin(), settings.end()});
 }
 
 CliRunner::~CliRunner()
@@ -38,9 +40,21 @@ CliResult CliRunner::run(const std::vector<std::string> &arguments) const
     return finish(start(arguments));
 }
 
-pid_t CliRunner::start(const std::vector<std::string> &arguments) const
+CliResult CliRunner::runWithOutput(const std::vector<std::string> &arguments, int outFd) const
 {
     const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        throw std::runtime_error("cannot open /dev/null");
+    const pid_t child = spawn(arguments, in, outFd);
+    ::close(in);
+    CliResult result = finish(child);
+    result.out.clear();
+    return result;
+}
+
+pid_t CliRunner::start(const std::vector<std::string> &arguments, int inFd) const
+{
+    const int in = inFd >= 0 ? ::fcntl(inFd, F_DUPFD_CLOEXEC, 0) : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int out = ::open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (in < 0 || out < 0)
         throw std::runtime_error("cannot open the program's input or output");
@@ -106,7 +120,10 @@ pid_t CliRunner::spawn(const std::vector<std::string> &arguments, int inFd, int 
         if (err < 0 || ::chdir(home_.c_str()) != 0)
             ::_exit(127);
         ::dup2(inFd, 0);
-        ::dup2(outFd, 1);
+        if (outFd >= 0)
+            ::dup2(outFd, 1);
+        else
+            ::close(1);
         ::dup2(err, 2);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
@@ -126,6 +143,19 @@ CliResult CliRunner::finish(pid_t child) const
     result.out = readText(outPath_);
     result.err = readText(errPath_);
     return result;
+}
+
+CliResult CliRunner::finishWithin(pid_t child, std::chrono::milliseconds limit) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        siginfo_t info {};
+        if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child)
+            return finish(child);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(child, SIGKILL);
+    return finish(child);
 }
 
 std::vector<std::string> CliRunner::filesIn(const std::string &folder) const

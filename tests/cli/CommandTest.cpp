@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -168,7 +169,7 @@ TEST(CommandTest, FileFailuresExitWithThreeAndLeaveNothingBehind)
         {{"read", "folder"}, "cannot write 'folder': Is a directory"},
         {{"read", "plain.bin/out.bin"}, "cannot write 'plain.bin/out.bin': Not a directory"},
         {{"read", "/proc/kavlet.bin"}, "cannot write '/proc/kavlet.bin': "},
-        {{"--trace", "plain.bin/t.vcd", "dump"}, "cannot write trace 'plain.bin/t.vcd': Not a directory"},
+        {{"--trace", "plain.bin/t.vcd", "dump"}, "--trace: cannot write 'plain.bin/t.vcd': Not a directory"},
     };
     for (const auto &failure : cases) {
         std::vector<std::string> arguments = {"--device", "24C02"};
@@ -218,4 +219,92 @@ TEST(CommandTest, SpeedSetsTheClockOfTheCh341aThatRunsTheCommand)
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_TRUE(contains(result.err, "simulated CH341A, " + std::string(kilohertz) + " kHz")) << result.err;
     }
+}
+
+namespace {
+
+using CliTestData::randomImage;
+
+void writeText(const std::string &path, const std::string &text)
+{
+    CliRunner::writeBytes(path, {text.begin(), text.end()});
+}
+
+} // namespace
+
+// A trace never replaces a file of the same run, by whatever name it is given: refused before
+// the image, the chip or the settings are touched.
+TEST(CommandTest, ATraceOntoAFileOfTheRunIsRefusedFirst)
+{
+    CliRunner cli;
+    const std::vector<uint8_t> image = randomImage(256, 21);
+    const std::vector<uint8_t> chip = randomImage(256, 22);
+    CliRunner::writeBytes(cli.path("image.bin"), image);
+    CliRunner::writeBytes(cli.chipFile("24C02"), chip);
+    ASSERT_EQ(::link(cli.path("image.bin").c_str(), cli.path("hard.bin").c_str()), 0);
+    const std::string settings = CliRunner::readText(cli.settingsFile());
+    const struct {
+        std::vector<std::string> arguments;
+        const char *message;
+    } cases[] = {
+        {{"--trace", "image.bin", "write", "image.bin"}, "--trace 'image.bin' is 'image.bin', the image of this run"},
+        {{"--trace", "./sub/../image.bin", "verify", "image.bin"}, "the image of this run"},
+        {{"--trace", "hard.bin", "verify", "image.bin"}, "the image of this run"},
+        {{"--trace", "image.bin", "read", "image.bin"}, "the image of this run"},
+        {{"--trace", cli.chipFile("24C02"), "dump"}, "where the simulated 24C02 keeps its contents"},
+        {{"--trace", cli.chipFile("24C02"), "detect"}, "where the simulated 24C02 keeps its contents"},
+        {{"--trace", cli.settingsFile(), "erase"}, "the settings file"},
+    };
+    std::filesystem::create_directory(cli.path("sub"));
+    for (const auto &refused : cases) {
+        std::vector<std::string> arguments = {"--device", "24C02"};
+        arguments.insert(arguments.end(), refused.arguments.begin(), refused.arguments.end());
+        const CliResult result = cli.run(arguments);
+        SCOPED_TRACE(refused.message);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(contains(result.err, refused.message)) << result.err;
+        EXPECT_TRUE(contains(result.err, "the trace would replace it")) << result.err;
+        EXPECT_EQ(CliRunner::readBytes(cli.path("image.bin")), image);
+        EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C02")), chip);
+        EXPECT_EQ(CliRunner::readText(cli.settingsFile()), settings);
+    }
+    EXPECT_FALSE(std::filesystem::exists(cli.home() + "/data/kavlet/backups"));
+}
+
+// kavlet-cli never lands on the simulator by itself: a setting it cannot understand, or an
+// automatic choice that finds nothing, is exit 3 saying what to do, however quiet the run.
+TEST(CommandTest, SettingsAreReadStrictlyAndNothingFoundIsNoSimulator)
+{
+    const std::filesystem::path parports = "/proc/sys/dev/parport";
+    if ((std::filesystem::exists(parports) && !std::filesystem::is_empty(parports))
+        || std::filesystem::exists("/dev/parport0"))
+        GTEST_SKIP() << "this machine has a parallel port: the automatic choice finds it";
+    CliRunner cli;
+    const std::vector<uint8_t> chip = randomImage(256, 23);
+    CliRunner::writeBytes(cli.chipFile("24C02"), chip);
+    CliRunner::writeBytes(cli.path("image.bin"), randomImage(256, 24));
+    const struct {
+        const char *settings;
+        const char *message;
+    } cases[] = {
+        {"[Adapter]\nKind=ch341a\n", "Kavlet.INI, line 2: Kind=ch341a names no adapter; it takes auto, ppdev"},
+        {"[Adapter]\nKind=i2c-dev\n", "Kavlet.INI, line 2: Kind=i2c-dev needs Bus=N"},
+        {"[Device Port]\nPort=Port1\n", "no adapter found: no parallel port at 0378, no CH341A on USB"},
+        {"", "to work on the simulated chips, say so: --adapter simulator"},
+    };
+    for (const auto &setting : cases) {
+        SCOPED_TRACE(setting.settings);
+        writeText(cli.settingsFile(), setting.settings);
+        const CliResult result = cli.run({"--device", "24C02", "--quiet", "--no-backup", "write", "image.bin"});
+        EXPECT_EQ(result.status, 3);
+        EXPECT_TRUE(contains(result.err, setting.message)) << result.err;
+        EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C02")), chip);
+    }
+
+    const CliResult named = cli.run({"--adapter", "simulator", "--device", "24C02", "dump"});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_TRUE(contains(named.err, "kavlet-cli: Adapter: simulated (chosen on the command line)")) << named.err;
+    writeText(cli.settingsFile(), "[Adapter]\nKind=simulator\n");
+    const CliResult set = cli.run({"--device", "24C02", "dump"});
+    EXPECT_TRUE(contains(set.err, "kavlet-cli: Adapter: simulated (chosen in the settings)")) << set.err;
 }

@@ -1,9 +1,11 @@
 #include "CliRunner.h"
 #include "CliTestData.h"
+#include "VcdReader.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -115,7 +117,18 @@ TEST(DetectCommand, TraceRecordsTheProbesOnTheBitBangedBus)
     CliRunner::writeBytes(cli.chipFile("24C02"), randomImage(256, 3));
     const CliResult result = cli.run({"--adapter", "simulator", "--device", "24C02", "--trace", "t.vcd", "detect"});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_TRUE(contains(CliRunner::readText(cli.path("t.vcd")), "$var")) << "a Value Change Dump";
+    ASSERT_TRUE(contains(result.out, "Answering: 0x50 (measured")) << result.out;
+    // Decoded from the trace's bus lines: every address of the range was asked, and only the
+    // one the report names answered.
+    std::set<unsigned> asked;
+    std::set<unsigned> answered;
+    for (const VcdReader::Addressing &addressing : VcdReader::addressings(VcdReader::parse(CliRunner::readText(cli.path("t.vcd"))))) {
+        asked.insert(addressing.address);
+        if (addressing.acknowledged)
+            answered.insert(addressing.address);
+    }
+    EXPECT_EQ(asked, (std::set<unsigned>{0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57}));
+    EXPECT_EQ(answered, std::set<unsigned>{0x50});
 }
 
 } // namespace

@@ -45,11 +45,6 @@ TEST(FormatTest, IntelHexReadWritesBackAndSrecCatAgrees)
     EXPECT_EQ(text.substr(0, 1), ":");
     EXPECT_EQ(text.substr(text.size() - 12), ":00000001FF\n");
 
-    if (SrecCat::installed()) {
-        SrecCat::run({cli.path("x.hex"), "-intel", "-o", cli.path("y.bin"), "-binary"});
-        EXPECT_EQ(CliRunner::readBytes(cli.path("y.bin")), chip);
-    }
-
     ASSERT_EQ(with({"--no-backup", "erase"}).status, 0);
     const CliResult written = with({"write", "x.hex"});
     ASSERT_EQ(written.status, 0) << written.err;
@@ -58,6 +53,11 @@ TEST(FormatTest, IntelHexReadWritesBackAndSrecCatAgrees)
     EXPECT_EQ(verified.status, 0) << verified.err;
     EXPECT_TRUE(contains(verified.err, "Verify OK: the 24C16 holds 'x.hex' (2048 bytes, CRC-32 " + crcOf(chip) + ")."))
         << verified.err;
+
+    if (!SrecCat::installed())
+        GTEST_SKIP() << "srec_cat is not installed (Debian package srecord): x.hex was not read by another program";
+    SrecCat::run({cli.path("x.hex"), "-intel", "-o", cli.path("y.bin"), "-binary"});
+    EXPECT_EQ(CliRunner::readBytes(cli.path("y.bin")), chip);
 }
 
 TEST(FormatTest, FormatOptionOverridesTheSuffix)
@@ -99,6 +99,13 @@ TEST(FormatTest, BadRecordsStopBeforeTheChip)
         {"past.hex", ":0100FF0011EF\n:01010000AA54\n:00000001FF\n", "past.hex: line 2"},
         {"sum.hex", ":0100000011EF\n:00000001FF\n", "sum.hex: line 1: bad checksum"},
         {"past.srec", "S1040100AA50\nS9030000FC\n", "past.srec: line 1"},
+        {"cut.srec", "S107001001020304DE\n", "cut.srec: no end record (S7, S8 or S9) and no count record"},
+        {"joined.srec", "S107001001020304DE\nS9030000FC\nS1050012AABB83\nS9030000FC\n",
+         "joined.srec: line 3: more records after the end record"},
+        {"twice.srec", "S107001001020304DE\nS1050012AABB83\nS9030000FC\n",
+         "twice.srec: line 2: address 0012 is given AA here and 03"},
+        {"joined.hex", ":0100000011EE\n:00000001FF\n:01000000AA55\n:00000001FF\n",
+         "joined.hex: line 3: more records after the end-of-file record on line 2"},
     };
     for (const auto &bad : cases) {
         SCOPED_TRACE(bad.file);

@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -92,4 +95,104 @@ TEST(StreamTest, AnInterruptedChangeSaysHowFarItGot)
     EXPECT_TRUE(contains(result.err, "kavlet-cli: Erasing stopped at 0")) << result.err;
     EXPECT_TRUE(contains(result.err, ": the chip was left partly changed (0000 to 0")) << result.err;
     EXPECT_TRUE(contains(result.err, "kavlet-cli: interrupted")) << result.err;
+}
+
+// The process's own streams are written where the shell put them: ">>" keeps what the log held,
+// whichever name leads to the stream.
+TEST(StreamTest, OwnStreamNamesWriteToTheStreamNotTheFileBehindIt)
+{
+    CliRunner cli;
+    const std::vector<uint8_t> chip = pattern(256, 3);
+    CliRunner::writeBytes(cli.chipFile("SDA3526"), chip);
+    std::filesystem::create_symlink("/dev/stdout", cli.path("out.link"));
+    for (const char *name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "out.link"}) {
+        SCOPED_TRACE(name);
+        const std::string log = cli.path("log.txt");
+        CliRunner::writeBytes(log, {'e', 'a', 'r', 'l', 'i', 'e', 'r', '\n'});
+        const int out = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(out, 0);
+        const CliResult read = cli.runWithOutput({"--device", "SDA3526", "--quiet", "read", name}, out);
+        ::close(out);
+        ASSERT_EQ(read.status, 0) << read.err;
+        std::vector<uint8_t> expected = {'e', 'a', 'r', 'l', 'i', 'e', 'r', '\n'};
+        expected.insert(expected.end(), chip.begin(), chip.end());
+        EXPECT_EQ(CliRunner::readBytes(log), expected);
+    }
+}
+
+// Data on the standard output is checked to its close like any file: a full device or a closed
+// stream is exit 3 with the reason, for every command that prints.
+TEST(StreamTest, AStandardOutputThatCannotBeWrittenIsAFailure)
+{
+    CliRunner cli;
+    CliRunner::writeBytes(cli.chipFile("24C02"), pattern(256, 5));
+    CliRunner::writeBytes(cli.home() + "/data/kavlet/backups/24C02-20260101-120000-00000000.bin", pattern(256, 5));
+    const std::vector<std::vector<std::string>> commands = {
+        {"--device", "24C02", "dump"}, {"--device", "24C02", "read", "-"}, {"devices"}, {"backups"},
+        {"--device", "24C02", "detect"}, {"adapters"}, {"--help"}, {"--version"},
+    };
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    for (const std::vector<std::string> &command : commands) {
+        SCOPED_TRACE(command.back());
+        const CliResult onFull = cli.runWithOutput(command, full);
+        EXPECT_EQ(onFull.status, 3) << onFull.err;
+        EXPECT_TRUE(contains(onFull.err, "cannot write the standard output: No space left on device")) << onFull.err;
+        const CliResult onClosed = cli.runWithOutput(command, -1);
+        EXPECT_EQ(onClosed.status, 3) << onClosed.err;
+        EXPECT_TRUE(contains(onClosed.err, "cannot write the standard output: Bad file descriptor")) << onClosed.err;
+    }
+    ::close(full);
+    // A run that prints nothing to it does not need it.
+    EXPECT_EQ(cli.runWithOutput({"--device", "24C02", "read", "chip.bin"}, -1).status, 0);
+}
+
+// Ctrl-C and SIGTERM end every wait: for a writer or a reader of a pipe, for a terminal.
+TEST(StreamTest, ASignalEndsAWaitForAPipeOrATerminal)
+{
+    CliRunner cli;
+    ASSERT_EQ(::mkfifo(cli.path("in.pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(cli.path("out.pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(cli.path("held.pipe").c_str(), 0600), 0);
+    const int keptOpen = ::open(cli.path("held.pipe").c_str(), O_RDWR | O_CLOEXEC); // a writer that sends nothing
+    const struct {
+        std::vector<std::string> arguments;
+        int signal;
+        int input;
+    } waits[] = {
+        {{"--device", "24C02", "write", "in.pipe"}, SIGINT, -1},  // opened: no writer ever comes
+        {{"--device", "24C02", "read", "out.pipe"}, SIGTERM, -1}, // opened: no reader ever comes
+        {{"--device", "24C02", "write", "-"}, SIGTERM, keptOpen},  // open, and no byte comes
+    };
+    for (const auto &wait : waits) {
+        SCOPED_TRACE(wait.arguments[2] + " " + wait.arguments[3]);
+        const pid_t child = cli.start(wait.arguments, wait.input);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(child, wait.signal);
+        const CliResult result = cli.finishWithin(child, std::chrono::seconds(5));
+        EXPECT_EQ(result.status, 130) << result.err;
+        EXPECT_TRUE(contains(result.err, "kavlet-cli: interrupted")) << result.err;
+    }
+    ::close(keptOpen);
+
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const int typing = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(typing, 0);
+    const CliResult raw = cli.finishWithin(cli.start({"--device", "24C02", "write", "-"}, typing), std::chrono::seconds(5));
+    EXPECT_EQ(raw.status, 2);
+    EXPECT_TRUE(contains(raw.err, "the standard input is a terminal, and a raw image cannot be typed")) << raw.err;
+
+    const pid_t child = cli.start({"--device", "24C02", "--format", "ihex", "write", "-"}, typing);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(child, SIGINT);
+    const CliResult records = cli.finishWithin(child, std::chrono::seconds(5));
+    EXPECT_EQ(records.status, 130) << records.err;
+    EXPECT_TRUE(contains(records.err, "paste them, then press Ctrl-D at the start of a line (Ctrl-C stops)"))
+        << records.err;
+    ::close(typing);
+    ::close(terminal);
+    EXPECT_FALSE(std::filesystem::exists(cli.chipFile("24C02"))) << "nothing reached the chip";
 }

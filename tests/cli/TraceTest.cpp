@@ -1,4 +1,5 @@
 #include "CliRunner.h"
+#include "VcdReader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,48 +8,8 @@
 
 namespace {
 
-struct Change {
-    uint64_t time;
-    std::string wire;
-    char value;
-};
-
-// The parts of a Value Change Dump a waveform viewer needs: header keywords, the wires by
-// identifier, and the timed changes in order.
-struct Vcd {
-    std::string timescale;
-    std::map<std::string, std::string> wireById;
-    std::vector<Change> changes;
-    bool definitionsEnded = false;
-};
-
-Vcd parseVcd(const std::string &text)
-{
-    Vcd vcd;
-    std::istringstream words(text);
-    uint64_t time = 0;
-    for (std::string word; words >> word;) {
-        if (word == "$timescale") {
-            words >> vcd.timescale;
-        } else if (word == "$var") {
-            std::string type, width, id, name;
-            words >> type >> width >> id >> name;
-            EXPECT_EQ(type, "wire");
-            EXPECT_EQ(width, "1");
-            vcd.wireById[id] = name;
-        } else if (word == "$enddefinitions") {
-            vcd.definitionsEnded = true;
-        } else if (word[0] == '#') {
-            const uint64_t next = std::stoull(word.substr(1));
-            EXPECT_GE(next, time) << "time runs backwards";
-            time = next;
-        } else if (vcd.definitionsEnded && (word[0] == '0' || word[0] == '1' || word[0] == 'x')) {
-            EXPECT_TRUE(vcd.wireById.count(word.substr(1))) << word;
-            vcd.changes.push_back({time, vcd.wireById[word.substr(1)], word[0]});
-        }
-    }
-    return vcd;
-}
+using VcdReader::Change;
+using VcdReader::Vcd;
 
 // The first read of a dump: the program raises both lines, then gives START (SDA falls while
 // SCL is high) and clocks out the control byte; the chip pulls SDA low to acknowledge once
@@ -58,7 +19,7 @@ TEST(TraceTest, RecordsTheBusAsDrivenSensedAndByTheChip)
     CliRunner cli;
     const CliResult dump = cli.run({"--device", "24C02", "--trace", "bus.vcd", "--quiet", "dump"});
     ASSERT_EQ(dump.status, 0) << dump.err;
-    const Vcd vcd = parseVcd(CliRunner::readText(cli.path("bus.vcd")));
+    const Vcd vcd = VcdReader::parse(CliRunner::readText(cli.path("bus.vcd")));
 
     EXPECT_EQ(vcd.timescale, "1us");
     ASSERT_TRUE(vcd.definitionsEnded);

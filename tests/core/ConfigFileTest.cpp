@@ -89,22 +89,20 @@ TEST_F(ConfigFileTest, LoadReadsPortVersionAndAdapterKind)
         uint16_t base;
         const char *version;
         AdapterKind kind;
-        const char *unknownKind;
+        unsigned kilohertz;
     } cases[] = {
-        {nullptr, "Port2", 0x278, "1.1 1998", AdapterKind::Auto, ""},
-        {"", "Port2", 0x278, "1.1 1998", AdapterKind::Auto, ""},
-        {"[Device Port]\nPort=Port3\n", "Port3", 0x3BC, "1.1 1998", AdapterKind::Auto, ""},
-        {"[Device Port]\nPort=port3\n", "port3", 0x378, "1.1 1998", AdapterKind::Auto, ""},
-        {"[Device Port]\nPort=Port1\n", "Port1", 0x378, "1.1 1998", AdapterKind::Auto, ""},
-        {"[Device Port]\nPort=LPT9\n", "LPT9", 0x378, "1.1 1998", AdapterKind::Auto, ""},
-        {"[Version]\nVersion=2.0 beta\n", "Port2", 0x278, "2.0 beta", AdapterKind::Auto, ""},
-        {"[Adapter]\nKind=Simulator\n", "Port2", 0x278, "1.1 1998", AdapterKind::Simulator, ""},
-        {"[Adapter]\nKind=ppdev\n", "Port2", 0x278, "1.1 1998", AdapterKind::Ppdev, ""},
-        {"[Adapter]\nKind=direct\n", "Port2", 0x278, "1.1 1998", AdapterKind::Direct, ""},
-        {"[Adapter]\nKind=serial\n", "Port2", 0x278, "1.1 1998", AdapterKind::Auto, "serial"},
-        {"[Adapter]\nKind=ch341\n", "Port2", 0x278, "1.1 1998", AdapterKind::Ch341, ""},
-        {"[Adapter]\nKind=i2c-dev\nBus=4\n", "Port2", 0x278, "1.1 1998", AdapterKind::I2cDev, ""},
-        {"[Adapter]\nKind=i2c-dev\n", "Port2", 0x278, "1.1 1998", AdapterKind::Auto, "i2c-dev"},
+        {nullptr, "Port2", 0x278, "1.1 1998", AdapterKind::Auto, 100},
+        {"", "Port2", 0x278, "1.1 1998", AdapterKind::Auto, 100},
+        {"[Device Port]\nPort=Port3\n", "Port3", 0x3BC, "1.1 1998", AdapterKind::Auto, 100},
+        {"[Device Port]\nPort=port3\n", "port3", 0x378, "1.1 1998", AdapterKind::Auto, 100},
+        {"[Device Port]\nPort=Port1\n", "Port1", 0x378, "1.1 1998", AdapterKind::Auto, 100},
+        {"[Device Port]\nPort=LPT9\n", "LPT9", 0x378, "1.1 1998", AdapterKind::Auto, 100},
+        {"[Version]\nVersion=2.0 beta\n", "Port2", 0x278, "2.0 beta", AdapterKind::Auto, 100},
+        {"[Adapter]\nKind=Simulator\n", "Port2", 0x278, "1.1 1998", AdapterKind::Simulator, 100},
+        {"[Adapter]\nKind=ppdev\n", "Port2", 0x278, "1.1 1998", AdapterKind::Ppdev, 100},
+        {"[Adapter]\nKind=direct\n", "Port2", 0x278, "1.1 1998", AdapterKind::Direct, 100},
+        {"[Adapter]\nKind=ch341\nSpeed=400\n", "Port2", 0x278, "1.1 1998", AdapterKind::Ch341, 400},
+        {"[Adapter]\nKind=i2c-dev\nBus=4\n", "Port2", 0x278, "1.1 1998", AdapterKind::I2cDev, 100},
     };
     for (const auto &c : cases) {
         std::filesystem::remove_all(folder_.file("config"));
@@ -116,19 +114,55 @@ TEST_F(ConfigFileTest, LoadReadsPortVersionAndAdapterKind)
         EXPECT_EQ(ConfigFile::portBaseFor(values.portName), c.base) << label;
         EXPECT_EQ(values.versionText, c.version) << label;
         EXPECT_EQ(values.adapter.kind, c.kind) << label;
-        EXPECT_EQ(values.unknownAdapterKind, c.unknownKind) << label;
+        EXPECT_EQ(values.adapter.kilohertz, c.kilohertz) << label;
+        EXPECT_EQ(values.problem, "") << label;
         EXPECT_EQ(std::filesystem::exists(iniPath()), c.file != nullptr) << label;
     }
     EXPECT_FALSE(std::filesystem::exists(folder_.file("Kavlet.INI")));
+}
+
+// A setting that cannot be understood never turns quietly into the automatic choice: the problem
+// names the file, the line and what the key takes; the port and version are still read.
+TEST_F(ConfigFileTest, AnAdapterSettingThatCannotBeUnderstoodIsAProblemWithItsLine)
+{
+    const struct {
+        const char *file;
+        const char *problem; // after "<path>"
+    } cases[] = {
+        {"[Device Port]\nPort=Port3\n\n[Adapter]\nKind=ch341a\n",
+         ", line 5: Kind=ch341a names no adapter; it takes auto, ppdev, direct, ch341, ch341:LOCATION, i2c-dev:N, "
+         "simulator, simulator:ch341 or simulator:i2c-dev (or Kind=i2c-dev with Bus=N)"},
+        {"[Device Port]\nPort=Port3\n[Adapter]\nKind=i2c-dev\n",
+         ", line 4: Kind=i2c-dev needs Bus=N, the N of /dev/i2c-N, on a line of its own"},
+        {"[Device Port]\nPort=Port3\n[Adapter]\nKind=i2c-dev\nBus=one\n",
+         ", line 5: Bus=one is not a bus number; it takes N of /dev/i2c-N (0, 1, 2 ...)"},
+        {"[Device Port]\nPort=Port3\n[Adapter]\nKind=ch341\nBus=1\n", ", line 5: Bus=1 is only for Kind=i2c-dev"},
+        {"[Device Port]\nPort=Port3\n[Adapter]\nKind=ch341\n  Speed = 37\n",
+         ", line 5: Speed=37 is not a CH341A bus clock; it takes 20, 100, 400 or 750 (kHz)"},
+        {"[Device Port]\nPort=Port3\n[Adapter]\nKnid=simulator\n",
+         ", line 4: [Adapter] has no key Knid; it takes Kind, Bus and Speed"},
+    };
+    for (const auto &c : cases) {
+        writeIni(c.file);
+        const ConfigValues values = ConfigFile::load();
+        EXPECT_EQ(values.problem, iniPath() + c.problem) << c.file;
+        EXPECT_EQ(values.adapter.kind, AdapterKind::Auto) << c.file;
+        EXPECT_EQ(values.portName, "Port3") << c.file;
+    }
+
+    // Unreadable for root too: a folder where the file should be.
+    std::filesystem::remove(iniPath());
+    std::filesystem::create_directories(iniPath());
+    EXPECT_EQ(ConfigFile::load().problem, "cannot read '" + iniPath() + "': Is a directory");
 }
 
 // The adapter dialog's choice: Kind, with Bus for a Linux I2C bus and Speed for a CH341A; the
 // port, the version and anything else the user wrote stay.
 TEST_F(ConfigFileTest, SaveAdapterWritesItsKeysAndKeepsTheRest)
 {
-    writeIni("[Device Port]\nPort=Port3\n\n[Adapter]\nKind=simulator\nNote=mine\n");
+    writeIni("[Device Port]\nPort=Port3\n\n[Mine]\nNote=mine\n\n[Adapter]\nKind=simulator\n");
     ConfigFile::saveAdapter({AdapterKind::I2cDev, 7, {}, 100});
-    EXPECT_EQ(readText(iniPath()), "[Device Port]\nPort=Port3\n\n[Adapter]\nKind=i2c-dev\nNote=mine\nBus=7\n");
+    EXPECT_EQ(readText(iniPath()), "[Device Port]\nPort=Port3\n\n[Mine]\nNote=mine\n\n[Adapter]\nKind=i2c-dev\nBus=7\n");
     EXPECT_EQ(ConfigFile::load().adapter.bus, 7);
 
     ConfigFile::saveAdapter({AdapterKind::Ch341, -1, "bus 1 port 4", 400});

@@ -4,10 +4,13 @@
 #include "TempFolder.h"
 #include "TestFiles.h"
 #include "WorkFileLocation.h"
+#include "../Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
@@ -109,4 +112,49 @@ TEST_F(FileIoTest, TheWorkingFileMovesToTheCacheWhenTheFolderTakesNoFiles)
     fs::current_path("/proc/self");
     EXPECT_EQ(WorkFileLocation::path(), cache);
     EXPECT_TRUE(fs::is_directory(WorkFileLocation::cacheFolder()));
+}
+
+// A cache folder that cannot be made is said with its reason (a read-only home), not later as
+// "No such file or directory" for the file in it.
+TEST_F(FileIoTest, AWorkingFileFolderThatCannotBeMadeSaysWhy)
+{
+    fs::create_directory("home");
+    fs::permissions("home", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
+                                | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    Unprivileged::openToOthers(folder_.path());
+    const std::string cache = folder_.file("home/.cache");
+    const std::string message = Unprivileged::run([&] {
+        const char *previous = std::getenv("XDG_CACHE_HOME");
+        const std::string saved = previous ? previous : "";
+        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        fs::current_path("/proc/self"); // takes no new files
+        const std::string error = errorOf([] { WorkFileLocation::path(); });
+        fs::current_path(folder_.path());
+        if (previous)
+            ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+        else
+            ::unsetenv("XDG_CACHE_HOME");
+        return error;
+    });
+    EXPECT_EQ(message, "cannot make the folder '" + cache + "/kavlet' for the working file: Permission denied");
+}
+
+// The process's own streams by any of their names: written through the descriptor, never
+// replaced, whatever lies behind it.
+TEST_F(FileIoTest, OwnStreamNamesAreWrittenThroughTheirDescriptor)
+{
+    writeFile("log.txt", {'a'});
+    const int log = ::open("log.txt", O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(log, 0);
+    fs::create_symlink("/proc/self/fd/" + std::to_string(log), "link");
+    for (const std::string &name : {"/dev/fd/" + std::to_string(log), "/proc/" + std::to_string(::getpid()) + "/fd/"
+                                       + std::to_string(log), std::string("link")}) {
+        SCOPED_TRACE(name);
+        OutputFile(name).commit({'b'});
+        EXPECT_TRUE(contains(errorOf([&] { OutputFile(name, OutputFile::Targets::RegularOnly); }),
+                             "it is not a regular file"));
+    }
+    ::close(log);
+    EXPECT_EQ(contents("log.txt"), (std::vector<uint8_t>{'a', 'b', 'b', 'b'}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"link", "log.txt"})) << "nothing beside it";
 }

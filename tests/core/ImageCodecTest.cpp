@@ -70,14 +70,14 @@ TEST(ImageCodecTest, IntelHexUpperAddressRecordsReachPast64K)
     EXPECT_EQ(ImageCodec::decode(bytesOf(segment), ImageFormat::IntelHex, "image.hex"), expected);
 }
 
-TEST(ImageCodecTest, IntelHexIgnoresStartAddressesLineEndsCaseAndWhatFollowsTheEnd)
+TEST(ImageCodecTest, IntelHexIgnoresStartAddressesLineEndsCaseAndAByteOrderMark)
 {
-    const std::string file = "\r\n"
+    const std::string file = "\xEF\xBB\xBF\r\n"
                              "  :0400000300001234B3\r\n"
                              ":02000000dead73\r\n"
                              ":0400000500001234B1 \r\n"
                              ":00000001FF\r\n"
-                             "anything at all\n";
+                             "\r\n";
     EXPECT_EQ(ImageCodec::decode(bytesOf(file), ImageFormat::IntelHex, "image.hex"),
               (std::vector<uint8_t>{0xDE, 0xAD}));
     EXPECT_TRUE(ImageCodec::decode(bytesOf(":00000001FF"), ImageFormat::IntelHex, "image.hex").empty());
@@ -93,11 +93,10 @@ TEST(ImageCodecTest, SRecordsOfEveryAddressWidth)
                              "S70500000000FA\n";
     EXPECT_EQ(ImageCodec::decode(bytesOf(file), ImageFormat::SRecord, "image.s19"),
               imageWith(0x10003, {{0x10, {1, 2, 3, 4}}, {0x10000, {0x55, 0x66, 0x77}}}));
-}
-
-TEST(ImageCodecTest, SRecordsNeedNoEndRecord)
-{
-    EXPECT_EQ(ImageCodec::decode(bytesOf("S107001001020304DE\n"), ImageFormat::SRecord, "image.s19"),
+    // A byte-order mark before the first record, a record repeating what is there, and a count
+    // record to close the file where there is no start address, as srec_cat writes it.
+    EXPECT_EQ(ImageCodec::decode(bytesOf("\xEF\xBB\xBFS107001001020304DE\nS10500120304E1\nS5030002FA\n"),
+                                 ImageFormat::SRecord, "image.s19"),
               imageWith(0x14, {{0x10, {1, 2, 3, 4}}}));
 }
 
@@ -135,12 +134,29 @@ TEST(ImageCodecTest, ErrorsNameTheFileAndTheLine)
         {ImageFormat::SRecord, "S4030000FC\n", {}, "image.hex: line 1: unknown record type S4"},
         {ImageFormat::SRecord, "S10700100102030405DE\n", {},
          "image.hex: line 1: the record's count does not match its bytes"},
-        {ImageFormat::SRecord, "S804000000FB\nS3030000FC\n", {},
+        {ImageFormat::SRecord, "S00600004844521B\nS3030000FC\nS804000000FB\n", {},
          "image.hex: line 2: the record's count does not match its bytes"},
         {ImageFormat::SRecord, "S107001001020304DE\nS5030002FA\n", {},
          "image.hex: line 2: the count record says 2 data records, the file has 1 before it"},
         {ImageFormat::SRecord, "S00600004844521B\nS11300F8000102030405060708090A0B0C0D0E0F7C\n", 256,
          "image.hex: line 2: data reaches address 0107, past the 256 bytes available"},
+        // Not whole: cut short, joined, contradicting itself.
+        {ImageFormat::SRecord, "S107001001020304DE\n", {},
+         "image.hex: no end record (S7, S8 or S9) and no count record (S5, S6) after the last data; "
+         "the file may be cut short"},
+        {ImageFormat::SRecord, "S107001001020304DE\nS5030001FB\nS107001001020304DE\n", {},
+         "image.hex: no end record (S7, S8 or S9) and no count record (S5, S6) after the last data; "
+         "the file may be cut short"},
+        {ImageFormat::SRecord, "S107001001020304DE\nS9030000FC\n\nS1050012AABB83\nS9030000FC\n", {},
+         "image.hex: line 4: more records after the end record (S9) on line 2 (two files joined into one?)"},
+        {ImageFormat::SRecord, "S107001001020304DE\nS1050012AABB83\nS9030000FC\n", {},
+         "image.hex: line 2: address 0012 is given AA here and 03 by an earlier record"},
+        {ImageFormat::IntelHex, ":0400100001020304E2\n:00000001FF\n:02001200AABB87\n:00000001FF\n", {},
+         "image.hex: line 3: more records after the end-of-file record on line 2 (two files joined into one?)"},
+        {ImageFormat::IntelHex, ":00000001FF\nanything at all\n", {},
+         "image.hex: line 2: more records after the end-of-file record on line 1 (two files joined into one?)"},
+        {ImageFormat::IntelHex, ":0400100001020304E2\n:020012000304E5\n:02001200AABB87\n:00000001FF\n", {},
+         "image.hex: line 3: address 0012 is given AA here and 03 by an earlier record"},
     };
     for (const ErrorCase &c : cases)
         EXPECT_EQ(decodeError(c.format, c.file, c.limit), c.message) << c.file;

@@ -3,6 +3,7 @@
 #include "I2cDevProbe.h"
 #include "I2cError.h"
 #include "SimByteBus.h"
+#include "../Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -352,21 +353,27 @@ TEST_F(FakeI2cTree, OpeningAMissingNodeSaysWhatToDo)
     EXPECT_FALSE(master.isOpen());
 }
 
+// Root opens any file: as root, the node is root's in the group of nobody, and nobody opens it.
 TEST_F(FakeI2cTree, OpeningANodeWithoutAccessNamesItsGroup)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root opens any file";
     addBus(1, "i2c-gpio1");
     fs::permissions(node(1), fs::perms::none);
+    Unprivileged::openToOthers(root);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(node(1).c_str(), 0, Unprivileged::nobody().gid), 0);
+    }
     struct stat info {};
     ASSERT_EQ(::stat(node(1).c_str(), &info), 0);
     ASSERT_NE(info.st_gid, 0u) << "a node of root's group takes another remedy";
     const struct group *owner = ::getgrgid(info.st_gid);
     const std::string group = owner ? owner->gr_name : std::to_string(info.st_gid);
 
-    I2cDevMaster master(1, dev, sys);
-    EXPECT_EQ(messageOf([&] { master.open(); }),
-              "permission denied on " + node(1).string() + ": add your user to the group " + group + " and log in again");
+    const std::string message = Unprivileged::run([&] {
+        I2cDevMaster master(1, dev, sys);
+        return messageOf([&] { master.open(); });
+    });
+    EXPECT_EQ(message, "permission denied on " + node(1).string() + ": add your user to the group " + group
+                           + " and log in again");
 }
 
 TEST_F(FakeI2cTree, AFileThatIsNoI2cNodeIsRefused)
