@@ -5,6 +5,7 @@
 #include "ChipAccess.h"
 #include "CliOptions.h"
 #include "DeviceCatalogue.h"
+#include "I2cDevMaster.h"
 #include "SharedState.h"
 #include "SimulatedAdapter.h"
 #include "UsageError.h"
@@ -51,6 +52,10 @@ void CliSession::chooseAdapter(const CliOptions &options, const AdapterSetting &
                                std::ostream &err)
 {
     adapter_ = AdapterChooser().choose(setting, base, socket_);
+    if (options.force) {
+        if (const auto i2cDev = std::dynamic_pointer_cast<I2cDevMaster>(adapter_.master))
+            i2cDev->forceDriverOwned([&err](const std::string &note) { err << "kavlet-cli: " << note << '\n'; });
+    }
     std::string status = adapter_.statusText;
     if (adapter_.simulated && options.device) {
         socket_.insert(*options.device);

@@ -4,6 +4,7 @@
 #include "I2cMaster.h"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 #include <vector>
 
@@ -31,7 +32,7 @@ void EepromProtocol::read(uint32_t address, uint8_t *data, std::size_t count)
         uint8_t word[2];
         I2cMessage messages[] = {{type_.busAddress(address), false, word, wordAddress(address, word)},
                                  {type_.busAddress(address), true, data, piece}};
-        master_.transfer(messages, 2);
+        transferWhenReady(messages, 2);
         address += static_cast<uint32_t>(piece);
         data += piece;
         count -= piece;
@@ -48,7 +49,7 @@ void EepromProtocol::write(uint32_t address, const uint8_t *data, std::size_t co
     std::copy_n(data, count, bytes.begin() + static_cast<std::ptrdiff_t>(wordBytes));
     bytes.resize(wordBytes + count);
     I2cMessage message{type_.busAddress(address), false, bytes.data(), bytes.size()};
-    master_.transfer(&message, 1);
+    transferWhenReady(&message, 1);
     waitUntilReady(address);
 }
 
@@ -57,6 +58,9 @@ std::chrono::microseconds EepromProtocol::pollDeadline() const
     return std::max(type_.writeCycle * 4, std::chrono::microseconds(20000));
 }
 
+// Drivers report a chip busy with its write cycle in their own way (ENXIO, EREMOTEIO, EIO,
+// ETIMEDOUT, EAGAIN …): as the kernel's at24 driver does, any failure counts as "still busy"
+// until the deadline, and the last one is reported then.
 void EepromProtocol::waitUntilReady(uint32_t address)
 {
     const std::chrono::microseconds deadline = master_.elapsed() + pollDeadline();
@@ -71,8 +75,36 @@ void EepromProtocol::waitUntilReady(uint32_t address)
             if (master_.elapsed() >= deadline)
                 throw NoAcknowledge(refused.address(), std::string(refused.what()) + ", still "
                                     + std::to_string(pollDeadline().count() / 1000) + " ms after a write");
+        } catch (const I2cError &failed) {
+            if (master_.elapsed() >= deadline)
+                throw I2cError(std::string(failed.what()) + ", still "
+                               + std::to_string(pollDeadline().count() / 1000) + " ms after a write");
         }
         master_.pause(kPollInterval);
+    }
+}
+
+// A chip that is silent may be finishing a write cycle begun just before (by the run before
+// this one): it is called absent only when it stays silent past the write-cycle deadline, and
+// then with the last failure.
+void EepromProtocol::transferWhenReady(I2cMessage *messages, std::size_t count)
+{
+    try {
+        master_.transfer(messages, count);
+        return;
+    } catch (const I2cError &) {
+        const std::chrono::microseconds deadline = master_.elapsed() + pollDeadline();
+        std::exception_ptr last = std::current_exception();
+        while (master_.elapsed() < deadline) {
+            master_.pause(kPollInterval);
+            try {
+                master_.transfer(messages, count);
+                return;
+            } catch (const I2cError &) {
+                last = std::current_exception();
+            }
+        }
+        std::rethrow_exception(last);
     }
 }
 
