@@ -23,7 +23,7 @@ struct Run {
 Run readAll(const std::function<int(Ch341aMaster &, const SimChip &)> &readChip)
 {
     auto bus = std::make_shared<SimByteBus>();
-    SimChip *chip = bus->insertChip(SimChip::create(EepromTypes::byName("24C16")));
+    SimChip *chip = bus->insertChip(SimChip::create("24C16"));
     for (std::size_t a = 0; a < chip->size(); ++a)
         chip->setByte(a, static_cast<uint8_t>(a * 7 + 3));
     auto far = std::make_shared<SimCh341a>(bus);

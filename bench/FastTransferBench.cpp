@@ -72,7 +72,7 @@ bool report(const char *what, double ratio, double goal, bool atMost)
 int main()
 {
     auto adapter = std::make_shared<SimulatedAdapter>(0x378);
-    SimChip *chip = adapter->insertChip(EepromTypes::byName("24C16"));
+    SimChip *chip = adapter->insertChip("24C16");
     PortIO.setBackend(adapter);
     DataPort = 0x378;
     StatusPort = 0x379;

@@ -30,7 +30,7 @@ double simWriteNanoseconds(SimulatedAdapter &adapter)
 int main()
 {
     auto adapter = std::make_shared<SimulatedAdapter>(0x378);
-    SimChip *chip = adapter->insertChip(EepromTypes::byName("24C16"));
+    SimChip *chip = adapter->insertChip("24C16");
     for (std::size_t a = 0; a < chip->size(); ++a)
         chip->setByte(a, static_cast<uint8_t>(a * 7));
     PortIO.setBackend(adapter);

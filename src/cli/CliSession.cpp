@@ -6,6 +6,7 @@
 #include "CliOptions.h"
 #include "DeviceCatalogue.h"
 #include "FileOps.h"
+#include "I2cDevMaster.h"
 #include "IoError.h"
 #include "SharedState.h"
 #include "SimulatedAdapter.h"
@@ -76,6 +77,10 @@ void CliSession::chooseAdapter(const CliOptions &options, const AdapterSetting &
                                        options.adapter ? AdapterChooser::Origin::CommandLine
                                                        : AdapterChooser::Origin::Settings,
                                        AdapterChooser::WhenNoneFound::Fail);
+    if (options.force) {
+        if (const auto i2cDev = std::dynamic_pointer_cast<I2cDevMaster>(adapter_.master))
+            i2cDev->forceDriverOwned([&err](const std::string &note) { err << "kavlet-cli: " << note << '\n'; });
+    }
     std::string status = adapter_.statusText;
     if (adapter_.simulated && options.device) {
         socket_.insert(*options.device);

@@ -129,14 +129,19 @@ int KavletCli::detect(const CliOptions &options, std::ostream &out, std::ostream
 
 void KavletCli::printDevices(std::ostream &out)
 {
-    out << "Name       Bytes  Page  Address bytes  Write cycle  Family\n";
+    out << "Name        Bytes  Page  Address bytes  Write cycle  Family  Blocks at\n";
     for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
         const EepromType &type = *entry.type;
         char line[96];
-        std::snprintf(line, sizeof line, "%-8s  %6u  %4u  %13u  %8.0f ms  %s%s\n", entry.name.c_str(), type.size,
+        std::snprintf(line, sizeof line, "%-9s  %6u  %4u  %13u  %8.0f ms  %-6s ", entry.name.c_str(), type.size,
                       type.pageWrites() ? type.pageSize : 1u, type.addressBytes, type.writeCycle.count() / 1000.0,
-                      type.family == EepromFamily::Sda ? "SDA" : "24C", type.alias ? (std::string(", also sold as ") + type.alias).c_str() : "");
+                      type.family == EepromFamily::Sda ? "SDA" : "24C");
         out << line;
+        for (const uint8_t address : ChipDetector::addressesOf(type))
+            out << " 0x" << hexDigits(address, 2);
+        for (std::size_t i = 0; i < type.aliases.size(); ++i)
+            out << (i == 0 ? "; also sold as " : ", ") << type.aliases[i];
+        out << '\n';
     }
 }
 
@@ -211,6 +216,7 @@ void KavletCli::printHelp(std::ostream &out)
            "                 and page writes the 24C family takes by default\n"
            "  --format FMT   raw, ihex or srec for FILE, whatever its suffix\n"
            "  --no-backup    change the chip without keeping a backup first\n"
+           "  --force        use a chip at an address a kernel driver owns (at24, ee1004), for this run\n"
            "  --trace FILE   record SCL and SDA of the whole run as a Value Change Dump (.vcd)\n"
            "  --quiet, -q    print nothing but errors and the data asked for\n"
            "  --help, -h     show this text\n"

@@ -1,5 +1,6 @@
 #include "ChipDetector.h"
 
+#include "HexDigits.h"
 #include "I2cError.h"
 #include "I2cMaster.h"
 
@@ -8,13 +9,15 @@
 
 namespace {
 
-// The width test reads this much from the start: no more than the smallest chip holds, so no
-// read of it wraps.
-constexpr std::size_t kWidthSpan = 128;
-// The bytes compared with the start of the memory where a type would end.
-constexpr std::size_t kWindow = 32;
-// How much of the start is searched for the window most worth recognising.
-constexpr std::size_t kStartSpan = 256;
+using Devices = ChipDetection::Devices;
+using Bytes = std::vector<uint8_t>;
+
+// The bytes compared at a time: enough that a match by chance is out of the question once
+// they hold a few different values.
+constexpr std::size_t kWindow = 16;
+// What a one-byte chip shows of each block, and what a two-byte chip's reads start with.
+constexpr std::size_t kBlock = 256;
+constexpr uint32_t kTwoByteBlock = 0x10000;
 
 std::vector<const EepromType *> typesAt(const std::vector<uint8_t> &answering)
 {
@@ -28,24 +31,57 @@ std::vector<const EepromType *> typesAt(const std::vector<uint8_t> &answering)
     return types;
 }
 
-std::size_t distinctValues(const uint8_t *bytes, std::size_t count)
+void keepOnly(std::vector<const EepromType *> &types, unsigned addressBytes, std::optional<uint32_t> size)
 {
-    return std::set<uint8_t>(bytes, bytes + count).size();
+    types.erase(std::remove_if(types.begin(), types.end(),
+                               [&](const EepromType *type) {
+                                   return type->addressBytes != addressBytes || (size && type->size != *size);
+                               }),
+                types.end());
 }
 
-// Where in the start, from first on, the window holds the most distinct values: the least
-// likely to match other bytes by chance.
-std::size_t liveliestWindow(const std::vector<uint8_t> &start, std::size_t first, std::size_t span)
+std::size_t distinctValues(const Bytes &bytes, std::size_t at, std::size_t count)
+{
+    return std::set<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(at + count)).size();
+}
+
+// Where in bytes, between first and last, the count bytes from there hold the most distinct
+// values: the least likely to match other bytes by chance.
+std::size_t liveliest(const Bytes &bytes, std::size_t first, std::size_t last, std::size_t count)
 {
     std::size_t best = first;
-    for (std::size_t at = first + 1; at + kWindow <= span; ++at) {
-        if (distinctValues(&start[at], kWindow) > distinctValues(&start[best], kWindow))
+    for (std::size_t at = first + 1; at <= last; ++at) {
+        if (distinctValues(bytes, at, count) > distinctValues(bytes, best, count))
             best = at;
     }
     return best;
 }
 
+Bytes slice(const Bytes &bytes, std::size_t at, std::size_t count = kWindow)
+{
+    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
+}
+
+std::string addressList(const std::vector<uint8_t> &addresses)
+{
+    std::string text;
+    for (const uint8_t address : addresses)
+        text += (text.empty() ? "0x" : ", 0x") + hexDigits(address, 2);
+    return text;
+}
+
 } // namespace
+
+bool ChipDetection::sure() const
+{
+    if (!addressBytes || !size || devices != Devices::One || fitting.empty() || !lookalikes.empty())
+        return false;
+    return std::all_of(fitting.begin(), fitting.end(), [this](const EepromType *type) {
+        return type->pageSize == fitting.front()->pageSize
+               && ChipDetector::addressesOf(*type) == ChipDetector::addressesOf(*fitting.front());
+    });
+}
 
 ChipDetector::ChipDetector(I2cMaster &master) : master_(master)
 {
@@ -60,120 +96,268 @@ std::vector<uint8_t> ChipDetector::addressesOf(const EepromType &type)
     return addresses;
 }
 
+// Four times the longest write cycle of any type, as the writes themselves allow.
+std::chrono::microseconds ChipDetector::writeCycleDeadline()
+{
+    std::chrono::microseconds longest{0};
+    for (const EepromType &type : EepromTypes::all())
+        longest = std::max(longest, type.writeCycle);
+    return std::max(longest * 4, std::chrono::microseconds(20000));
+}
+
 ChipDetection ChipDetector::detect()
 {
     ChipDetection detection;
+    detection.answering = answeringAddresses();
+    if (detection.empty()) {
+        // A chip still writing what the run before sent it acknowledges nothing for a while.
+        detection.waitedForWriteCycle = true;
+        const std::chrono::microseconds deadline = master_.elapsed() + writeCycleDeadline();
+        while (detection.empty() && master_.elapsed() < deadline) {
+            master_.pause(std::chrono::microseconds(500));
+            detection.answering = answeringAddresses();
+        }
+        if (detection.empty())
+            return detection;
+        // The cycle ended part way through that round: the addresses before it were still silent.
+        detection.answering = answeringAddresses();
+    }
+    detection.fitting = typesAt(detection.answering);
+    detection.devices = detection.answering.size() == 1 ? Devices::One : Devices::Unknown;
+    measureWidth(detection);
+    if (detection.width == ChipDetection::Width::One) {
+        measureOneByteChip(detection);
+    } else if (detection.width == ChipDetection::Width::NotOne) {
+        measureTwoByteChip(detection);
+    } else {
+        detection.sizeFinding = ChipDetection::Size::NoWidth;
+        findLookalikes(detection, {});
+    }
+    return detection;
+}
+
+std::vector<uint8_t> ChipDetector::answeringAddresses()
+{
+    std::vector<uint8_t> answering;
     for (uint8_t address = kFirstAddress; address <= kLastAddress; ++address) {
         if (answers(address))
-            detection.answering.push_back(address);
+            answering.push_back(address);
     }
-    if (detection.empty())
-        return detection;
-    detection.fitting = typesAt(detection.answering);
-    measureWidth(detection);
-    measureSize(detection);
-    return detection;
+    return answering;
 }
 
 // A read of one byte from wherever the chip's pointer is: it changes nothing, where a write of
 // nothing (the usual probe) could start a write cycle on some chips.
 bool ChipDetector::answers(uint8_t address)
 {
-    uint8_t value = 0;
-    I2cMessage message{address, true, &value, 1};
     try {
-        master_.transfer(&message, 1);
+        readOn(address, 1);
         return true;
     } catch (const NoAcknowledge &) {
         return false;
     }
 }
 
-// The word address goes out as a write followed by a repeated START, never a STOP: these chips
-// commit written data only at a STOP, so a second word-address byte that a one-byte chip takes
-// as data is dropped with the repeated START, and nothing reaches the memory.
-std::vector<uint8_t> ChipDetector::readAt(uint8_t address, uint32_t word, unsigned wordBytes, std::size_t count)
+// One word-address byte, then the read. A chip with one address byte takes it as its pointer;
+// a chip with two takes it as the high half and drops it at the START (or STOP, on adapters
+// without a repeated START) that follows, as nothing was written after a whole address.
+std::vector<uint8_t> ChipDetector::readFrom(uint8_t address, uint8_t word, std::size_t count)
 {
-    uint8_t wordAddress[2] = {static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
-    std::vector<uint8_t> bytes(count);
-    I2cMessage messages[] = {{address, false, wordBytes == 2 ? wordAddress : wordAddress + 1, wordBytes},
-                             {address, true, bytes.data(), count}};
+    Bytes bytes(count);
+    I2cMessage messages[] = {{address, false, &word, 1}, {address, true, bytes.data(), count}};
     master_.transfer(messages, 2);
     return bytes;
 }
 
-// With the right number of word-address bytes, a read from inside the start gives what a read
-// from the start gave there. With too many, the last one is taken as data: the read starts
-// where the one from the start did (or a byte on), not inside. With too few, the chip still
-// waits for the rest of its address and reads on from wherever its pointer was. The window read
-// is the liveliest of the start, and not at its first byte, so neither of those can match it
-// unless the bytes repeat. A chip that refuses a byte of either read has said no as well.
-bool ChipDetector::landsWhereSent(uint8_t address, unsigned wordBytes)
+// Reads on from the chip's own pointer, in pieces the adapter carries.
+std::vector<uint8_t> ChipDetector::readOn(uint8_t address, std::size_t count)
 {
-    try {
-        const std::vector<uint8_t> start = readAt(address, 0, wordBytes, kWidthSpan);
-        const std::size_t at = liveliestWindow(start, 1, kWidthSpan);
-        const std::vector<uint8_t> window = readAt(address, static_cast<uint32_t>(at), wordBytes, kWindow);
-        return std::equal(window.begin(), window.end(), start.begin() + static_cast<std::ptrdiff_t>(at));
-    } catch (const NoAcknowledge &) {
-        return false;
+    Bytes bytes(count);
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t piece = std::min(count - done, master_.maxReadLength());
+        I2cMessage message{address, true, bytes.data() + done, piece};
+        master_.transfer(&message, 1);
+        done += piece;
     }
+    return bytes;
 }
 
+// With one word-address byte, a read from inside the start gives what a read from the start
+// gave there; a chip that wants two reads on from wherever its pointer was. The window is the
+// liveliest of the start and not at its first byte, so the second cannot match it by chance.
 void ChipDetector::measureWidth(ChipDetection &detection)
 {
     const uint8_t address = detection.answering.front();
-    // Two first: on a two-byte chip its reads leave the pointer inside the start, where the
-    // one-byte reads that follow then read on from.
-    const bool two = landsWhereSent(address, 2);
-    const bool one = landsWhereSent(address, 1);
-    if (one != two) {
-        detection.width = ChipDetection::Width::Measured;
-        detection.addressBytes = one ? 1 : 2;
-        detection.fitting.erase(std::remove_if(detection.fitting.begin(), detection.fitting.end(),
-                                               [&](const EepromType *type) {
-                                                   return type->addressBytes != *detection.addressBytes;
-                                               }),
-                                detection.fitting.end());
-    } else {
-        detection.width = one ? ChipDetection::Width::Undecided : ChipDetection::Width::Inconsistent;
+    const Bytes start = readFrom(address, 0, 128);
+    const std::size_t at = liveliest(start, 1, start.size() - kWindow, kWindow);
+    if (distinctValues(start, at, kWindow) < 2) {
+        detection.width = ChipDetection::Width::Undecided;
+        return;
     }
+    const Bytes window = readFrom(address, static_cast<uint8_t>(at), kWindow);
+    // A chip that wants two bytes read both from where its pointer stood: one run of its memory.
+    widthReads_ = start;
+    widthReads_.insert(widthReads_.end(), window.begin(), window.end());
+    const bool lands = window == slice(start, at);
+    detection.width = lands ? ChipDetection::Width::One : ChipDetection::Width::NotOne;
+    detection.addressBytes = lands ? 1 : 2;
 }
 
-// Chips roll a sequential read over from their last byte to their first: read across where each
-// fitting type would end and compare what follows with the start. The window of the start that
-// is compared is the one with the most distinct values, inside the smallest fitting type.
-void ChipDetector::measureSize(ChipDetection &detection)
+// One address pointer serves every block of a chip. Set the first address's pointer, read at
+// the other address, then read on at the first: if the other read moved the pointer, it is the
+// same device (another block of it, or the same block answering there too).
+Devices ChipDetector::sharesPointer(const std::vector<uint8_t> &answering, const Bytes &known, std::size_t at,
+                                    uint8_t address)
 {
-    if (!detection.addressBytes) {
-        detection.sizeFinding = ChipDetection::Size::NoWidth;
-        return;
+    const Bytes unmoved = slice(known, at);
+    const Bytes moved = slice(known, at + kWindow);
+    readOn(address, kWindow);
+    const Bytes read = readOn(answering.front(), kWindow);
+    if (unmoved == moved || distinctValues(known, at, 2 * kWindow) < 2)
+        return Devices::Unknown;
+    return read == unmoved ? Devices::Several : Devices::One;
+}
+
+void ChipDetector::measureOneByteChip(ChipDetection &detection)
+{
+    const std::vector<uint8_t> &answering = detection.answering;
+    std::vector<Bytes> blocks;
+    for (const uint8_t address : answering)
+        blocks.push_back(readFrom(address, 0, kBlock));
+    const Bytes &first = blocks.front();
+
+    // The first address's pointer is set to where the next two windows differ most.
+    const std::size_t at = liveliest(first, 0, kBlock - 3 * kWindow, 3 * kWindow);
+    detection.devices = Devices::One;
+    for (std::size_t i = 1; i < answering.size() && detection.devices != Devices::Several; ++i) {
+        readFrom(answering.front(), static_cast<uint8_t>(at), kWindow);
+        const Devices shared = sharesPointer(answering, first, at + kWindow, answering[i]);
+        if (shared != Devices::One)
+            detection.devices = shared;
     }
-    if (detection.fitting.empty()) {
-        detection.sizeFinding = ChipDetection::Size::NoType;
-        return;
+
+    // A 128-byte block repeats in a read of 256.
+    const bool halvesAlike = slice(first, 0, 128) == slice(first, 128, 128);
+    const bool uniform = distinctValues(first, 0, kBlock) < 2;
+    const std::optional<uint32_t> blockBytes = uniform ? std::nullopt : std::optional<uint32_t>(halvesAlike ? 128 : 256);
+
+    if (detection.devices == Devices::Several) {
+        detection.fitting = typesAt({answering.front()});
+        detection.size = blockBytes;
+    } else if (answering.size() == 1) {
+        detection.size = blockBytes;
+    } else if (detection.devices == Devices::One) {
+        detection.size = static_cast<uint32_t>(answering.size() * kBlock);
     }
-    const unsigned wordBytes = *detection.addressBytes;
-    const std::vector<uint8_t> start = readAt(detection.answering.front(), 0, wordBytes, kStartSpan);
-    const std::size_t span = std::min<std::size_t>(kStartSpan, detection.fitting.front()->size);
-    const std::size_t window = liveliestWindow(start, 0, span);
-    if (distinctValues(&start[window], kWindow) < 2) {
+    findLookalikes(detection, blocks);
+    const bool repeating = detection.devices == Devices::One && !detection.lookalikes.empty();
+    if (repeating)
+        detection.size.reset();
+    keepOnly(detection.fitting, 1, detection.size);
+    if (repeating)
+        detection.sizeFinding = ChipDetection::Size::Repeating;
+    else if (uniform)
         detection.sizeFinding = ChipDetection::Size::UniformStart;
+    else if (!detection.size)
+        detection.sizeFinding = ChipDetection::Size::NoWrap;
+    else
+        detection.sizeFinding = detection.fitting.empty() ? ChipDetection::Size::NoType : ChipDetection::Size::Measured;
+}
+
+// The reads of a two-byte chip cannot be aimed without sending two address bytes, so they run
+// on from where the pointer stands until they come round to what they started with: that is
+// the size of the memory behind the address.
+void ChipDetector::measureTwoByteChip(ChipDetection &detection)
+{
+    const std::vector<uint8_t> &answering = detection.answering;
+    const uint8_t address = answering.front();
+    // The width test's reads went on from the pointer; this goes on from where they ended. Had
+    // the chip moved its pointer for the half address, nothing below would match: not measured.
+    Bytes start = widthReads_;
+    const Bytes more = readOn(address, kBlock - start.size());
+    start.insert(start.end(), more.begin(), more.end());
+    const std::size_t at = liveliest(start, 0, kBlock - 8 * kWindow, 4 * kWindow);
+    if (distinctValues(start, at, kWindow) < 2) {
+        detection.sizeFinding = ChipDetection::Size::UniformStart;
+        keepOnly(detection.fitting, 2, std::nullopt);
         return;
     }
-    detection.sizeFinding = ChipDetection::Size::NoWrap;
+    // What one address of a two-byte chip holds; a chip of several blocks may read on through
+    // them all before it comes round.
+    std::set<uint32_t> periods;
+    for (const EepromType &type : EepromTypes::all()) {
+        if (type.addressBytes == 2)
+            periods.insert(std::min(type.size, kTwoByteBlock));
+    }
     for (const EepromType *type : detection.fitting) {
-        const uint32_t last = type->size - 1;
-        const std::vector<uint8_t> across =
-            readAt(type->busAddress(last), type->wordAddress(last), wordBytes, 1 + window + kWindow);
-        if (std::equal(across.begin() + 1 + static_cast<std::ptrdiff_t>(window), across.end(),
-                       start.begin() + static_cast<std::ptrdiff_t>(window))) {
-            detection.size = type->size;
-            detection.sizeFinding = ChipDetection::Size::Measured;
+        if (type->addressBytes == 2)
+            periods.insert(type->size);
+    }
+    std::optional<uint32_t> period;
+    std::size_t position = kBlock;
+    for (const uint32_t candidate : periods) {
+        readOn(address, at + candidate - position);
+        position = at + candidate + kWindow;
+        if (readOn(address, kWindow) == slice(start, at)) {
+            period = candidate;
             break;
         }
     }
-    const auto wrongSize = [&](const EepromType *type) { return !detection.size || type->size != *detection.size; };
-    detection.fitting.erase(std::remove_if(detection.fitting.begin(), detection.fitting.end(), wrongSize),
-                            detection.fitting.end());
+    if (!period) {
+        detection.sizeFinding = ChipDetection::Size::NoWrap;
+        keepOnly(detection.fitting, 2, std::nullopt);
+        return;
+    }
+
+    // The pointer stands inside the start again, where the bytes are known.
+    std::size_t known = at + kWindow;
+    detection.devices = Devices::One;
+    for (std::size_t i = 1; i < answering.size() && detection.devices != Devices::Unknown; ++i) {
+        const Devices shared = sharesPointer(answering, start, known, answering[i]);
+        known += shared == Devices::One ? 2 * kWindow : kWindow;
+        if (shared != Devices::One)
+            detection.devices = shared;
+        if (shared == Devices::Several)
+            break;
+    }
+    if (detection.devices == Devices::Several) {
+        detection.fitting = typesAt({address});
+        detection.size = period;
+    } else if (detection.devices == Devices::One) {
+        const auto blocks = static_cast<uint32_t>(answering.size());
+        detection.size = *period >= kTwoByteBlock * blocks ? *period : *period * blocks;
+    }
+    keepOnly(detection.fitting, 2, detection.size);
+    findLookalikes(detection, {});
+    detection.sizeFinding = !detection.size          ? ChipDetection::Size::NoWrap
+                            : detection.fitting.empty() ? ChipDetection::Size::NoType
+                                                        : ChipDetection::Size::Measured;
+}
+
+// Microchip's B parts of 24xx01-16 have no address pins: a chip of one, two or four blocks
+// answers at all eight addresses, its blocks repeating. Separate chips each hold their own
+// pointer, so where that could not be followed, they remain a possibility.
+void ChipDetector::findLookalikes(ChipDetection &detection, const std::vector<Bytes> &blocks) const
+{
+    const std::vector<uint8_t> &answering = detection.answering;
+    if (detection.devices == Devices::Unknown && answering.size() > 1) {
+        detection.lookalikes.push_back(std::to_string(answering.size()) + " separate chips, at "
+                                       + addressList(answering));
+    }
+    if (blocks.size() != 8 || detection.devices == Devices::Several)
+        return;
+    const struct {
+        std::size_t blocks;
+        const char *names;
+    } bParts[] = {{1, "24LC01B or 24LC02B"}, {2, "24LC04B"}, {4, "24LC08B"}};
+    for (const auto &part : bParts) {
+        bool repeats = true;
+        for (std::size_t i = part.blocks; i < blocks.size(); ++i)
+            repeats = repeats && blocks[i] == blocks[i - part.blocks];
+        if (repeats) {
+            detection.lookalikes.push_back(std::string("one ") + part.names
+                                           + " (no address pins: answers at all eight addresses)");
+            return;
+        }
+    }
 }

@@ -20,13 +20,15 @@ SimulatedSocket::SimulatedSocket(std::filesystem::path folder)
 
 SimChip &SimulatedSocket::insert(const DeviceEntry &entry)
 {
-    const EepromType *type = EepromTypes::find(entry.name);
-    if (!type)
-        throw std::runtime_error("the simulator has no chip " + entry.name);
     SimChip *present = adapter_->chip();
-    if (present && &present->type() == type)
+    if (present && entry.name == present->name())
         return *present;
-    auto chip = SimChip::create(*type);
+    std::unique_ptr<SimChip> chip;
+    try {
+        chip = SimChip::create(entry.name);
+    } catch (const std::invalid_argument &) {
+        throw std::runtime_error("the simulator has no chip " + entry.name);
+    }
     chip->load(fileFor(entry));
     return *adapter_->insertChip(std::move(chip));
 }

@@ -4,6 +4,7 @@
 #include "I2cMaster.h"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 #include <vector>
 
@@ -31,7 +32,7 @@ void EepromProtocol::read(uint32_t address, uint8_t *data, std::size_t count)
         uint8_t word[2];
         I2cMessage messages[] = {{type_.busAddress(address), false, word, wordAddress(address, word)},
                                  {type_.busAddress(address), true, data, piece}};
-        master_.transfer(messages, 2);
+        transferWhenReady(messages, 2);
         address += static_cast<uint32_t>(piece);
         data += piece;
         count -= piece;
@@ -50,7 +51,8 @@ void EepromProtocol::write(uint32_t address, const uint8_t *data, std::size_t co
     I2cMessage message{type_.busAddress(address), false, bytes.data(), bytes.size()};
     uint8_t word[2];
     I2cMessage poll{type_.busAddress(address), false, word, wordAddress(address, word)};
-    const I2cMaster::WriteThenPoll written = master_.writeThenPoll(message, type_.writeCycle, poll);
+    I2cMaster::WriteThenPoll written{};
+    whenReady([&] { written = master_.writeThenPoll(message, type_.writeCycle, poll); });
     if (!written.answered)
         waitUntilReady(address, written.waited);
 }
@@ -60,6 +62,9 @@ std::chrono::microseconds EepromProtocol::pollDeadline() const
     return std::max(type_.writeCycle * 4, std::chrono::microseconds(20000));
 }
 
+// Drivers report a chip busy with its write cycle in their own way (ENXIO, EREMOTEIO, EIO,
+// ETIMEDOUT, EAGAIN …): as the kernel's at24 driver does, any failure counts as "still busy"
+// until the deadline, and the last one is reported then.
 void EepromProtocol::waitUntilReady(uint32_t address, std::chrono::microseconds waited)
 {
     const std::chrono::microseconds deadline = master_.elapsed() + pollDeadline() - waited;
@@ -75,8 +80,41 @@ void EepromProtocol::waitUntilReady(uint32_t address, std::chrono::microseconds 
             if (master_.elapsed() >= deadline)
                 throw NoAcknowledge(refused.address(), std::string(refused.what()) + ", still "
                                     + std::to_string(pollDeadline().count() / 1000) + " ms after a write");
+        } catch (const I2cError &failed) {
+            if (master_.elapsed() >= deadline)
+                throw I2cError(std::string(failed.what()) + ", still "
+                               + std::to_string(pollDeadline().count() / 1000) + " ms after a write");
         }
         master_.pause(kPollInterval);
+    }
+}
+
+// A chip that is silent may be finishing a write cycle begun just before (by the run before
+// this one): it is called absent only when it stays silent past the write-cycle deadline, and
+// then with the last failure.
+void EepromProtocol::transferWhenReady(I2cMessage *messages, std::size_t count)
+{
+    whenReady([&] { master_.transfer(messages, count); });
+}
+
+void EepromProtocol::whenReady(const std::function<void()> &attempt)
+{
+    try {
+        attempt();
+        return;
+    } catch (const I2cError &) {
+        const std::chrono::microseconds deadline = master_.elapsed() + pollDeadline();
+        std::exception_ptr last = std::current_exception();
+        while (master_.elapsed() < deadline) {
+            master_.pause(kPollInterval);
+            try {
+                attempt();
+                return;
+            } catch (const I2cError &) {
+                last = std::current_exception();
+            }
+        }
+        std::rethrow_exception(last);
     }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "EepromType.h"
+#include "I2cMessage.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class I2cMaster;
 
@@ -22,9 +24,9 @@ public:
     // count bytes from address on, inside one page, then waits for the write cycle to end.
     // Throws NoAcknowledge when the chip refuses or is still busy at the deadline.
     void write(uint32_t address, const uint8_t *data, std::size_t count);
-    // Polls the chip that holds address until it acknowledges; NoAcknowledge when it is still
-    // silent at the deadline (longer than any datasheet's write cycle), counted from the end of
-    // the write, waited ago.
+    // Polls the chip that holds address until it acknowledges; any failure counts as busy until
+    // the deadline (longer than any datasheet's write cycle, counted from the end of the write,
+    // waited ago), then the last one is thrown.
     void waitUntilReady(uint32_t address, std::chrono::microseconds waited = std::chrono::microseconds(0));
     // Whether a chip acknowledges the bus address of address (one poll, nothing written).
     bool answers(uint32_t address);
@@ -39,6 +41,8 @@ private:
     // The bytes of the word address, high byte first.
     std::size_t wordAddress(uint32_t address, uint8_t *bytes) const;
     void poll(uint32_t address);
+    void transferWhenReady(I2cMessage *messages, std::size_t count);
+    void whenReady(const std::function<void()> &attempt);
 
     I2cMaster &master_;
     const EepromType &type_;

@@ -9,16 +9,17 @@ enum class EepromFamily { C24, Sda };
 
 // One serial EEPROM type: its size, how the bus reaches each byte and how it takes writes.
 // A bus address (0x50 and up) reaches one block of 256 bytes (one word-address byte) or of
-// 64 KB (two); the block number travels in the low bits of the bus address: bits 0-2 for the
-// 24C family, bits 1-2 for the SDA family.
+// 64 KB (two); the block number travels in the bus address from bit blockShift up: bit 0 for
+// most of the 24C family, bit 1 for the SDA family, bit 2 for the 24xx1025 (0x50 and 0x54).
 struct EepromType {
     const char *name;       // "24C16"
-    const char *alias;      // another name it is sold under, or nullptr
+    std::vector<const char *> aliases; // the names it is sold under that take the same addressing and page
     EepromFamily family;
     uint32_t size;          // bytes
     uint16_t pageSize;      // bytes one write may carry; more roll over inside the page
     uint8_t addressBytes;   // word-address bytes after the control byte: 1 or 2
     std::chrono::microseconds writeCycle; // the datasheet's longest; 0: ready at once
+    uint8_t blockShift;     // the bus-address bit of the lowest block bit
 
     static constexpr uint8_t kBaseAddress = 0x50;
 

@@ -25,6 +25,14 @@ std::string hex(unsigned value)
     return text;
 }
 
+// How sysfs names the device at an address of a bus: "1-0050".
+std::string clientName(int bus, uint16_t address)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%d-%04x", bus, address);
+    return text;
+}
+
 std::string systemReason(int error, const char *hint)
 {
     return std::string(std::strerror(error)) + (hint ? std::string(" (") + hint + ")" : "");
@@ -98,6 +106,7 @@ void I2cDevMaster::close()
         return;
     ::close(fd_);
     fd_ = -1;
+    checked_.clear();
 }
 
 // Combined transfers need I2C_FUNC_I2C. PC chipset SMBus controllers (i801, piix4 …) and some
@@ -153,6 +162,8 @@ void I2cDevMaster::transfer(I2cMessage *messages, std::size_t count)
         return;
     open();
     checkLimits(messages, count);
+    for (std::size_t i = 0; i < count; ++i)
+        checkOwner(messages[i].address);
     std::vector<i2c_msg> kernelMessages(count);
     for (std::size_t i = 0; i < count; ++i) {
         kernelMessages[i].addr = messages[i].address;
@@ -186,6 +197,51 @@ void I2cDevMaster::checkLimits(const I2cMessage *messages, std::size_t count) co
                            + " bytes in one message, not " + std::to_string(message.length));
         }
     }
+}
+
+// I2C_RDWR reaches any address; I2C_SLAVE answers EBUSY where a kernel driver is bound, which
+// is how i2c-tools tell a chip the kernel uses (a memory module's SPD, a board's ID EEPROM).
+void I2cDevMaster::checkOwner(uint16_t address)
+{
+    if (checked_.count(address))
+        return;
+    void *const argument = reinterpret_cast<void *>(static_cast<uintptr_t>(address));
+    if (deviceIoctl(fd_, I2C_SLAVE, argument) != 0) {
+        if (errno != EBUSY)
+            throw I2cError("cannot address " + hex(address) + " on " + name() + ": " + std::strerror(errno));
+        if (!forcedNotice_)
+            throw I2cError(ownerRefusal(address));
+        if (deviceIoctl(fd_, I2C_SLAVE_FORCE, argument) != 0)
+            throw I2cError("cannot address " + hex(address) + " on " + name() + ": " + std::strerror(errno));
+        forcedNotice_(hex(address) + " on " + name() + " belongs to " + driverOf(address)
+                      + "; used anyway for this run, as --force asks");
+    }
+    checked_.insert(address);
+}
+
+// The driver's name is the last part of the client's driver link in sysfs.
+std::string I2cDevMaster::driverOf(uint16_t address) const
+{
+    std::error_code error;
+    const std::filesystem::path link =
+        std::filesystem::read_symlink(sysRoot_ / "bus/i2c/devices" / clientName(number_, address) / "driver", error);
+    return error ? std::string("a kernel driver") : "the kernel's driver " + link.filename().string();
+}
+
+std::string I2cDevMaster::ownerRefusal(uint16_t address) const
+{
+    const std::string client = clientName(number_, address);
+    const std::filesystem::path device = sysRoot_ / "bus/i2c/devices" / client;
+    std::string message = hex(address) + " on " + name() + " belongs to " + driverOf(address)
+                          + ", which may be using the chip: Kavlet leaves it alone.";
+    std::error_code error;
+    if (std::filesystem::exists(device / "eeprom", error))
+        message += " Its contents can be read through " + (device / "eeprom").string() + ".";
+    const std::filesystem::path link = std::filesystem::read_symlink(device / "driver", error);
+    const std::string unbind = error ? "unbind its driver"
+                                     : "unbind the driver (echo " + client + " | sudo tee "
+                                           + (sysRoot_ / "bus/i2c/drivers" / link.filename() / "unbind").string() + ")";
+    return message + " To use the chip here, " + unbind + ", or run once with --force";
 }
 
 // Drivers report an address nobody acknowledges as ENXIO (i2c-algo-bit, i801, MCP2221 …) or

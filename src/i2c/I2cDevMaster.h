@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 
 // A master behind the kernel's i2c-dev interface (/dev/i2c-N). A transfer is one I2C_RDWR
@@ -28,8 +30,13 @@ public:
     void open();
     bool isOpen() const { return fd_ >= 0; }
 
+    // Addresses a kernel driver owns (at24, ee1004) are refused, as i2c-tools refuse them;
+    // forced, they are used, and told once each. For one run only: nothing is kept.
+    void forceDriverOwned(std::function<void(const std::string &)> tell) { forcedNotice_ = std::move(tell); }
+
     // Opens first when needed; no messages, no request. Messages longer than the adapter
-    // carries, or more than kMaxMessages, are refused before they reach the kernel.
+    // carries, or more than kMaxMessages, or to an address a kernel driver owns, are refused
+    // before they reach the kernel.
     void transfer(I2cMessage *messages, std::size_t count) override;
     std::string name() const override { return bus_.label(); }
     std::size_t maxReadLength() const override { return limits_.maxRead; }
@@ -52,6 +59,9 @@ private:
     void close();
     void checkFunctionality(int fd);
     void checkLimits(const I2cMessage *messages, std::size_t count) const;
+    void checkOwner(uint16_t address);
+    std::string driverOf(uint16_t address) const;
+    std::string ownerRefusal(uint16_t address) const;
     std::string openFailure(int error) const;
     std::string permissionRemedy() const;
     [[noreturn]] void throwTransferError(int error, uint16_t address) const;
@@ -62,4 +72,6 @@ private:
     I2cDevBus bus_;
     Limits limits_;
     int fd_ = -1;
+    std::function<void(const std::string &)> forcedNotice_;
+    std::set<uint16_t> checked_;
 };

@@ -11,7 +11,7 @@ void SimBusSlave::reset()
 void SimBusSlave::onMaster(bool scl, bool masterSda)
 {
     const bool sda = masterSda && sdaOut_;
-    if (bus_.chip()) {
+    if (bus_.occupied()) {
         if (scl != scl_) {
             if (scl)
                 onRising(sda);

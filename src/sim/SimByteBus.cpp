@@ -3,31 +3,50 @@
 SimChip *SimByteBus::insertChip(std::unique_ptr<SimChip> chip)
 {
     chip_ = std::move(chip);
+    selected_.clear();
     state_ = State::Idle;
     return chip_.get();
 }
 
+std::vector<SimBusTarget *> SimByteBus::targets() const
+{
+    std::vector<SimBusTarget *> all;
+    if (chip_)
+        all.push_back(chip_.get());
+    for (const auto &other : others_)
+        all.push_back(other.get());
+    return all;
+}
+
 void SimByteBus::start()
 {
-    if (chip_)
-        chip_->start();
+    for (SimBusTarget *target : targets())
+        target->start();
+    selected_.clear();
     state_ = State::Control;
 }
 
+// Open drain: a byte is acknowledged when any device pulls SDA low for it.
 bool SimByteBus::write(uint8_t value)
 {
-    if (!chip_)
-        return false;
     switch (state_) {
     case State::Control:
-        if (!chip_->select(value, nowUs_)) {
+        for (SimBusTarget *target : targets()) {
+            if (target->select(value, nowUs_))
+                selected_.push_back(target);
+        }
+        if (selected_.empty()) {
             state_ = State::Idle;
             return false;
         }
         state_ = (value & 1) ? State::Transmit : State::Receive;
         return true;
-    case State::Receive:
-        return chip_->receive(value);
+    case State::Receive: {
+        bool acknowledged = false;
+        for (SimBusTarget *target : selected_)
+            acknowledged = target->receive(value) || acknowledged;
+        return acknowledged;
+    }
     case State::Idle:
     case State::Transmit:
         break;
@@ -37,12 +56,18 @@ bool SimByteBus::write(uint8_t value)
 
 uint8_t SimByteBus::read()
 {
-    return chip_ && state_ == State::Transmit ? chip_->transmit() : 0xFF;
+    uint8_t value = 0xFF;
+    if (state_ == State::Transmit) {
+        for (SimBusTarget *target : selected_)
+            value &= target->transmit();
+    }
+    return value;
 }
 
 void SimByteBus::stop()
 {
-    if (chip_)
-        chip_->stop(nowUs_);
+    for (SimBusTarget *target : targets())
+        target->stop(nowUs_);
+    selected_.clear();
     state_ = State::Idle;
 }

@@ -24,13 +24,13 @@ struct File {
 
 } // namespace
 
-std::unique_ptr<SimChip> SimChip::create(const EepromType &type)
+std::unique_ptr<SimChip> SimChip::create(const std::string &name)
 {
-    return std::make_unique<SimChip>(type);
+    return std::make_unique<SimChip>(SimChipSheet::byName(name));
 }
 
-SimChip::SimChip(const EepromType &type)
-    : type_(&type), memory_(type.size, 0xFF), writeCycle_(type.writeCycle)
+SimChip::SimChip(const SimChipSheet &sheet)
+    : sheet_(&sheet), memory_(sheet.size, 0xFF), writeCycle_(sheet.writeCycle)
 {
 }
 
@@ -87,11 +87,14 @@ void SimChip::save(const std::filesystem::path &path) const
 
 bool SimChip::decodes(uint8_t control, uint32_t &block) const
 {
-    for (block = 0; block < type_->blocks(); ++block) {
-        if (type_->controlByte(block * type_->blockSize()) == (control & 0xFE))
-            return true;
-    }
-    return false;
+    const uint8_t address = control >> 1;
+    return (address & 0x78) == 0x50 && sheet_->decodes(address & 0x07, pins_, block);
+}
+
+void SimChip::start()
+{
+    pending_.clear();
+    addressBytesTaken_ = 0;
 }
 
 bool SimChip::select(uint8_t control, uint64_t nowUs)
@@ -102,22 +105,22 @@ bool SimChip::select(uint8_t control, uint64_t nowUs)
     block_ = block;
     addressBytesTaken_ = 0;
     if (control & 1)
-        pointer_ = block_ * type_->blockSize() + type_->wordAddress(pointer_);
+        pointer_ = block_ * sheet_->blockSize() + pointer_ % sheet_->blockSize();
     return true;
 }
 
 bool SimChip::receive(uint8_t value)
 {
-    if (addressBytesTaken_ < type_->addressBytes) {
+    if (addressBytesTaken_ < sheet_->addressBytes) {
         word_ = (addressBytesTaken_ == 0 ? 0 : word_ << 8) | value;
-        if (++addressBytesTaken_ == type_->addressBytes) {
-            pointer_ = (block_ * type_->blockSize() + word_) % static_cast<uint32_t>(memory_.size());
+        if (++addressBytesTaken_ == sheet_->addressBytes) {
+            pointer_ = (block_ * sheet_->blockSize() + word_) % static_cast<uint32_t>(memory_.size());
             pending_.clear();
         }
         return true;
     }
     pending_.emplace_back(pointer_, value);
-    const uint32_t page = type_->pageSize;
+    const uint32_t page = sheet_->pageSize;
     pointer_ = pointer_ - pointer_ % page + (pointer_ + 1) % page;
     return true;
 }
@@ -125,7 +128,8 @@ bool SimChip::receive(uint8_t value)
 uint8_t SimChip::transmit()
 {
     const uint8_t value = memory_[pointer_];
-    pointer_ = (pointer_ + 1) % static_cast<uint32_t>(memory_.size());
+    const uint32_t span = sheet_->readStaysInBlock ? sheet_->blockSize() : static_cast<uint32_t>(memory_.size());
+    pointer_ = pointer_ - pointer_ % span + (pointer_ + 1) % span;
     return value;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "EepromType.h"
+#include "SimBusTarget.h"
+#include "SimChipSheet.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,17 +16,20 @@
 // word address, and its self-timed write cycle. The bus protocol itself is SimByteBus's; this
 // class only answers its questions.
 //
-// The chip answers the control bytes of the blocks it has (EepromType::busAddress), with the
-// chip-select straps low. Writes commit at STOP and start a write cycle during which a 24C chip
+// The chip answers as its datasheet says (SimChipSheet): block bits, chip-select bits compared
+// with its address pins (low unless strapped otherwise), bits it ignores. Writes commit at STOP and start a write cycle during which a 24C chip
 // ignores its control byte; an SDA chip is ready at once. Several data bytes in one write roll
 // over inside a page, as real chips do; a sequential read runs on through the whole memory.
-class SimChip {
+class SimChip : public SimBusTarget {
 public:
-    static std::unique_ptr<SimChip> create(const EepromType &type);
-    explicit SimChip(const EepromType &type);
+    // The chip of that name (as printed on it); std::invalid_argument for one not modelled.
+    static std::unique_ptr<SimChip> create(const std::string &name);
+    explicit SimChip(const SimChipSheet &sheet);
 
-    const EepromType &type() const { return *type_; }
-    const char *name() const { return type_->name; }
+    const SimChipSheet &sheet() const { return *sheet_; }
+    const char *name() const { return sheet_->name; }
+    // The levels of the pins A2-A1-A0 (bits 2-0); all low by default.
+    void setAddressPins(uint8_t pins) { pins_ = pins; }
     std::size_t size() const { return memory_.size(); }
 
     const std::vector<uint8_t> &memory() const { return memory_; }
@@ -49,18 +54,18 @@ public:
     void load(const std::filesystem::path &path);
     void save(const std::filesystem::path &path) const;
 
-    // Bus side, called by SimByteBus. select() and receive() return whether the chip
-    // acknowledges.
-    void start() { pending_.clear(); }
-    bool select(uint8_t control, uint64_t nowUs);
-    bool receive(uint8_t value);
-    uint8_t transmit();
-    void stop(uint64_t nowUs);
+    // Bus side, called by SimByteBus.
+    void start() override;
+    bool select(uint8_t control, uint64_t nowUs) override;
+    bool receive(uint8_t value) override;
+    uint8_t transmit() override;
+    void stop(uint64_t nowUs) override;
 
 private:
     bool decodes(uint8_t control, uint32_t &block) const;
 
-    const EepromType *type_;
+    const SimChipSheet *sheet_;
+    uint8_t pins_ = 0;
     std::vector<uint8_t> memory_;
     std::chrono::microseconds writeCycle_;
     bool writeProtected_ = false;

@@ -39,6 +39,11 @@ const SimI2cDevKernel::Driver SimI2cDevKernel::kI801 = {
         | I2C_FUNC_SMBUS_BLOCK_DATA | I2C_FUNC_SMBUS_I2C_BLOCK,
     ENXIO, ENXIO, false, 0, 0};
 
+// A controller that ends each message with a STOP: the kernel's combined transfer reaches the
+// chip as separate transfers, so a word address is followed by a STOP, not a repeated START.
+const SimI2cDevKernel::Driver SimI2cDevKernel::kNoRepeatedStart = {
+    "NoRepeatedStart", "Simple I2C controller", I2C_FUNC_I2C | I2C_FUNC_SMBUS_EMUL, ENXIO, EIO, false, 0, 0, true};
+
 bool SimI2cDevKernel::Message::operator==(const Message &other) const
 {
     return address == other.address && flags == other.flags && length == other.length && written == other.written;
@@ -72,6 +77,9 @@ int SimI2cDevKernel::ioctl(unsigned long request, void *argument)
         return 0;
     case I2C_RDWR:
         return readWrite(*static_cast<const i2c_rdwr_ioctl_data *>(argument));
+    case I2C_SLAVE:
+    case I2C_SLAVE_FORCE:
+        return setAddress(request, reinterpret_cast<uintptr_t>(argument));
     default:
         return fail(ENOTTY);
     }
@@ -109,6 +117,10 @@ int SimI2cDevKernel::readWrite(const i2c_rdwr_ioctl_data &request)
     }
     int result = static_cast<int>(request.nmsgs);
     for (uint32_t i = 0; i < request.nmsgs && result > 0; ++i) {
+        if (i > 0 && driver_.stopsBetweenMessages) {
+            bus_->advance(kClockUs);
+            bus_->stop();
+        }
         bus_->advance(kClockUs);
         bus_->start();
         if (const int error = play(request.msgs[i]))
@@ -117,6 +129,16 @@ int SimI2cDevKernel::readWrite(const i2c_rdwr_ioctl_data &request)
     bus_->advance(kClockUs);
     bus_->stop();
     return result < 0 ? fail(-result) : result;
+}
+
+// i2c-dev's I2C_SLAVE: a 7-bit address, and not one a bound driver owns unless forced.
+int SimI2cDevKernel::setAddress(unsigned long request, uintptr_t address) const
+{
+    if (address > 0x7F)
+        return fail(EINVAL);
+    if (request == I2C_SLAVE && bound_.count(static_cast<uint16_t>(address)))
+        return fail(EBUSY);
+    return 0;
 }
 
 int SimI2cDevKernel::driverRefuses(const i2c_msg *messages, uint32_t count) const

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <vector>
 
 struct i2c_msg;
@@ -13,7 +14,9 @@ struct i2c_rdwr_ioctl_data;
 // Stands in for the kernel behind /dev/i2c-N: i2c-dev's checks of an I2C_RDWR request, then an
 // adapter driver that plays the messages on the simulated bus, with a STOP after the last one or
 // after a refusal, and fails with the error numbers its real counterpart returns. Time moves on
-// the bus at 100 kHz, as SimI2cMaster counts it.
+// the bus at 100 kHz, as SimI2cMaster counts it. Addresses can be given to a kernel driver
+// (at24, ee1004): I2C_SLAVE then answers EBUSY for them, as i2c-dev does, while I2C_RDWR, which
+// i2c-dev does not check, still reaches the chip.
 class SimI2cDevKernel {
 public:
     // What sets one adapter driver apart, as user space sees it.
@@ -26,11 +29,13 @@ public:
         bool writeThenReadOnly;       // carries one message, or a write and a read to one address
         uint16_t maxWrite;            // 0: no limit of its own
         uint16_t maxRead;
+        bool stopsBetweenMessages = false; // cannot send a repeated START: a STOP ends every message
     };
     static const Driver kDesignWare;
     static const Driver kBitBanging;
     static const Driver kCp2112;
     static const Driver kI801;
+    static const Driver kNoRepeatedStart;
 
     // One message as the driver received it; the bytes of a write, the length of a read.
     struct Message {
@@ -55,9 +60,12 @@ public:
     // driver finds the bus busy or loses arbitration.
     void failNextTransfer(int error) { nextFailure_ = error; }
     SimByteBus &bus() { return *bus_; }
+    // A kernel driver is bound to the device at that address.
+    void bindDriver(uint16_t address) { bound_.insert(address); }
 
 private:
     int readWrite(const i2c_rdwr_ioctl_data &request);
+    int setAddress(unsigned long request, uintptr_t address) const;
     int driverRefuses(const i2c_msg *messages, uint32_t count) const;
     int play(const i2c_msg &message);
     bool send(uint8_t value);
@@ -68,4 +76,5 @@ private:
     bool recording_ = false;
     std::vector<std::vector<Message>> requests_;
     int nextFailure_ = 0;
+    std::set<uint16_t> bound_;
 };

@@ -26,6 +26,10 @@ void SimI2cMaster::transfer(I2cMessage *messages, std::size_t count)
     } stopOnExit{*bus_};
     for (std::size_t m = 0; m < count; ++m) {
         const I2cMessage &message = messages[m];
+        if (m > 0 && !repeatedStart_) {
+            bus_->advance(kClockUs);
+            bus_->stop();
+        }
         bus_->advance(kClockUs);
         bus_->start();
         if (!send(static_cast<uint8_t>(message.address << 1 | (message.read ? 1 : 0))))

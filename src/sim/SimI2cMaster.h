@@ -22,10 +22,13 @@ public:
 
     // How many transfers have run, for tests that count transactions.
     unsigned transfers() const { return transfers_; }
+    // Off: an adapter that cannot send a repeated START and ends every message with a STOP.
+    void setRepeatedStart(bool on) { repeatedStart_ = on; }
 
 private:
     bool send(uint8_t value);
 
     std::shared_ptr<SimByteBus> bus_;
     unsigned transfers_ = 0;
+    bool repeatedStart_ = true;
 };

@@ -33,9 +33,9 @@ void SimulatedAdapter::write(uint16_t address, uint8_t value)
     bus_->advance(static_cast<uint64_t>(kAccessTime.count()));
 }
 
-SimChip *SimulatedAdapter::insertChip(const EepromType &type)
+SimChip *SimulatedAdapter::insertChip(const std::string &name)
 {
-    return insertChip(SimChip::create(type));
+    return insertChip(SimChip::create(name));
 }
 
 SimChip *SimulatedAdapter::insertChip(std::unique_ptr<SimChip> chip)

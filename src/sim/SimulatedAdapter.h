@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // A parallel-port two-wire adapter with a socket, in software.
 // Data register (base): bit 0 drives SCL. Control register (base + 2): bit 0 drives SDA.
@@ -33,9 +34,9 @@ public:
     uint16_t base() const { return base_; }
 
     // The socket. A null chip (or removeChip) leaves it empty.
-    SimChip *insertChip(const EepromType &type);
+    SimChip *insertChip(const std::string &name);
     SimChip *insertChip(std::unique_ptr<SimChip> chip);
-    void removeChip() { insertChip(nullptr); }
+    void removeChip() { insertChip(std::unique_ptr<SimChip>()); }
     SimChip *chip() const { return bus_->chip(); }
     const std::shared_ptr<SimByteBus> &bus() const { return bus_; }
 

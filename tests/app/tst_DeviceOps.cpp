@@ -467,7 +467,7 @@ void TestDeviceOps::verifyReportsWhatTheDeviceDidNotTake()
     if (chipInSocket.isEmpty())
         window_->adapter().removeChip();
     else if (chipInSocket != QLatin1String("chosen"))
-        window_->adapter().insertChip(EepromTypes::byName(chipInSocket.toStdString()));
+        window_->adapter().insertChip(chipInSocket.toStdString());
     const bool isWrite = button == QLatin1String("Writebtn");
     const QByteArray image = patternBytes(size, 8);
     window_->setImage(isWrite ? sent : image);

@@ -60,7 +60,7 @@ TEST_F(TransactionTest, EachTransactionPutsTheRightBytesOnTheBus)
         {"24C04", [] { return PollAck(1); }, 0, "S A2+ P", 35, 1, 0},
     };
     for (const Case &c : cases) {
-        SimChip *chip = adapter->insertChip(EepromTypes::byName(c.chip));
+        SimChip *chip = adapter->insertChip(c.chip);
         chip->setWriteCycle(std::chrono::microseconds(0));
         chip->setByte(0x210 % chip->size(), 0x3C);
         chip->setByte(0x7FF % chip->size(), 0xC3);
@@ -91,7 +91,7 @@ TEST_F(TransactionTest, WritesLandAtBlockTimes256PlusAddressAndNowhereElse)
         {"24C16", [] { WriteByte24C(5, 0x20, 0x99); WriteByte24C(0, 0x00, 0x00); }, {{0x520, 0x99}, {0x000, 0x00}}},
     };
     for (const Case &c : cases) {
-        SimChip *chip = adapter->insertChip(EepromTypes::byName(c.chip));
+        SimChip *chip = adapter->insertChip(c.chip);
         c.run();
         std::vector<uint8_t> expected(chip->size(), 0xFF);
         for (const auto &[address, value] : c.landed)
@@ -102,7 +102,7 @@ TEST_F(TransactionTest, WritesLandAtBlockTimes256PlusAddressAndNowhereElse)
 
 TEST_F(TransactionTest, PollsOnceWhenTheChipAnswersAtOnce)
 {
-    adapter->insertChip(EepromTypes::byName("24C02"))->setWriteCycle(std::chrono::microseconds(0));
+    adapter->insertChip("24C02")->setWriteCycle(std::chrono::microseconds(0));
     record();
     EXPECT_EQ(WriteByte24C(0, 0x10, 0x42), 0);
     EXPECT_EQ(countStarts(*adapter), 2);
@@ -110,7 +110,7 @@ TEST_F(TransactionTest, PollsOnceWhenTheChipAnswersAtOnce)
 
 TEST_F(TransactionTest, PollsThroughTheWriteCycleOfABusyChip)
 {
-    SimChip *chip = adapter->insertChip(EepromTypes::byName("24C16"));
+    SimChip *chip = adapter->insertChip("24C16");
     ASSERT_EQ(chip->writeCycle(), std::chrono::microseconds(5000));
     record();
     EXPECT_EQ(WriteByte24C(6, 0x33, 0x42), 0);
@@ -138,7 +138,7 @@ TEST_F(TransactionTest, GivesUpAfterExactlyOneThousandPollsWhenNothingAnswers)
 {
     const std::vector<std::pair<const char *, std::function<void()>>> sockets = {
         {"empty socket", [this] { adapter->removeChip(); }},
-        {"chip that never acknowledges", [this] { adapter->insertChip(EepromTypes::byName("24C16"))->setNeverAcknowledge(true); }},
+        {"chip that never acknowledges", [this] { adapter->insertChip("24C16")->setNeverAcknowledge(true); }},
     };
     for (const auto &[name, prepare] : sockets) {
         prepare();
@@ -160,7 +160,7 @@ TEST_F(TransactionTest, ReadsTheSensedLineWhenNoChipDrivesIt)
 
 TEST_F(TransactionTest, PortChangeTakesEffectAtTheNextAccess)
 {
-    adapter->insertChip(EepromTypes::byName("24C02"))->setByte(0x44, 0x12);
+    adapter->insertChip("24C02")->setByte(0x44, 0x12);
     ASSERT_EQ(ReadByte24C(0, 0x44), 0x12);
 
     useBase(0x278); // the adapter is still at 0x378: nothing answers at the new port

@@ -67,7 +67,7 @@ TEST(BusTraceTest, AStandardDecoderReadsTheTraceAsTheChipHeldIt)
     for (const bool chipProbe : {true, false}) {
         SCOPED_TRACE(chipProbe ? "chip probe" : "sensed level");
         auto adapter = std::make_shared<SimulatedAdapter>(0x378);
-        SimChip *chip = adapter->insertChip(EepromTypes::byName("24C04"));
+        SimChip *chip = adapter->insertChip("24C04");
         chip->setWriteCycle(std::chrono::microseconds(0)); // the first poll is acknowledged
         for (size_t i = 0; i < chip->size(); ++i)
             chip->setByte(i, static_cast<uint8_t>(i * 29 + 3));

@@ -20,6 +20,7 @@ struct DetectCase {
     const char *answering;
     unsigned addressBytes;
     const char *fits;
+    bool sure = true;
 };
 
 const DetectCase kCases[] = {
@@ -33,7 +34,8 @@ const DetectCase kCases[] = {
     {"24C128", 16384, "0x50 (", 2, "24C128"},
     {"24C256", 32768, "0x50 (", 2, "24C256"},
     {"24C512", 65536, "0x50 (", 2, "24C512"},
-    {"24CM01", 131072, "0x50 0x51 (", 2, "24CM01"},
+    // The page (256 or 128 bytes) is all that tells these two apart, and reads do not show it.
+    {"24CM01", 131072, "0x50 0x51 (", 2, "24CM01 24LC1026", false},
     {"24CM02", 262144, "0x50 0x51 0x52 0x53 (", 2, "24CM02"},
     {"SDA3526", 256, "0x50 (", 1, "24C02 SDA3526"},
     {"SDA3546", 512, "0x50 0x52 (", 1, "SDA3546"},
@@ -57,7 +59,8 @@ TEST_P(DetectTest, NamesTheChipAndLeavesItAsItWas)
     EXPECT_TRUE(contains(result.out, "Address bytes: " + std::to_string(chip.addressBytes) + " (measured")) << result.out;
     EXPECT_TRUE(contains(result.out, "Size: " + std::to_string(chip.bytes) + " bytes (measured")) << result.out;
     EXPECT_TRUE(contains(result.out, std::string("Fits: ") + chip.fits + "\n")) << result.out;
-    EXPECT_TRUE(contains(result.out, "Sure: yes")) << result.out;
+    EXPECT_TRUE(contains(result.out, chip.sure ? "Sure: yes" : "Sure: no")) << result.out;
+    EXPECT_EQ(contains(result.out, "\nRisk: "), !chip.sure) << result.out;
     EXPECT_EQ(CliRunner::readBytes(cli.chipFile(chip.type)), image) << "detect kept the chip, and nothing changed it";
 }
 
@@ -109,6 +112,17 @@ TEST(DetectCommand, BlankChipSaysWhatCannotBeTold)
     EXPECT_TRUE(contains(result.out, "Fits: 24C01 24C02 SDA3526 24C32 24C64 24C128 24C256 24C512\n")) << result.out;
     EXPECT_TRUE(contains(result.out, "Sure: no")) << result.out;
     EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C64")), std::vector<uint8_t>(8192, 0xFF));
+}
+
+// Where no kernel driver owns the address, --force changes nothing and says nothing.
+TEST(DetectCommand, ForceIsQuietWhereNoDriverOwnsTheAddress)
+{
+    CliRunner cli;
+    CliRunner::writeBytes(cli.chipFile("24C02"), randomImage(256, 5));
+    const CliResult result = cli.run({"--adapter", "simulator:i2c-dev", "--force", "--device", "24C02", "detect"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "Sure: yes")) << result.out;
+    EXPECT_FALSE(contains(result.err, "used anyway")) << result.err;
 }
 
 TEST(DetectCommand, TraceRecordsTheProbesOnTheBitBangedBus)

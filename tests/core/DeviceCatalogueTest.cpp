@@ -31,6 +31,8 @@ TEST(DeviceCatalogueTest, HoldsTheClassicTypesInMenuOrderThenTheOtherSizes)
         {"N24c2561", "24C256", 0, 0, 32768, 64, 2, EepromFamily::C24},
         {"N24c5121", "24C512", 0, 0, 65536, 128, 2, EepromFamily::C24},
         {"N24cm011", "24CM01", 0, 0, 131072, 256, 2, EepromFamily::C24},
+        {"N24lc10251", "24LC1025", 0, 0, 131072, 128, 2, EepromFamily::C24},
+        {"N24lc10261", "24LC1026", 0, 0, 131072, 128, 2, EepromFamily::C24},
         {"N24cm021", "24CM02", 0, 0, 262144, 256, 2, EepromFamily::C24},
     };
     const auto &entries = DeviceCatalogue::entries();
@@ -65,7 +67,8 @@ TEST(DeviceCatalogueTest, AddressesEveryByteOfEachSize)
     } cases[] = {
         {"24C01", 0x7F, 0x50, 0x7F},       {"24C16", 0x7FF, 0x57, 0xFF},    {"24C04", 0x100, 0x51, 0x00},
         {"SDA3586", 0x3FF, 0x56, 0xFF},    {"SDA3546", 0x100, 0x52, 0x00},  {"24C512", 0xFFFF, 0x50, 0xFFFF},
-        {"24CM01", 0x1FFFF, 0x51, 0xFFFF}, {"24CM02", 0x2ABCD, 0x52, 0xABCD},
+        {"24CM01", 0x1FFFF, 0x51, 0xFFFF}, {"24CM02", 0x2ABCD, 0x52, 0xABCD}, {"24LC1025", 0x1FFFF, 0x54, 0xFFFF},
+        {"24LC1026", 0x10000, 0x51, 0x0000},
     };
     for (const auto &c : cases) {
         const EepromType &type = *DeviceCatalogue::findByName(c.name)->type;
@@ -74,6 +77,11 @@ TEST(DeviceCatalogueTest, AddressesEveryByteOfEachSize)
         EXPECT_EQ(type.controlByte(c.address), c.busAddress << 1) << c.name;
     }
     EXPECT_EQ(DeviceCatalogue::findByName("24c1024"), DeviceCatalogue::findByName("24CM01")) << "sold under both";
+    // The names printed on the chips of other makers, where addressing and page agree.
+    for (const auto &[printed, type] : {std::pair{"M24M01", "24CM01"}, std::pair{"at24cm01", "24CM01"},
+                                        std::pair{"24LC02B", "24C02"}, std::pair{"CAT24C256", "24C256"},
+                                        std::pair{"24AA1025", "24LC1025"}, std::pair{"24FC1026", "24LC1026"}})
+        EXPECT_EQ(DeviceCatalogue::findByName(printed), DeviceCatalogue::findByName(type)) << printed;
 }
 
 TEST(DeviceCatalogueTest, FindsByNameIgnoringCase)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ch341aMaster.h"
+#include "EepromType.h"
 #include "I2cError.h"
 #include "RecordingPipe.h"
 #include "SimByteBus.h"
@@ -18,7 +19,7 @@ class Ch341aFixture : public ::testing::Test {
 protected:
     void TearDown() override { EXPECT_EQ(chip->faults(), std::vector<std::string>{}); }
 
-    SimChip &insert(const char *name) { return *bus->insertChip(SimChip::create(EepromTypes::byName(name))); }
+    SimChip &insert(const char *name) { return *bus->insertChip(SimChip::create(name)); }
 
     void write(uint16_t address, std::vector<uint8_t> bytes)
     {

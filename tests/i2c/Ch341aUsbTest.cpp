@@ -34,7 +34,7 @@ std::string openingError(const std::string &location = {})
 
 class Ch341aUsbTest : public ::testing::Test {
 protected:
-    SimChip &insert(const char *name) { return *bus->insertChip(SimChip::create(EepromTypes::byName(name))); }
+    SimChip &insert(const char *name) { return *bus->insertChip(SimChip::create(name)); }
 
     std::shared_ptr<SimByteBus> bus = std::make_shared<SimByteBus>();
     std::shared_ptr<SimCh341a> chip = std::make_shared<SimCh341a>(bus);

@@ -1,4 +1,5 @@
 #include "SimI2cDevMaster.h"
+#include "EepromProtocol.h"
 #include "I2cDevMaster.h"
 #include "I2cDevProbe.h"
 #include "I2cError.h"
@@ -93,7 +94,7 @@ protected:
         kernel = &master->kernel();
         kernel->setRecording(true);
     }
-    SimChip &insert(const char *name) { return *bus->insertChip(SimChip::create(EepromTypes::byName(name))); }
+    SimChip &insert(const char *name) { return *bus->insertChip(SimChip::create(name)); }
 
     std::shared_ptr<SimByteBus> bus = std::make_shared<SimByteBus>();
     std::unique_ptr<SimI2cDevMaster> master;
@@ -423,3 +424,99 @@ TEST_F(StandInFixture, TheNameIsReadAgainWhenTheAdapterAppearsLater)
     EXPECT_EQ(early.name(), node(1).string() + " (CP2112 SMBus Bridge on hidraw0)");
     EXPECT_EQ(early.maxWriteLength(), 61u);
 }
+
+namespace {
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+// A board's ID EEPROM with the kernel's at24 bound to it, as sysfs shows it: i2c-tools refuse
+// the address unless forced, and so does the master, before anything reaches the bus.
+TEST_F(StandInFixture, AnAddressAKernelDriverOwnsIsRefusedUnlessForced)
+{
+    use(SimI2cDevKernel::kDesignWare);
+    SimChip &chip = insert("24C02");
+    kernel->bindDriver(0x50);
+    const fs::path client = sys / "bus/i2c/devices/1-0050";
+    fs::create_directories(sys / "bus/i2c/drivers/at24");
+    fs::create_directories(client);
+    fs::create_symlink(sys / "bus/i2c/drivers/at24", client / "driver");
+    std::ofstream(client / "eeprom") << "";
+
+    for (const bool reading : {false, true}) {
+        SCOPED_TRACE(reading ? "read" : "write");
+        const std::string refusal = messageOf([&] {
+            if (reading)
+                readAt(*master, 0x50, {0x10}, 1);
+            else
+                writeBytes(*master, 0x50, {0x10, 0xAA});
+        });
+        EXPECT_TRUE(contains(refusal, "0x50 on " + node(1).string())) << refusal;
+        EXPECT_TRUE(contains(refusal, "belongs to the kernel's driver at24")) << refusal;
+        EXPECT_TRUE(contains(refusal, (client / "eeprom").string())) << refusal;
+        EXPECT_TRUE(contains(refusal, "echo 1-0050 | sudo tee " + (sys / "bus/i2c/drivers/at24/unbind").string()))
+            << refusal;
+        EXPECT_TRUE(contains(refusal, "--force")) << refusal;
+    }
+    EXPECT_TRUE(kernel->requests().empty()) << "nothing reached the driver";
+    EXPECT_EQ(chip.byteAt(0x10), 0xFF);
+    EXPECT_THROW(writeBytes(*master, 0x51, {}), NoAcknowledge) << "other addresses are free";
+
+    std::vector<std::string> notices;
+    master->forceDriverOwned([&notices](const std::string &notice) { notices.push_back(notice); });
+    writeBytes(*master, 0x50, {0x10, 0xAA});
+    bus->advance(10000);
+    EXPECT_EQ(readAt(*master, 0x50, {0x10}, 1), std::vector<uint8_t>{0xAA});
+    ASSERT_EQ(notices.size(), 1u) << "said once for the address";
+    EXPECT_TRUE(contains(notices[0], "belongs to the kernel's driver at24; used anyway")) << notices[0];
+}
+
+class BusyErrorTest : public StandInFixture, public ::testing::WithParamInterface<int> {
+protected:
+    // A driver that reports an address nobody acknowledges with this error number.
+    void SetUp() override
+    {
+        StandInFixture::SetUp();
+        driver = SimI2cDevKernel::kBitBanging;
+        driver.addressRefused = GetParam();
+        use(driver);
+    }
+    SimI2cDevKernel::Driver driver{};
+};
+
+// While a chip runs its write cycle, whatever the driver answers counts as "still busy", as in
+// the kernel's at24; a run that starts while the chip still writes waits for it the same way.
+// At the deadline the last error is reported.
+TEST_P(BusyErrorTest, PollingWaitsThroughTheDriversErrorAndReportsItAtTheDeadline)
+{
+    SimChip &chip = insert("24C256");
+    EepromProtocol protocol(*master, EepromTypes::byName("24C256"));
+    std::vector<uint8_t> page(64);
+    for (std::size_t i = 0; i < page.size(); ++i)
+        page[i] = static_cast<uint8_t>(i * 7 + 1);
+
+    writeBytes(*master, 0x50, {0x7F, 0xF0, 0x5A}); // the run before, its cycle not over
+    uint8_t first = 0;
+    protocol.read(0x7FF0, &first, 1);
+    EXPECT_EQ(first, 0x5A);
+
+    protocol.write(0x40, page.data(), page.size());
+    protocol.write(0x80, page.data(), page.size());
+    std::vector<uint8_t> back(128);
+    protocol.read(0x40, back.data(), back.size());
+    EXPECT_TRUE(std::equal(page.begin(), page.end(), back.begin()));
+    EXPECT_TRUE(std::equal(page.begin(), page.end(), back.begin() + 64));
+
+    chip.setWriteCycle(std::chrono::milliseconds(100));
+    const std::string failure = messageOf([&] { protocol.write(0xC0, page.data(), page.size()); });
+    EXPECT_TRUE(contains(failure, "still 20 ms after a write")) << failure;
+    const bool refusal = GetParam() == ENXIO || GetParam() == EREMOTEIO;
+    EXPECT_TRUE(contains(failure, refusal ? "no chip answers at 0x50" : std::strerror(GetParam()))) << failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(ErrorNumbers, BusyErrorTest, ::testing::Values(ENXIO, EREMOTEIO, EIO, ETIMEDOUT, EAGAIN),
+                         [](const auto &info) { return std::string(strerrorname_np(info.param)); });

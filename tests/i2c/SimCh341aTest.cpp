@@ -60,7 +60,7 @@ protected:
 
 TEST_F(SimCh341aTest, RunsEveryDocumentedCommandAndStopsAtEnd)
 {
-    bus->insertChip(SimChip::create(EepromTypes::byName("24C02")))->setByte(0x05, 0x3C);
+    bus->insertChip(SimChip::create("24C02"))->setByte(0x05, 0x3C);
     send({0xAA, 0x62, 0x74, 0x80, 0xA0, 0x81, 0x05, 0x74, 0x81, 0xA1, 0xC1, 0xC0, 0x75, 0x45, 0x52, 0x00, 0x74});
     EXPECT_EQ(chip.events(), (Events{"speed 400 kHz", "S", "A0+", "05+", "S", "A1+", "r3C+", "rFF-", "P",
                                      "wait 5 us", "wait 2000 us"}));

@@ -48,7 +48,7 @@ TEST_F(AdapterTest, VirtualTimeMovesOnePeriodPerAccess)
 
 TEST_F(AdapterTest, RecorderIsOffUntilSwitchedOn)
 {
-    adapter->insertChip(EepromTypes::byName("24C02"));
+    adapter->insertChip("24C02");
     ReadByte24C(0, 0);
     EXPECT_TRUE(adapter->recorder().accesses().empty());
     EXPECT_TRUE(adapter->recorder().events().empty());
@@ -59,7 +59,7 @@ TEST_F(AdapterTest, RecorderIsOffUntilSwitchedOn)
 
 TEST_F(AdapterTest, StatusReadsShowTheChipPullingSdaLow)
 {
-    adapter->insertChip(EepromTypes::byName("24C02"))->setByte(0x20, 0xA5);
+    adapter->insertChip("24C02")->setByte(0x20, 0xA5);
     record();
     ASSERT_EQ(ReadByte24C(0, 0x20), 0xA5);
     std::vector<uint8_t> status;

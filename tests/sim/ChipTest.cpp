@@ -54,7 +54,7 @@ TEST_F(ChipTest, EachTypeAnswersExactlyItsOwnControlBytes)
         {"SDA3586", {0xA0, 0xA1, 0xA4, 0xA5, 0xA8, 0xA9, 0xAC, 0xAD}},
     };
     for (const auto &[type, expected] : cases) {
-        adapter->insertChip(EepromTypes::byName(type));
+        adapter->insertChip(type);
         std::set<int> answered;
         for (int control = 0; control < 256; ++control) {
             if (acknowledges(static_cast<uint8_t>(control)))
@@ -70,7 +70,7 @@ class ChipRoundTrip : public SimBusFixture, public ::testing::WithParamInterface
 TEST_P(ChipRoundTrip, ReadsEveryByteAndWritesLandWhereAddressed)
 {
     const EepromType &type = EepromTypes::byName(GetParam());
-    SimChip *chip = adapter->insertChip(type);
+    SimChip *chip = adapter->insertChip(type.name);
     std::vector<uint8_t> expected(chip->size());
     for (std::size_t a = 0; a < chip->size(); ++a)
         chip->setByte(a, expected[a] = pattern(a));
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, ChipRoundTrip,
 
 TEST_F(ChipTest, SdaFamilyIsReadyAtOnceAfterAWrite)
 {
-    SimChip *chip = adapter->insertChip(EepromTypes::byName("SDA3546"));
+    SimChip *chip = adapter->insertChip("SDA3546");
     EXPECT_EQ(chip->writeCycle(), std::chrono::microseconds(0));
     record();
     WriteByteSda(1, 0x40, 0x12);
@@ -110,7 +110,7 @@ TEST_F(ChipTest, SdaFamilyIsReadyAtOnceAfterAWrite)
 
 TEST_F(ChipTest, WriteProtectedChipAcknowledgesButKeepsItsContents)
 {
-    SimChip *chip = adapter->insertChip(EepromTypes::byName("24C04"));
+    SimChip *chip = adapter->insertChip("24C04");
     chip->setWriteProtected(true);
     chip->setWriteCycle(std::chrono::microseconds(0));
     record();
@@ -121,7 +121,7 @@ TEST_F(ChipTest, WriteProtectedChipAcknowledgesButKeepsItsContents)
 
 TEST_F(ChipTest, ChipThatNeverAcknowledgesLeavesTheLineHigh)
 {
-    SimChip *chip = adapter->insertChip(EepromTypes::byName("SDA3526"));
+    SimChip *chip = adapter->insertChip("SDA3526");
     chip->fill(0x00);
     chip->setNeverAcknowledge(true);
     record();
@@ -138,7 +138,7 @@ TEST_F(ChipTest, ContentsPersistInAFile)
     const fs::path dir = pattern;
     const fs::path file = dir / "share/kavlet/24C16.bin";
 
-    SimChip chip(EepromTypes::byName("24C16"));
+    SimChip chip(SimChipSheet::byName("24C16"));
     chip.setByte(0, 0x00);
     chip.load(file);
     EXPECT_EQ(chip.memory(), std::vector<uint8_t>(2048, 0xFF)) << "a missing file is a fresh chip";
@@ -146,11 +146,11 @@ TEST_F(ChipTest, ContentsPersistInAFile)
     chip.setByte(0x7FF, 0x12);
     chip.save(file);
     EXPECT_EQ(fs::file_size(file), 2048u);
-    SimChip again(EepromTypes::byName("24C16"));
+    SimChip again(SimChipSheet::byName("24C16"));
     again.load(file);
     EXPECT_EQ(again.memory(), chip.memory());
 
-    SimChip smaller(EepromTypes::byName("24C08"));
+    SimChip smaller(SimChipSheet::byName("24C08"));
     EXPECT_EQ(loadError(smaller, file), "cannot load " + file.string() + ": it holds 1025 or more bytes, a 24C08 holds 1024");
     std::ofstream(dir / "short.bin") << "abc";
     EXPECT_EQ(loadError(smaller, dir / "short.bin"),

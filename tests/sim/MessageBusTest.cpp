@@ -13,7 +13,7 @@ class MessageBusTest : public ::testing::Test {
 protected:
     SimChip &insert(const char *name)
     {
-        return *bus->insertChip(SimChip::create(EepromTypes::byName(name)));
+        return *bus->insertChip(SimChip::create(name));
     }
     void write(uint16_t address, std::vector<uint8_t> bytes)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EepromType.h"
 #include "SimulatedAdapter.h"
 #include "TPORT.h"
 #include "portcon.h"
