@@ -14,7 +14,8 @@ set(CPACK_INSTALL_PREFIX /usr)
 # With DESTDIR the install rules see the prefix /usr, so the udev rule lands in
 # /usr/lib/udev/rules.d as for any installation under /usr.
 set(CPACK_SET_DESTDIR ON)
-set(CPACK_STRIP_FILES ON)
+set(CPACK_KAVLET_STRIP "${CMAKE_STRIP}")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/DebianStrip.cmake")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
