@@ -204,13 +204,12 @@ void LibusbBulkPipe::onDone(libusb_transfer *transfer)
     static_cast<LibusbBulkPipe *>(transfer->user_data)->done_.push_back(transfer);
 }
 
-bool LibusbBulkPipe::handleEvents(std::chrono::microseconds timeout)
+void LibusbBulkPipe::handleEvents(std::chrono::microseconds timeout)
 {
     timeval tv{static_cast<time_t>(timeout.count() / 1000000), static_cast<suseconds_t>(timeout.count() % 1000000)};
     const int rc = libusb_handle_events_timeout_completed(context_, &tv, nullptr);
     if (rc != 0 && rc != LIBUSB_ERROR_INTERRUPTED)
         throw error(rc, location_, "answer", node_);
-    return !done_.empty();
 }
 
 std::optional<UsbBulkPipe::Completion> LibusbBulkPipe::wait(std::chrono::milliseconds timeout)

@@ -43,8 +43,8 @@ private:
     void close();
     void claim();
     void submit(libusb_transfer *transfer, unsigned char endpoint, std::vector<uint8_t> &buffer, bool &busy);
-    // Runs libusb's events for up to timeout; true when a transfer completed.
-    bool handleEvents(std::chrono::microseconds timeout);
+    // Runs libusb's events for up to timeout; completed transfers land in done_.
+    void handleEvents(std::chrono::microseconds timeout);
     Completion finish(libusb_transfer *transfer);
     void forgetDone();
     static void onDone(libusb_transfer *transfer);
