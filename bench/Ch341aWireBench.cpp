@@ -21,7 +21,7 @@ constexpr double kWriteLimit = 1.15;
 struct Rig {
     Rig()
         : bus(std::make_shared<SimByteBus>()),
-          chip(bus->insertChip(SimChip::create(EepromTypes::byName("24C256")))),
+          chip(bus->insertChip(SimChip::create("24C256"))),
           far(std::make_shared<SimCh341a>(bus, SimCh341a::Options{1, std::chrono::milliseconds(1)})),
           master(far, Ch341aMaster::Speed::Khz100)
     {
