@@ -203,16 +203,16 @@ void ChipDetector::measureWidth(ChipDetection &detection)
     detection.addressBytes = lands ? 1 : 2;
 }
 
-// One address pointer serves every block of a chip. Set the first address's pointer, read at
-// the other address, then read on at the first: if the other read moved the pointer, it is the
-// same device (another block of it, or the same block answering there too).
-Devices ChipDetector::sharesPointer(const std::vector<uint8_t> &answering, const Bytes &known, std::size_t at,
-                                    uint8_t address)
+// One address pointer serves every block of a chip. With the first address's pointer where the
+// known bytes from at on follow, read at the other address, then read on at the first: if the
+// other read moved the pointer, it is the same device (another block of it, or the same block
+// answering there too).
+Devices ChipDetector::sharesPointer(uint8_t first, const Bytes &known, std::size_t at, uint8_t other)
 {
     const Bytes unmoved = slice(known, at);
     const Bytes moved = slice(known, at + kWindow);
-    readOn(address, kWindow);
-    const Bytes read = readOn(answering.front(), kWindow);
+    readOn(other, kWindow);
+    const Bytes read = readOn(first, kWindow);
     if (unmoved == moved || distinctValues(known, at, 2 * kWindow) < 2)
         return Devices::Unknown;
     return read == unmoved ? Devices::Several : Devices::One;
@@ -231,7 +231,7 @@ void ChipDetector::measureOneByteChip(ChipDetection &detection)
     detection.devices = Devices::One;
     for (std::size_t i = 1; i < answering.size() && detection.devices != Devices::Several; ++i) {
         readFrom(answering.front(), static_cast<uint8_t>(at), kWindow);
-        const Devices shared = sharesPointer(answering, first, at + kWindow, answering[i]);
+        const Devices shared = sharesPointer(answering.front(), first, at + kWindow, answering[i]);
         if (shared != Devices::One)
             detection.devices = shared;
     }
@@ -313,7 +313,7 @@ void ChipDetector::measureTwoByteChip(ChipDetection &detection)
     std::size_t known = at + kWindow;
     detection.devices = Devices::One;
     for (std::size_t i = 1; i < answering.size() && detection.devices != Devices::Unknown; ++i) {
-        const Devices shared = sharesPointer(answering, start, known, answering[i]);
+        const Devices shared = sharesPointer(address, start, known, answering[i]);
         known += shared == Devices::One ? 2 * kWindow : kWindow;
         if (shared != Devices::One)
             detection.devices = shared;

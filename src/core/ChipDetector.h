@@ -81,8 +81,8 @@ private:
     void measureWidth(ChipDetection &detection);
     void measureOneByteChip(ChipDetection &detection);
     void measureTwoByteChip(ChipDetection &detection);
-    ChipDetection::Devices sharesPointer(const std::vector<uint8_t> &answering, const std::vector<uint8_t> &known,
-                                         std::size_t at, uint8_t address);
+    ChipDetection::Devices sharesPointer(uint8_t first, const std::vector<uint8_t> &known, std::size_t at,
+                                         uint8_t other);
     void findLookalikes(ChipDetection &detection, const std::vector<std::vector<uint8_t>> &blocks) const;
 
     I2cMaster &master_;

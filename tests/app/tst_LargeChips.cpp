@@ -150,7 +150,7 @@ void TestLargeChips::otherSizesMenuHoldsTheOtherEntries()
     for (QAction *action : form().OtherSizes1->actions())
         shown << action->objectName() + QLatin1Char('=') + action->text();
     QCOMPARE(shown, expected);
-    QCOMPARE(shown.size(), 8);
+    QCOMPARE(shown.size(), 10); // the 24LC1025 and 24LC1026 among them
     QCOMPARE(shown.first(), QStringLiteral("N24c011=24C01"));
     QCOMPARE(shown.last(), QStringLiteral("N24cm021=24CM02"));
 }

@@ -147,10 +147,15 @@ TEST(CommandTest, HelpVersionAndDevicesNeedNoChip)
     EXPECT_TRUE(contains(version.out, "kavlet-cli 1.")) << version.out;
     const CliResult devices = cli.run({"devices"});
     EXPECT_EQ(devices.status, 0);
-    EXPECT_TRUE(contains(devices.out, "24C16       2048    16              1         5 ms  24C\n")) << devices.out;
-    EXPECT_TRUE(contains(devices.out, "SDA3586     1024     1              1         0 ms  SDA\n")) << devices.out;
-    EXPECT_TRUE(contains(devices.out, "24CM01    131072   256              2         5 ms  24C, also sold as 24C1024\n"))
-        << devices.out;
+    for (const char *line : {
+             "24C16        2048    16              1         5 ms  24C     0x50 0x51 0x52 0x53 0x54 0x55 0x56 0x57; "
+             "also sold as AT24C16, 24LC16B,",
+             "SDA3586      1024     1              1         0 ms  SDA     0x50 0x52 0x54 0x56\n",
+             "24CM01     131072   256              2         5 ms  24C     0x50 0x51; also sold as 24C1024, AT24CM01, "
+             "M24M01, CAT24M01\n",
+             "24LC1025   131072   128              2         5 ms  24C     0x50 0x54; also sold as 24AA1025, 24FC1025\n",
+             "24LC1026   131072   128              2         5 ms  24C     0x50 0x51; also sold as 24AA1026, 24FC1026\n"})
+        EXPECT_TRUE(contains(devices.out, line)) << devices.out;
 }
 
 // Root reads and writes almost anything: these names fail for everyone.
