@@ -37,6 +37,7 @@ public:
     bool byteMode = false; // the classic random reads and byte writes, not the fast transfers
     std::optional<ImageFormat> format; // read, write, verify: else by the file's suffix
     bool backup = true; // write, erase, fill: keep what the chip held first
+    bool allPages = false; // write every page, not only those that differ from what the chip holds
 
 private:
     void takeOption(const std::string &name, const std::string &value);

@@ -41,6 +41,21 @@ std::unique_ptr<ChipAccess> CliSession::fastChip() const
     return adapter_.chipAccess(*device_, device_->type->pageWrites());
 }
 
+ChipSite CliSession::site()
+{
+    if (!reader_)
+        reader_ = fastChip();
+    ChipSite site{*chip_, *reader_, device_->name, ChipSite::locksFor(adapter_, socket_, *device_), {}, {}};
+    if (adapter_.simulated) {
+        site.reload = [this] { socket_.reload(); };
+        site.keep = [this] {
+            keptByChange_ = true;
+            socket_.save();
+        };
+    }
+    return site;
+}
+
 CliSession::~CliSession()
 {
     // The trace's backend refers to trace_, which goes now.
@@ -83,7 +98,7 @@ void CliSession::finish(bool deviceChanged)
     // Both are attempted even when one fails; the first failure is the one reported.
     std::exception_ptr failure;
     try {
-        if (adapter_.simulated && deviceChanged)
+        if (adapter_.simulated && deviceChanged && !keptByChange_)
             socket_.save();
     } catch (...) {
         failure = std::current_exception();
