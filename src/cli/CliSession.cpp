@@ -47,11 +47,11 @@ ChipSite CliSession::site()
         reader_ = fastChip();
     ChipSite site{*chip_, *reader_, device_->name, ChipSite::locksFor(adapter_, socket_, *device_), {}, {}};
     if (adapter_.simulated) {
+        // From here the command keeps the chip itself, when it has changed it: a failure
+        // before that (a backup that cannot be made) leaves the file alone.
+        keptByChange_ = true;
         site.reload = [this] { socket_.reload(); };
-        site.keep = [this] {
-            keptByChange_ = true;
-            socket_.save();
-        };
+        site.keep = [this] { socket_.save(); };
     }
     return site;
 }

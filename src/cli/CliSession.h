@@ -31,8 +31,6 @@ public:
     // How the engine reaches the chip: fast transfers for the 24C family unless byte mode
     // was asked for.
     ChipAccess &chip() { return *chip_; }
-    // The same chip read the fast way wherever its family allows, byte mode or not: for backups.
-    std::unique_ptr<ChipAccess> fastChip() const;
     // The chip with what a command needs around it: its lock, and the simulated chip's file
     // read again under it and kept by the change.
     ChipSite site();
@@ -44,6 +42,8 @@ public:
     void finish(bool deviceChanged);
 
 private:
+    // The same chip read the fast way wherever its family allows, byte mode or not: for backups.
+    std::unique_ptr<ChipAccess> fastChip() const;
     void chooseAdapter(const CliOptions &options, const AdapterSetting &setting, uint16_t base,
                        std::ostream &err);
     void startTrace(const CliOptions &options);

@@ -78,6 +78,7 @@ std::string ChangeRecord::stopped() const
     const std::string at = passSent_ ? " stopped at " + address(lastStart_) : " stopped";
     switch (stage_) {
     case Stage::None:
+        return {};
     case Stage::Backup:
         return label_ + at + ": no backup was made, and the chip was not touched";
     case Stage::Change:

@@ -16,6 +16,8 @@ public:
     explicit ChangeRecord(uint32_t chipSize);
 
     void beginBackup(const std::string &label);
+    // The read before the change is done: a failure from here to the change is no stop.
+    void endBackup() { stage_ = Stage::None; }
     // The backup's path; empty when none was asked for.
     void setBackup(const std::string &path) { backup_ = path; }
     // A pass that changes the chip: what it brings where it has been ("the new image", "FF")
@@ -33,7 +35,8 @@ public:
     bool changed() const { return changed_; }
 
     // "Writing stopped at 01C0: the chip was left partly changed (0000 to 01FF may hold the
-    // new image, 0200 to 07FF FF (erased)); what it held before is in '...'"
+    // new image, 0200 to 07FF FF (erased)); what it held before is in '...'"; empty outside
+    // the passes.
     std::string stopped() const;
 
 private:

@@ -118,7 +118,9 @@ ChipChange::Outcome ChipChange::run(const Request &request)
         record_.beginReadBack("Reading back");
         outcome.readBack = readPass(Pass::ReadBack, "Reading back");
     } catch (...) {
-        observer_.stopped(record_.stopped());
+        const std::string stop = record_.stopped();
+        if (!stop.empty())
+            observer_.stopped(stop);
         keepAfterStop();
         throw;
     }
@@ -217,5 +219,7 @@ std::vector<uint8_t> ChipChange::readPass(Pass pass, const std::string &label)
     DeviceEngine::readDevice(chip, observer_.beginPass(pass, label, reader.size()),
                              [&bytes](uint8_t value) { bytes.push_back(value); });
     observer_.endPass(pass);
+    if (pass != Pass::ReadBack)
+        record_.endBackup();
     return bytes;
 }
