@@ -21,8 +21,7 @@ bool reads(ChipChange::Pass pass)
 
 } // namespace
 
-MainFormChange::MainFormChange(TMainForm &form, bool lockForReadBack)
-    : form_(form), lockForReadBack_(lockForReadBack)
+MainFormChange::MainFormChange(TMainForm &form) : form_(form)
 {
 }
 
@@ -47,8 +46,6 @@ QString MainFormChange::statusFor(ChipChange::Pass pass, const std::string &labe
 
 OperationObserver &MainFormChange::beginPass(ChipChange::Pass pass, const std::string &label, uint32_t)
 {
-    if (pass == ChipChange::Pass::ReadBack && lockForReadBack_)
-        form_.LockControls();
     form_.Meter1->setForeColor(reads(pass) ? readColour : writeColour);
     keptStatus_ = form_.Panel1->text();
     form_.Meter1->setCaption(QString());
@@ -64,11 +61,8 @@ void MainFormChange::endPass(ChipChange::Pass pass)
     form_.Panel1->setText(keptStatus_);
     if (pass == ChipChange::Pass::Erase || pass == ChipChange::Pass::Fill || pass == ChipChange::Pass::ReadBack)
         form_.Meter1->setCaption(QStringLiteral("Operation completed"));
-    if (pass == ChipChange::Pass::ReadBack) {
+    if (pass == ChipChange::Pass::ReadBack)
         form_.Timer1->start();
-        if (lockForReadBack_)
-            form_.UnlockControls();
-    }
 }
 
 void MainFormChange::backupSaved(const std::string &path, const std::vector<uint8_t> &)

@@ -14,9 +14,7 @@ class TMainForm;
 // read as "Reading..." with its timer), and a note of the backup and of a stop.
 class MainFormChange : public ChipChange::Observer {
 public:
-    // lockForReadBack: the operation left the window unlocked (Erase) and the closing read
-    // locks it, as a read does.
-    MainFormChange(TMainForm &form, bool lockForReadBack);
+    explicit MainFormChange(TMainForm &form);
 
     // "Backup in '/home/u/.local/share/kavlet/backups/24C02-....bin'"; empty before one is made.
     const QString &backupNote() const { return backupNote_; }
@@ -33,7 +31,6 @@ public:
 
 private:
     TMainForm &form_;
-    bool lockForReadBack_;
     std::optional<MainFormObserver> observer_;
     QString keptStatus_;
     QString backupNote_;

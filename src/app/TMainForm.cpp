@@ -621,7 +621,7 @@ void TMainForm::WriteBtnClick(QObject *)
         throw std::invalid_argument(problem);
     if (!confirmSharedBus())
         return;
-    runChangingPass(std::move(request), true);
+    runChangingPass(std::move(request));
 }
 
 void TMainForm::FillDevice(uint8_t value, bool erase)
@@ -632,8 +632,8 @@ void TMainForm::FillDevice(uint8_t value, bool erase)
     ChipChange::Request request;
     request.kind = erase ? ChipChange::Kind::Erase : ChipChange::Kind::Fill;
     request.value = value;
-    // Erase Device leaves the window unlocked while it erases; the fills lock it.
-    runChangingPass(std::move(request), !erase);
+    // Locked for Erase Device too: the family and the working file must not change under it.
+    runChangingPass(std::move(request));
 }
 
 void TMainForm::BitBtn2Click(QObject *)
@@ -661,11 +661,10 @@ std::unique_ptr<ChipLock> TMainForm::holdChip()
     return hold;
 }
 
-void TMainForm::runChangingPass(ChipChange::Request request, bool lockControls)
+void TMainForm::runChangingPass(ChipChange::Request request)
 {
     OperationGate::Scope operation(operations_);
-    if (lockControls)
-        LockControls();
+    LockControls();
     partlyChanged_.clear();
     backupStatus_->clear();
     BackupStore backups;
@@ -685,7 +684,7 @@ void TMainForm::runChangingPass(ChipChange::Request request, bool lockControls)
         site.reload = [this] { simulatedSocket_->reload(); };
         site.keep = [this] { simulatedSocket_->save(); };
     }
-    MainFormChange view(*this, !lockControls);
+    MainFormChange view(*this);
     ChipChange::Outcome outcome;
     try {
         outcome = ChipChange(site, view).run(request);
@@ -697,8 +696,7 @@ void TMainForm::runChangingPass(ChipChange::Request request, bool lockControls)
     }
     backupStatus_->setText(view.backupNote());
     keepReadBack(request, outcome);
-    if (lockControls)
-        UnlockControls();
+    UnlockControls();
     ShowImage();
     finishOperation(outcome);
 }

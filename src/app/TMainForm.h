@@ -7,7 +7,6 @@
 #include "ByteFile.h"
 #include "ChipChange.h"
 #include "ConfigFile.h"
-#include "DeviceVerifier.h"
 #include "OperationGate.h"
 #include "UpDownControl.h"
 
@@ -141,7 +140,7 @@ private:
     std::unique_ptr<ChipLock> holdChip();
     // Write, erase and fill: the guarded change (backup, change, read-back) with the window's
     // display; the working file then holds the read-back and the page view shows it.
-    void runChangingPass(ChipChange::Request request, bool lockControls);
+    void runChangingPass(ChipChange::Request request);
     // After the change: the read-back (or, when it failed, the image that was to be written)
     // becomes the working file; a failure there says that the chip was changed all the same.
     void keepReadBack(const ChipChange::Request &request, const ChipChange::Outcome &outcome);

@@ -63,8 +63,13 @@ std::string ChipChange::Outcome::failure(const std::string &chipName) const
 {
     if (!keptOldContents())
         return DeviceVerifier::message(verify);
+    // An empty socket on the parallel port reads FF everywhere, before and after alike.
+    const bool blank = std::all_of(readBack.begin(), readBack.end(), [](uint8_t value) { return value == 0xFF; });
     return "Verify failed: the " + chipName + " kept its old contents (it reads back as it was before), so "
-           "nothing written stayed; its WP (write-protect) pin may be held high.";
+           "nothing written stayed; "
+           + (blank ? std::string("no chip may be answering (it reads FF everywhere), or its WP (write-protect) pin "
+                                  "is held high.")
+                    : std::string("its WP (write-protect) pin may be held high."));
 }
 
 std::string ChipChange::imageProblem(const std::vector<uint8_t> &image, uint32_t chipSize,
