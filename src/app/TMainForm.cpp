@@ -666,7 +666,7 @@ void TMainForm::runChangingPass(ChipChange::Request request)
     OperationGate::Scope operation(operations_);
     LockControls();
     partlyChanged_.clear();
-    backupStatus_->clear();
+    showBackup(QString());
     BackupStore backups;
     try {
         backups.prepare();
@@ -688,17 +688,26 @@ void TMainForm::runChangingPass(ChipChange::Request request)
     ChipChange::Outcome outcome;
     try {
         outcome = ChipChange(site, view).run(request);
+        showBackup(view.backupNote());
+        keepReadBack(request, outcome);
     } catch (...) {
-        partlyChanged_ = view.stopNote();
-        if (!view.backupNote().isEmpty())
-            backupStatus_->setText(view.backupNote());
+        // The error message says what the chip holds now, or at least where its backup is.
+        showBackup(view.backupNote());
+        partlyChanged_ = view.stopNote().isEmpty() ? view.backupNote() : view.stopNote();
         throw;
     }
-    backupStatus_->setText(view.backupNote());
-    keepReadBack(request, outcome);
     UnlockControls();
     ShowImage();
     finishOperation(outcome);
+}
+
+void TMainForm::showBackup(const QString &note)
+{
+    // The file's name on the status line, where the adapter's text leaves room; the whole path
+    // in its tool tip and in the messages.
+    const QString path = note.section(QLatin1Char('\''), 1, 1);
+    backupStatus_->setText(path.isEmpty() ? QString() : QStringLiteral("Backup: ") + QFileInfo(path).fileName());
+    backupStatus_->setToolTip(note);
 }
 
 void TMainForm::keepReadBack(const ChipChange::Request &request, const ChipChange::Outcome &outcome)
@@ -725,8 +734,8 @@ void TMainForm::finishOperation(const ChipChange::Outcome &outcome)
         return;
     Meter1->setCaption(QStringLiteral("Verify failed"));
     QString text = QString::fromStdString(outcome.failure(device().name));
-    if (!backupStatus_->text().isEmpty())
-        text += QStringLiteral("\n") + backupStatus_->text() + QStringLiteral(".");
+    if (!backupStatus_->toolTip().isEmpty())
+        text += QStringLiteral("\n") + backupStatus_->toolTip() + QStringLiteral(".");
     showErrorBox(text);
 }
 
@@ -741,11 +750,7 @@ QString TMainForm::operationFailed()
     // The caption stays while the error box is open; the caller starts the timer after it.
     Timer1->stop();
     Meter1->setCaption(QStringLiteral("Operation failed"));
-    QString note;
-    if (!partlyChanged_.isEmpty())
-        note = QStringLiteral(". ") + partlyChanged_;
-    else if (!backupStatus_->text().isEmpty())
-        note = QStringLiteral(". ") + backupStatus_->text();
+    const QString note = partlyChanged_.isEmpty() ? QString() : QStringLiteral(". ") + partlyChanged_;
     partlyChanged_.clear();
     return note;
 }

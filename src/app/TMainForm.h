@@ -144,6 +144,8 @@ private:
     // After the change: the read-back (or, when it failed, the image that was to be written)
     // becomes the working file; a failure there says that the chip was changed all the same.
     void keepReadBack(const ChipChange::Request &request, const ChipChange::Outcome &outcome);
+    // "Backup in '/home/u/.local/share/kavlet/backups/24C02-....bin'", or nothing.
+    void showBackup(const QString &note);
     void finishOperation(const ChipChange::Outcome &outcome);
     // After an error ended an operation: the window unlocked, the status panel back to the
     // device's name, "Operation failed" on the meter until the error box is closed. Returns

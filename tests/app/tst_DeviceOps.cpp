@@ -735,8 +735,9 @@ void TestDeviceOps::changesKeepABackupAndSayWhere()
     const QStringList backups = backupsIn(folder_->path());
     QCOMPARE(backups.size(), 1);
     QCOMPARE(fileBytes(backups[0]), patternBytes(256, 1));
-    QCOMPARE(form().findChild<QLabel *>(QStringLiteral("BackupStatus"))->text(),
-             QStringLiteral("Backup in '%1'").arg(backups[0]));
+    const QLabel *status = form().findChild<QLabel *>(QStringLiteral("BackupStatus"));
+    QCOMPARE(status->text(), QStringLiteral("Backup: ") + QFileInfo(backups[0]).fileName());
+    QCOMPARE(status->toolTip(), QStringLiteral("Backup in '%1'").arg(backups[0]));
 }
 
 // An empty image, or one with bytes past the chip's end, is refused before the chip is touched;
