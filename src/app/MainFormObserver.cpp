@@ -33,8 +33,6 @@ void MainFormObserver::pumpEvents()
 
 void MainFormObserver::showProgress(int percent, uint32_t address)
 {
-    started_ = true;
-    lastAddress_ = address;
     meter_->setPercent(percent);
     addressField_->setText(hexText(address, addressDigits_));
 }

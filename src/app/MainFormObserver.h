@@ -25,10 +25,6 @@ public:
     void showProgress(int percent, uint32_t address) override;
     void showData(uint8_t value) override;
 
-    // Whether the pass has reached its first byte, and the address of the last one it reached.
-    bool started() const { return started_; }
-    uint32_t lastAddress() const { return lastAddress_; }
-
     static constexpr int kFrameMs = 16;
 
 private:
@@ -39,6 +35,4 @@ private:
     QLineEdit *dataField_;
     int addressDigits_;
     QElapsedTimer sinceFrame_;
-    bool started_ = false;
-    uint32_t lastAddress_ = 0;
 };

@@ -4,6 +4,7 @@
 #include "ErrorBox.h"
 #include "FileDialogs.h"
 #include "HexText.h"
+#include "MainFormChange.h"
 #include "MainFormObserver.h"
 #include "SharedBusQuestion.h"
 #include "TAboutBox.h"
@@ -11,11 +12,15 @@
 #include "TSetupForm.h"
 
 #include "AdapterChooser.h"
+#include "BackupStore.h"
 #include "ChipAccess.h"
+#include "ChipLock.h"
+#include "ChipSite.h"
 #include "DeviceCatalogue.h"
 #include "DeviceEngine.h"
 #include "FileOps.h"
 #include "ImageFile.h"
+#include "IoError.h"
 #include "OutputFile.h"
 #include "PortError.h"
 #include "SharedState.h"
@@ -34,6 +39,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -42,6 +48,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -69,9 +76,8 @@ const char16_t editHelpText[] =
     u"Edit Enabled     Indica la possibilit\u00e0 di edit\r"
     u"Edit Confirm      Conferma le modifiche apportate nella eeprom";
 
-// Meter bar colours: blue while reading, red while writing or filling.
+// Meter bar colour while reading.
 const QColor readColour(0, 0, 255);
-const QColor writeColour(255, 0, 0);
 
 std::string localPath(const QString &file)
 {
@@ -85,6 +91,11 @@ TMainForm::TMainForm(QWidget *parent)
 {
     setupUi(this);
     addressFields_ = std::make_unique<AddressFields>(hexedit2, hexedit1, HexGrid2);
+    // Where the last change's backup went, beside the adapter in use.
+    backupStatus_ = new QLabel(this);
+    backupStatus_->setObjectName(QStringLiteral("BackupStatus"));
+    backupStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(backupStatus_);
     OpenDialog1 = FileDialogs::createOpenDialog(this);
     SaveDialog1 = FileDialogs::createSaveDialog(this);
     connectEvents();
@@ -440,6 +451,7 @@ void TMainForm::connectDeviceEvents()
                 (this->*handler)(button);
             } catch (const std::exception &error) {
                 showErrorBox(QString::fromUtf8(error.what()) + operationFailed());
+                Timer1->start();
             }
         });
     for (QAction *item : OtherSizes1->actions())
@@ -570,6 +582,7 @@ void TMainForm::ReadBtnClick(QObject *)
     // a read that fails keeps the image there was. A location that takes no file shows now.
     const std::string location = WorkFileLocation::path();
     OutputFile replacement(location, OutputFile::Targets::RegularOnly);
+    const std::unique_ptr<ChipLock> hold = holdChip();
     const QString savedStatus = Panel1->text();
     Meter1->setCaption(QString());
     Panel1->setText(QStringLiteral("Reading..."));
@@ -595,121 +608,134 @@ void TMainForm::WriteBtnClick(QObject *)
         return;
     }
     requireAdapter();
+    // The image is read and checked before the chip is touched: one that cannot be read, is
+    // empty or does not fit stops the write with the chip and the working file as they were.
+    WorkFile.seek(0);
+    ChipChange::Request request;
+    request.kind = ChipChange::Kind::Write;
+    request.image = WorkFile.readToEnd();
+    const std::string problem = ChipChange::imageProblem(request.image, device().bytes(), device().name,
+                                                         "The image ('" + WorkFile.name() + "')");
+    if (!problem.empty())
+        throw std::invalid_argument(problem);
     if (!confirmSharedBus())
         return;
-    // The image is read before the chip is touched: one that cannot be read stops the write
-    // with the chip as it was.
-    WorkFile.seek(0);
-    const std::vector<uint8_t> image = WorkFile.readToEnd();
-    OperationGate::Scope operation(operations_);
-    LockControls();
-    Meter1->setForeColor(writeColour);
-    FillDevice(0xFF, true);
-    const QString savedStatus = Panel1->text();
-    Panel1->setText(QStringLiteral("Writing..."));
-    Meter1->setCaption(QString());
-    runChangingPass(QStringLiteral("Writing"),
-                    [&](OperationObserver &observer) { DeviceEngine::writeDevice(*chipAccess(), image, observer); });
-    Panel1->setText(savedStatus);
-    ReadBtnClick(ReadBtn);
-    const VerifyResult result =
-        verifyDevice(DeviceVerifier::expectedAfterWrite(image, chipAccess()->size()));
-    if (!result.ok()) {
-        // The read-back replaced the image it was asked to write; the user gets it back.
-        const std::string location = WorkFileLocation::path();
-        OutputFile replacement(location, OutputFile::Targets::RegularOnly);
-        replaceWorkFile(replacement, image, location);
-    }
-    UnlockControls();
-    ShowImage();
-    finishOperation(result);
+    runChangingPass(std::move(request));
 }
 
 void TMainForm::FillDevice(uint8_t value, bool erase)
 {
-    const QColor keptColour = Meter1->ForeColor();
-    Meter1->setForeColor(writeColour);
-    const QString keptStatus = Panel1->text();
-    Meter1->setCaption(QString());
-    Panel1->setText(erase ? QStringLiteral("Erase...") : QStringLiteral("Fill ") + hexText(value, 2));
-    runChangingPass(erase ? QStringLiteral("Erasing") : QStringLiteral("Filling with ") + hexText(value, 2),
-                    [&](OperationObserver &observer) { DeviceEngine::fillDevice(*chipAccess(), value, observer); });
-    Meter1->setCaption(QStringLiteral("Operation completed"));
-    Panel1->setText(keptStatus);
-    Meter1->setForeColor(keptColour);
+    requireAdapter();
+    if (!confirmSharedBus())
+        return;
+    ChipChange::Request request;
+    request.kind = erase ? ChipChange::Kind::Erase : ChipChange::Kind::Fill;
+    request.value = value;
+    // Locked for Erase Device too: the family and the working file must not change under it.
+    runChangingPass(std::move(request));
 }
 
 void TMainForm::BitBtn2Click(QObject *)
 {
-    requireAdapter();
-    if (!confirmSharedBus())
-        return;
-    OperationGate::Scope operation(operations_);
-    // Locked like the fills: the family and the working file must not change under the erase.
-    LockControls();
     FillDevice(0xFF, true);
-    UnlockControls();
-    ReadBtnClick(ReadBtn);
-    finishOperation(verifyDevice(DeviceVerifier::expectedAfterFill(0xFF, chipAccess()->size())));
 }
 
 void TMainForm::BitBtn4Click(QObject *)
 {
-    requireAdapter();
-    if (!confirmSharedBus())
-        return;
-    OperationGate::Scope operation(operations_);
-    LockControls();
-    FillDevice(0xFF, true);
+    // Byte by byte the chip is erased first, so every cell goes through FF.
     FillDevice(0x00, false);
-    UnlockControls();
-    ReadBtnClick(ReadBtn);
-    finishOperation(verifyDevice(DeviceVerifier::expectedAfterFill(0x00, chipAccess()->size())));
 }
 
 void TMainForm::BitBtn6Click(QObject *)
 {
-    requireAdapter();
-    if (!confirmSharedBus())
-        return;
+    FillDevice(0xFF, false);
+}
+
+std::unique_ptr<ChipLock> TMainForm::holdChip()
+{
+    auto hold = std::make_unique<ChipLock>(ChipSite::locksFor(adapter_, *simulatedSocket_, device()),
+                                           [] { QCoreApplication::processEvents(); });
+    if (simulatorInUse())
+        simulatedSocket_->reload();
+    return hold;
+}
+
+void TMainForm::runChangingPass(ChipChange::Request request)
+{
     OperationGate::Scope operation(operations_);
     LockControls();
-    FillDevice(0xFF, false);
-    UnlockControls();
-    ReadBtnClick(ReadBtn);
-    finishOperation(verifyDevice(DeviceVerifier::expectedAfterFill(0xFF, chipAccess()->size())));
-}
-
-VerifyResult TMainForm::verifyDevice(const std::vector<uint8_t> &expected)
-{
-    WorkFile.seek(0);
-    const VerifyResult result = DeviceVerifier::compare(expected, WorkFile.readToEnd());
-    if (!result.ok())
-        Meter1->setCaption(QStringLiteral("Verify failed"));
-    return result;
-}
-
-void TMainForm::finishOperation(const VerifyResult &result)
-{
-    if (!result.ok())
-        showErrorBox(QString::fromStdString(DeviceVerifier::message(result)));
-    // The simulated chip keeps what it was given, like a real one, across restarts.
-    if (simulatorInUse())
-        simulatedSocket_->save();
-}
-
-template <typename Pass>
-void TMainForm::runChangingPass(const QString &name, Pass pass)
-{
-    MainFormObserver observer(Meter1, hexedit2, hexedit3, deviceAddressDigits());
     partlyChanged_.clear();
+    showBackup(QString());
+    BackupStore backups;
     try {
-        pass(observer);
+        backups.prepare();
+    } catch (const IoError &error) {
+        throw IoError(std::string(error.what()) + "; the chip was not touched");
+    }
+    request.backups = &backups;
+    // The classic types byte by byte, erase then write, as they always were; the other sizes
+    // only where they differ from what the chip holds.
+    request.method = device().classic() ? ChipChange::Method::ByteMode : ChipChange::Method::ChangedPages;
+    const std::unique_ptr<ChipAccess> chip = chipAccess();
+    const std::unique_ptr<ChipAccess> reader = adapter_.chipAccess(device(), device().type->pageWrites());
+    ChipSite site{*chip, *reader, device().name, ChipSite::locksFor(adapter_, *simulatedSocket_, device()), {}, {}};
+    if (simulatorInUse()) {
+        site.reload = [this] { simulatedSocket_->reload(); };
+        site.keep = [this] { simulatedSocket_->save(); };
+    }
+    MainFormChange view(*this);
+    ChipChange::Outcome outcome;
+    try {
+        outcome = ChipChange(site, view).run(request);
+        showBackup(view.backupNote());
+        keepReadBack(request, outcome);
     } catch (...) {
-        if (observer.started())
-            partlyChanged_ = DeviceVerifier::partlyChanged(name.toStdString(), observer.lastAddress());
+        // The error message says what the chip holds now, or at least where its backup is.
+        showBackup(view.backupNote());
+        partlyChanged_ = view.stopNote().isEmpty() ? view.backupNote() : view.stopNote();
         throw;
     }
+    UnlockControls();
+    ShowImage();
+    finishOperation(outcome);
+}
+
+void TMainForm::showBackup(const QString &note)
+{
+    // The file's name on the status line, where the adapter's text leaves room; the whole path
+    // in its tool tip and in the messages.
+    const QString path = note.section(QLatin1Char('\''), 1, 1);
+    backupStatus_->setText(path.isEmpty() ? QString() : QStringLiteral("Backup: ") + QFileInfo(path).fileName());
+    backupStatus_->setToolTip(note);
+}
+
+void TMainForm::keepReadBack(const ChipChange::Request &request, const ChipChange::Outcome &outcome)
+{
+    // The read-back replaces the image it was asked to write only when it is that image.
+    const bool keepImage = request.kind == ChipChange::Kind::Write && !outcome.verify.ok();
+    try {
+        const std::string location = WorkFileLocation::path();
+        OutputFile replacement(location, OutputFile::Targets::RegularOnly);
+        replaceWorkFile(replacement, keepImage ? request.image : outcome.readBack, location);
+    } catch (const std::exception &error) {
+        const QString done = outcome.verify.ok() ? QStringLiteral("was changed and checked")
+                                                 : QStringLiteral("was changed but did not read back as it should");
+        throw std::runtime_error(QStringLiteral("The %1 %2, but what it holds could not be kept in the working file: ")
+                                     .arg(QString::fromStdString(device().name), done)
+                                     .toStdString()
+                                 + error.what());
+    }
+}
+
+void TMainForm::finishOperation(const ChipChange::Outcome &outcome)
+{
+    if (outcome.verify.ok())
+        return;
+    Meter1->setCaption(QStringLiteral("Verify failed"));
+    QString text = QString::fromStdString(outcome.failure(device().name));
+    if (!backupStatus_->toolTip().isEmpty())
+        text += QStringLiteral("\n") + backupStatus_->toolTip() + QStringLiteral(".");
+    showErrorBox(text);
 }
 
 QString TMainForm::operationFailed()
@@ -720,19 +746,11 @@ QString TMainForm::operationFailed()
         GroupBox1->setEnabled(WorkFile.isOpen());
     }
     Panel1->setText(selectedDevice_ ? QString::fromStdString(selectedDevice_->name) : QString());
+    // The caption stays while the error box is open; the caller starts the timer after it.
+    Timer1->stop();
     Meter1->setCaption(QStringLiteral("Operation failed"));
-    Timer1->start();
-    QString note;
-    if (!partlyChanged_.empty())
-        note = QStringLiteral(". ") + QString::fromStdString(partlyChanged_);
+    const QString note = partlyChanged_.isEmpty() ? QString() : QStringLiteral(". ") + partlyChanged_;
     partlyChanged_.clear();
-    // A chip changed half way is still changed, across restarts too.
-    try {
-        if (simulatorInUse())
-            simulatedSocket_->save();
-    } catch (const std::exception &error) {
-        note += QStringLiteral(". ") + QString::fromUtf8(error.what());
-    }
     return note;
 }
 

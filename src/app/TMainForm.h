@@ -5,8 +5,8 @@
 #include "AddressFields.h"
 #include "AdapterChoice.h"
 #include "ByteFile.h"
+#include "ChipChange.h"
 #include "ConfigFile.h"
-#include "DeviceVerifier.h"
 #include "OperationGate.h"
 #include "UpDownControl.h"
 
@@ -18,7 +18,9 @@
 #include <vector>
 
 class ChipAccess;
+class ChipLock;
 class OutputFile;
+class QLabel;
 class QCloseEvent;
 class QFileDialog;
 class SimulatedSocket;
@@ -84,6 +86,7 @@ public:
     const AdapterSetting &adapterSetting() const { return adapterSetting_; }
     // The built-in simulator's socket, behind its CH341A and I2C bus models too.
     SimulatedSocket &simulatedSocket() const { return *simulatedSocket_; }
+    int deviceAddressDigits() const;
 
     ByteFile WorkFile;
     bool ImageLoaded = false;
@@ -131,18 +134,22 @@ private:
     void requireAdapter() const;
     // Before the first change on a Linux I2C bus: the user's yes. False stops the operation.
     bool confirmSharedBus();
-    int deviceAddressDigits() const;
     void operationsRunning(bool running);
-    // After a write, fill or erase and its closing read: what the device holds against what
-    // it was sent. A difference shows "Verify failed" on the meter; the caller reports it.
-    VerifyResult verifyDevice(const std::vector<uint8_t> &expected);
-    void finishOperation(const VerifyResult &result);
-    // Runs a pass that changes the chip with the window's progress display; when it stops
-    // early, notes how far it got for the error message.
-    template <typename Pass>
-    void runChangingPass(const QString &name, Pass pass);
+    // The adapter (or the simulated chip's file) held for one operation, and the simulated
+    // chip read again from its file under the hold: another Kavlet may have changed it.
+    std::unique_ptr<ChipLock> holdChip();
+    // Write, erase and fill: the guarded change (backup, change, read-back) with the window's
+    // display; the working file then holds the read-back and the page view shows it.
+    void runChangingPass(ChipChange::Request request);
+    // After the change: the read-back (or, when it failed, the image that was to be written)
+    // becomes the working file; a failure there says that the chip was changed all the same.
+    void keepReadBack(const ChipChange::Request &request, const ChipChange::Outcome &outcome);
+    // "Backup in '/home/u/.local/share/kavlet/backups/24C02-....bin'", or nothing.
+    void showBackup(const QString &note);
+    void finishOperation(const ChipChange::Outcome &outcome);
     // After an error ended an operation: the window unlocked, the status panel back to the
-    // device's name, the simulated chip kept. Returns what the error message should add.
+    // device's name, "Operation failed" on the meter until the error box is closed. Returns
+    // what the error message should add.
     QString operationFailed();
 
     OperationGate operations_{[this](bool running) { operationsRunning(running); }};
@@ -153,7 +160,8 @@ private:
     std::unique_ptr<AddressFields> addressFields_; // made once the fields are there
     bool controlsLocked_ = false;
     QPointer<QWidget> focusBefore_;
-    std::string partlyChanged_;
+    QString partlyChanged_;
+    QLabel *backupStatus_ = nullptr;
     // The catalogue entry last chosen; the simulated socket holds its chip.
     const DeviceEntry *selectedDevice_ = nullptr;
 };

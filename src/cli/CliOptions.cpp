@@ -115,6 +115,8 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
             options.backup = false;
         } else if (argument == "--force") {
             options.force = true;
+        } else if (argument == "--all-pages") {
+            options.allPages = true;
         } else if (argument.rfind("--", 0) == 0 && argument.size() > 2) {
             const size_t equals = argument.find('=');
             const std::string name = argument.substr(0, equals);

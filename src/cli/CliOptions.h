@@ -38,6 +38,7 @@ public:
     std::optional<ImageFormat> format; // read, write, verify: else by the file's suffix
     bool backup = true; // write, erase, fill: keep what the chip held first
     bool force = false; // use an address a kernel driver owns, for this run
+    bool allPages = false; // write every page, not only those that differ from what the chip holds
 
 private:
     void takeOption(const std::string &name, const std::string &value);

@@ -64,6 +64,21 @@ std::unique_ptr<ChipAccess> CliSession::fastChip() const
     return adapter_.chipAccess(*device_, device_->type->pageWrites());
 }
 
+ChipSite CliSession::site()
+{
+    if (!reader_)
+        reader_ = fastChip();
+    ChipSite site{*chip_, *reader_, device_->name, ChipSite::locksFor(adapter_, socket_, *device_), {}, {}};
+    if (adapter_.simulated) {
+        // From here the command keeps the chip itself, when it has changed it: a failure
+        // before that (a backup that cannot be made) leaves the file alone.
+        keptByChange_ = true;
+        site.reload = [this] { socket_.reload(); };
+        site.keep = [this] { socket_.save(); };
+    }
+    return site;
+}
+
 CliSession::~CliSession()
 {
     // The trace's backend refers to trace_, which goes now.
@@ -113,7 +128,7 @@ void CliSession::finish(bool deviceChanged)
     // Both are attempted even when one fails; the first failure is the one reported.
     std::exception_ptr failure;
     try {
-        if (adapter_.simulated && deviceChanged)
+        if (adapter_.simulated && deviceChanged && !keptByChange_)
             socket_.save();
     } catch (...) {
         failure = std::current_exception();

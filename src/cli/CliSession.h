@@ -2,6 +2,7 @@
 
 #include "AdapterChoice.h"
 #include "AdapterSetting.h"
+#include "ChipSite.h"
 #include "SimulatedSocket.h"
 
 #include <memory>
@@ -30,8 +31,9 @@ public:
     // How the engine reaches the chip: fast transfers for the 24C family unless byte mode
     // was asked for.
     ChipAccess &chip() { return *chip_; }
-    // The same chip read the fast way wherever its family allows, byte mode or not: for backups.
-    std::unique_ptr<ChipAccess> fastChip() const;
+    // The chip with what a command needs around it: its lock, and the simulated chip's file
+    // read again under it and kept by the change.
+    ChipSite site();
     // The adapter's bus as whole messages, for commands that know no chip type.
     std::shared_ptr<I2cMaster> master() const { return adapter_.i2cMaster(); }
 
@@ -39,10 +41,13 @@ public:
     // settings, the simulated chip's contents. Throws UsageError before anything is done.
     static void refuseTraceOverFiles(const CliOptions &options);
 
-    // Keeps a changed simulated chip and closes the trace; throws when either cannot be written.
+    // Keeps a changed simulated chip (unless the change has kept it already) and closes the
+    // trace; throws when either cannot be written.
     void finish(bool deviceChanged);
 
 private:
+    // The same chip read the fast way wherever its family allows, byte mode or not: for backups.
+    std::unique_ptr<ChipAccess> fastChip() const;
     void chooseAdapter(const CliOptions &options, const AdapterSetting &setting, uint16_t base,
                        std::ostream &err);
     void startTrace(const CliOptions &options);
@@ -51,5 +56,7 @@ private:
     AdapterChoice adapter_;
     std::unique_ptr<BusTrace> trace_;
     std::unique_ptr<ChipAccess> chip_;
+    std::unique_ptr<ChipAccess> reader_;
+    bool keptByChange_ = false;
     const DeviceEntry *device_ = nullptr;
 };

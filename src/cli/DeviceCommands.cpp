@@ -2,6 +2,7 @@
 
 #include "BackupStore.h"
 #include "ChipAccess.h"
+#include "ChipLock.h"
 #include "CliOptions.h"
 #include "CliSession.h"
 #include "Crc32.h"
@@ -11,12 +12,11 @@
 #include "HexDigits.h"
 #include "HexDump.h"
 #include "ImageFile.h"
+#include "Interruption.h"
 #include "IoError.h"
 #include "OutputFile.h"
 #include "UsageError.h"
 
-#include <algorithm>
-#include <ctime>
 
 DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std::ostream &err,
                                bool progress)
@@ -26,8 +26,13 @@ DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std
     const std::string &file = options.file;
     if (options.command == CliCommand::Write || options.command == CliCommand::Verify) {
         image_ = ImageFile::read(file, options.format, device_.bytes(), ImageFile::Source::Any);
-        if (options.command == CliCommand::Write && image_.empty())
-            throw UsageError("'" + file + "' is empty: nothing to write (to blank the chip use erase)");
+        const std::string problem = options.command == CliCommand::Write
+                                        ? ChipChange::imageProblem(image_, device_.bytes(), device_.name, "'" + file + "'")
+                                        : std::string();
+        if (!problem.empty() && image_.empty())
+            throw UsageError(problem);
+        if (!problem.empty())
+            throw IoError(problem);
     } else if (options.command == CliCommand::Read) {
         output_ = std::make_unique<OutputFile>(file);
     }
@@ -46,48 +51,76 @@ DeviceCommands::~DeviceCommands() = default;
 DeviceCommands::Status DeviceCommands::run(CliSession &session)
 {
     chip_ = &session.chip();
-    if (backups_)
-        backUp(session);
+    if (options_.writesDevice())
+        return change(session);
+    // What is read is what the chip holds once no other Kavlet is changing it.
+    ChipSite site = session.site();
+    const ChipLock lock(site.locks, [this] { waiting(); });
+    if (site.reload)
+        site.reload();
     switch (options_.command) {
     case CliCommand::Read:
         return read();
-    case CliCommand::Write:
-        return write();
     case CliCommand::Verify:
         return verify();
-    case CliCommand::Erase:
-        return fill(0xFF);
-    case CliCommand::Fill:
-        return fill(options_.fillValue);
     case CliCommand::Dump:
         return dump();
-    case CliCommand::Help:
-    case CliCommand::Version:
-    case CliCommand::Devices:
-    case CliCommand::Adapters:
-    case CliCommand::Backups:
-    case CliCommand::Detect:
-        break;
+    default:
+        return Done;
     }
+}
+
+DeviceCommands::Status DeviceCommands::change(CliSession &session)
+{
+    ChipSite site = session.site();
+    const ChipChange::Outcome outcome = ChipChange(site, *this).run(changeRequest());
+    if (!outcome.verify.ok()) {
+        err_ << "kavlet-cli: " << outcome.failure(device_.name) << '\n';
+        return Differences;
+    }
+    reportChange(outcome);
     return Done;
 }
 
-void DeviceCommands::backUp(CliSession &session)
+ChipChange::Request DeviceCommands::changeRequest() const
 {
-    std::vector<uint8_t> bytes;
-    try {
-        bytes = readPass("Backing up", *session.fastChip());
-    } catch (...) {
-        err_ << "kavlet-cli: no backup was made, and the chip was not touched\n";
-        throw;
+    ChipChange::Request request;
+    switch (options_.command) {
+    case CliCommand::Write:
+        request.kind = ChipChange::Kind::Write;
+        request.image = image_;
+        request.inputs = {options_.file};
+        break;
+    case CliCommand::Erase:
+        request.kind = ChipChange::Kind::Erase;
+        break;
+    default:
+        request.kind = ChipChange::Kind::Fill;
+        request.value = options_.fillValue;
+        break;
     }
-    std::string path;
-    try {
-        path = backups_->save(device_.name, bytes, std::time(nullptr));
-    } catch (const IoError &error) {
-        throw IoError(std::string(error.what()) + "; the chip was not touched (--no-backup goes on without a backup)");
-    }
-    say("Backup of the " + device_.name + " (" + sizeAndCrc(bytes) + ") in '" + path + "'.");
+    if (options_.byteMode || !device_.type->pageWrites())
+        request.method = ChipChange::Method::ByteMode;
+    else
+        request.method = options_.allPages ? ChipChange::Method::AllPages : ChipChange::Method::ChangedPages;
+    request.backups = backups_.get();
+    return request;
+}
+
+void DeviceCommands::reportChange(const ChipChange::Outcome &outcome) const
+{
+    const bool write = options_.command == CliCommand::Write;
+    const uint8_t value = options_.command == CliCommand::Erase ? 0xFF : options_.fillValue;
+    const std::string holds = write ? "'" + options_.file + "' (" + sizeAndCrc(outcome.readBack) + ")"
+                                    : hexDigits(value, 2) + " in every cell";
+    if (outcome.pages > 0)
+        say(outcome.pagesSummary(write ? "the image" : hexDigits(value, 2)) + ": the " + device_.name + " holds "
+            + holds + ".");
+    else if (write)
+        say("Wrote '" + options_.file + "' to the " + device_.name + " and verified it ("
+            + sizeAndCrc(outcome.readBack) + ").");
+    else
+        say("The " + device_.name + " holds " + holds + ".");
 }
 
 DeviceCommands::Status DeviceCommands::read()
@@ -99,44 +132,18 @@ DeviceCommands::Status DeviceCommands::read()
     return Done;
 }
 
-DeviceCommands::Status DeviceCommands::write()
-{
-    noteLongImage();
-    fillPass(0xFF, "Erasing");
-    writePass();
-    const std::vector<uint8_t> bytes = readPass("Reading back");
-    const Status status = checkAgainst(DeviceVerifier::expectedAfterWrite(image_, device_.bytes()), bytes, false);
-    if (status == Done)
-        say("Wrote '" + options_.file + "' to the " + device_.name + " and verified it (" + sizeAndCrc(bytes) + ").");
-    return status;
-}
-
 DeviceCommands::Status DeviceCommands::verify()
 {
     noteLongImage();
     noteShortImage();
     const std::vector<uint8_t> expected = DeviceVerifier::expectedAfterWrite(image_, device_.bytes());
     const std::vector<uint8_t> bytes = readPass("Reading");
-    const Status status = checkAgainst(expected, bytes, true);
+    const Status status = checkAgainst(expected, bytes);
     if (status == Done)
         say("Verify OK: the " + device_.name + " holds '" + options_.file + "' (" + sizeAndCrc(bytes) + ").");
     else
         say("The " + device_.name + " holds " + sizeAndCrc(bytes) + "; '" + options_.file + "' stands for "
             + sizeAndCrc(expected) + ".");
-    return status;
-}
-
-DeviceCommands::Status DeviceCommands::fill(uint8_t value)
-{
-    // As the window does it: Fill 00 erases first, so every cell goes through FF.
-    if (options_.command == CliCommand::Erase || value != 0xFF)
-        fillPass(0xFF, "Erasing");
-    if (options_.command == CliCommand::Fill)
-        fillPass(value, "Filling " + hexDigits(value, 2));
-    const Status status = checkAgainst(DeviceVerifier::expectedAfterFill(value, device_.bytes()),
-                                       readPass("Reading back"), false);
-    if (status == Done)
-        say("The " + device_.name + " holds " + hexDigits(value, 2) + " in every cell.");
     return status;
 }
 
@@ -147,53 +154,56 @@ DeviceCommands::Status DeviceCommands::dump()
     return Done;
 }
 
-std::vector<uint8_t> DeviceCommands::readPass(const std::string &label, ChipAccess &chip)
+std::vector<uint8_t> DeviceCommands::readPass(const std::string &label)
 {
     std::vector<uint8_t> bytes;
     bytes.reserve(device_.bytes());
     progress_.begin(label, device_.bytes());
-    DeviceEngine::readDevice(chip, progress_, [&bytes](uint8_t value) { bytes.push_back(value); });
+    DeviceEngine::readDevice(*chip_, progress_, [&bytes](uint8_t value) { bytes.push_back(value); });
     progress_.end();
     return bytes;
 }
 
-void DeviceCommands::fillPass(uint8_t value, const std::string &label)
-{
-    changingPass(label, device_.bytes(), [&] { DeviceEngine::fillDevice(*chip_, value, progress_); });
-}
-
-void DeviceCommands::writePass()
-{
-    changingPass("Writing", static_cast<uint32_t>(std::min<size_t>(image_.size(), device_.bytes())),
-                 [&] { DeviceEngine::writeDevice(*chip_, image_, progress_); });
-}
-
-template <typename Pass>
-void DeviceCommands::changingPass(const std::string &label, uint32_t total, Pass pass)
+OperationObserver &DeviceCommands::beginPass(ChipChange::Pass, const std::string &label, uint32_t total)
 {
     progress_.begin(label, total);
-    try {
-        pass();
-    } catch (...) {
-        if (progress_.started())
-            err_ << "kavlet-cli: " << DeviceVerifier::partlyChanged(label, progress_.lastAddress()) << '\n';
-        throw;
-    }
+    return progress_;
+}
+
+void DeviceCommands::endPass(ChipChange::Pass)
+{
     progress_.end();
 }
 
+void DeviceCommands::backupSaved(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    say("Backup of the " + device_.name + " (" + sizeAndCrc(bytes) + ") in '" + path + "'.");
+}
+
+void DeviceCommands::stopped(const std::string &whatTheChipHolds)
+{
+    progress_.breakLine();
+    err_ << "kavlet-cli: " << whatTheChipHolds << '\n';
+}
+
+void DeviceCommands::waiting()
+{
+    Interruption::check();
+    if (!saidWaiting_)
+        say("waiting for another Kavlet to finish with the chip...");
+    saidWaiting_ = true;
+}
+
 DeviceCommands::Status DeviceCommands::checkAgainst(const std::vector<uint8_t> &expected,
-                                                    const std::vector<uint8_t> &actual,
-                                                    bool againstFile)
+                                                    const std::vector<uint8_t> &actual)
 {
     const VerifyResult result = DeviceVerifier::compare(expected, actual);
     if (result.ok())
         return Done;
     std::string note;
-    if (againstFile && result.firstAddress >= image_.size())
+    if (result.firstAddress >= image_.size())
         note = "blank past the end of '" + options_.file + "'";
-    err_ << "kavlet-cli: "
-         << DeviceVerifier::message(result, againstFile ? "expected" : "wrote", note) << '\n';
+    err_ << "kavlet-cli: " << DeviceVerifier::message(result, "expected", note) << '\n';
     return Differences;
 }
 

@@ -217,6 +217,7 @@ void KavletCli::printHelp(std::ostream &out)
            "  --format FMT   raw, ihex or srec for FILE, whatever its suffix\n"
            "  --no-backup    change the chip without keeping a backup first\n"
            "  --force        use a chip at an address a kernel driver owns (at24, ee1004), for this run\n"
+           "  --all-pages    write every page, not only those that differ from the chip\n"
            "  --trace FILE   record SCL and SDA of the whole run as a Value Change Dump (.vcd)\n"
            "  --quiet, -q    print nothing but errors and the data asked for\n"
            "  --help, -h     show this text\n"

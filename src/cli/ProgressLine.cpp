@@ -24,8 +24,14 @@ ProgressLine::ProgressLine(std::ostream &out, bool enabled) : out_(out), enabled
 
 ProgressLine::~ProgressLine()
 {
+    breakLine();
+}
+
+void ProgressLine::breakLine()
+{
     if (drawnWidth_ > 0)
         out_ << '\n' << std::flush;
+    drawnWidth_ = 0;
 }
 
 void ProgressLine::begin(const std::string &label, uint32_t total)

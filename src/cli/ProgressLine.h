@@ -22,9 +22,8 @@ public:
     void begin(const std::string &label, uint32_t total);
     // Ends the line of the pass with the time it took.
     void end();
-    // Whether the pass has reached its first byte, and the address of the last one it reached.
-    bool started() const { return done_ > 0; }
-    uint32_t lastAddress() const { return lastAddress_; }
+    // Ends a line a stopped pass left open, so a message can follow on a line of its own.
+    void breakLine();
 
     void pumpEvents() override;
     void showProgress(int percent, uint32_t address) override;

@@ -19,6 +19,9 @@ struct AdapterChoice {
     bool simulated = false;
     // A Linux I2C bus: it may carry the machine's own EEPROMs, so writes are confirmed first.
     bool sharedBus = false;
+    // Names the hardware for the lock that keeps two Kavlets apart ("/dev/parport0"); empty for
+    // the simulator, whose chip file is locked instead.
+    std::string lockName;
 
     // How the device engine reaches a chip of that entry. Fast: sequential reads and page
     // writes (SDA chips take single bytes all the same). On the parallel port a classic type

@@ -104,6 +104,7 @@ AdapterChoice AdapterChooser::ppdev(uint16_t base) const
     AdapterChoice choice;
     choice.backend = backend;
     choice.statusText = "Adapter: parallel port " + backend->devicePath() + " at " + hexDigits(base, 4);
+    choice.lockName = backend->devicePath();
     return choice;
 }
 
@@ -114,6 +115,7 @@ AdapterChoice AdapterChooser::direct(uint16_t base) const
     AdapterChoice choice;
     choice.backend = backend;
     choice.statusText = "Adapter: parallel port at " + hexDigits(base, 4) + " (direct port access)";
+    choice.lockName = "io-" + hexDigits(base, 4);
     return choice;
 }
 
@@ -124,6 +126,7 @@ AdapterChoice AdapterChooser::ch341(const std::string &location, unsigned kilohe
     AdapterChoice choice;
     choice.statusText = "Adapter: " + master->name() + ", "
                         + std::to_string(Ch341aMaster::kilohertz(master->speed())) + " kHz";
+    choice.lockName = "ch341a-" + location;
     choice.master = std::move(master);
     return choice;
 }
@@ -134,6 +137,7 @@ AdapterChoice AdapterChooser::i2cDev(int bus) const
     master->open(); // permission, module and SMBus-only adapters show here
     AdapterChoice choice;
     choice.statusText = "Adapter: I2C bus " + master->name();
+    choice.lockName = "i2c-" + std::to_string(bus);
     choice.master = std::move(master);
     choice.sharedBus = true;
     return choice;

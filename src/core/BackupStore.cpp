@@ -1,6 +1,7 @@
 #include "BackupStore.h"
 
 #include "Crc32.h"
+#include "FileOps.h"
 #include "HexDigits.h"
 #include "InputFile.h"
 #include "IoError.h"
@@ -71,13 +72,14 @@ std::string BackupStore::fileNameFor(const std::string &chipName, std::time_t wh
     return chipName + "-" + stamp + "-" + hexDigits(crc, 8) + ".bin";
 }
 
-std::string BackupStore::save(const std::string &chipName, const std::vector<uint8_t> &bytes, std::time_t now) const
+std::string BackupStore::save(const std::string &chipName, const std::vector<uint8_t> &bytes, std::time_t now,
+                              const std::vector<std::string> &inUse) const
 {
     prepare();
     const std::string path = folder_ + "/" + fileNameFor(chipName, now, Crc32::of(bytes));
     OutputFile file(path, OutputFile::Targets::RegularOnly);
     file.commit(bytes);
-    prune(path);
+    prune(path, inUse);
     return path;
 }
 
@@ -122,17 +124,22 @@ std::vector<BackupEntry> BackupStore::scan(bool readContents) const
 }
 
 // Once one backup no longer fits, every older one goes too: what stays is the newest ones.
-void BackupStore::prune(const std::string &keep) const
+void BackupStore::prune(const std::string &kept, const std::vector<std::string> &inUse) const
 {
     const std::vector<BackupEntry> entries = scan(false);
+    const auto keep = [&](const BackupEntry &entry) {
+        return entry.path == kept || std::any_of(inUse.begin(), inUse.end(), [&](const std::string &path) {
+                   return FileOps::sameFile(entry.path, path);
+               });
+    };
     uint64_t total = 0;
     for (const BackupEntry &entry : entries) {
-        if (entry.path == keep)
+        if (keep(entry))
             total += entry.size;
     }
     bool full = false;
     for (const BackupEntry &entry : entries) {
-        if (entry.path == keep)
+        if (keep(entry))
             continue;
         full = full || total + entry.size > limit_;
         if (full) {

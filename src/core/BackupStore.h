@@ -33,8 +33,10 @@ public:
     // Throws IoError with the reason.
     void prepare() const;
     // Writes the backup whole or not at all, then removes the oldest ones past the bound, never
-    // this one. Throws IoError with the reason; returns the new file's path.
-    std::string save(const std::string &chipName, const std::vector<uint8_t> &bytes, std::time_t now) const;
+    // this one nor one that is the same file as a path in inUse (what the running command reads).
+    // Throws IoError with the reason; returns the new file's path.
+    std::string save(const std::string &chipName, const std::vector<uint8_t> &bytes, std::time_t now,
+                     const std::vector<std::string> &inUse = {}) const;
     // Newest first.
     std::vector<BackupEntry> list() const;
 
@@ -42,7 +44,7 @@ public:
 
 private:
     std::vector<BackupEntry> scan(bool readContents) const;
-    void prune(const std::string &keep) const;
+    void prune(const std::string &kept, const std::vector<std::string> &inUse) const;
 
     std::string folder_;
     uint64_t limit_;

@@ -98,3 +98,28 @@ void DeviceEngine::writeDevice(ChipAccess &chip, const std::vector<uint8_t> &ima
                    return true;
                });
 }
+
+std::vector<DeviceEngine::Run> DeviceEngine::writeRuns(const ChipAccess &chip)
+{
+    std::vector<Run> runs;
+    for (uint32_t address = 0; address < chip.size();) {
+        const uint32_t count = std::min(chip.writeRun(address), kBlockSize - address % kBlockSize);
+        runs.push_back({address, count});
+        address += count;
+    }
+    return runs;
+}
+
+void DeviceEngine::writeSome(ChipAccess &chip, const std::vector<uint8_t> &target, const std::vector<Run> &runs,
+                             OperationObserver &observer)
+{
+    const uint64_t size = chip.size();
+    for (const Run &run : runs) {
+        observer.pumpEvents();
+        observer.showProgress(static_cast<int>((uint64_t{run.address} + run.count) * 100 / size), run.address);
+        const uint8_t *bytes = target.data() + run.address;
+        chip.write(run.address, bytes, run.count);
+        for (uint32_t i = 0; i < run.count; ++i)
+            observer.showData(bytes[i]);
+    }
+}

@@ -15,6 +15,10 @@ class OperationObserver;
 class DeviceEngine {
 public:
     using ByteSink = std::function<void(uint8_t)>;
+    struct Run {
+        uint32_t address;
+        uint32_t count;
+    };
 
     // Reads every address of the chip in order and hands each byte to sink.
     static void readDevice(ChipAccess &chip, OperationObserver &observer, const ByteSink &sink);
@@ -23,4 +27,10 @@ public:
     // Writes image's bytes in address order; at the end of the image the rest of the current
     // block is skipped and every later block is entered and left at once.
     static void writeDevice(ChipAccess &chip, const std::vector<uint8_t> &image, OperationObserver &observer);
+    // The runs of the chip as writes take them: whole pages on the fast transfers.
+    static std::vector<Run> writeRuns(const ChipAccess &chip);
+    // Writes only the given runs of target (a whole chip's bytes), in order; the progress goes
+    // by address, so a pass that skips most of the chip still ends at 100.
+    static void writeSome(ChipAccess &chip, const std::vector<uint8_t> &target, const std::vector<Run> &runs,
+                          OperationObserver &observer);
 };

@@ -49,6 +49,12 @@ std::shared_ptr<I2cMaster> SimulatedSocket::i2cDevMaster() const
     return std::make_shared<SimI2cDevMaster>(bus(), SimI2cDevKernel::kDesignWare, 0, root / "dev", root / "sys");
 }
 
+void SimulatedSocket::reload() const
+{
+    if (SimChip *chip = adapter_->chip())
+        chip->load(folder_ / (std::string(chip->name()) + ".bin"));
+}
+
 void SimulatedSocket::save() const
 {
     if (const SimChip *chip = adapter_->chip())

@@ -29,6 +29,9 @@ public:
     // (all FF the first time). The chip already there stays if it is of that type.
     // Throws std::runtime_error when the chip's file cannot be read.
     SimChip &insert(const DeviceEntry &entry);
+    // Reads the chip in the socket from its file again: another process may have changed it.
+    // Throws std::runtime_error when the file cannot be read.
+    void reload() const;
     // Keeps the contents of the chip in the socket; nothing when the socket is empty.
     // Throws std::runtime_error when the file cannot be written.
     void save() const;

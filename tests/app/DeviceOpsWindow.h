@@ -107,10 +107,20 @@ inline QByteArray patternBytes(int size, int seed = 0)
     return bytes;
 }
 
+// Where the simulated socket keeps a chip of that type.
+inline QString chipFile(const char *type)
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/kavlet/") + QLatin1String(type)
+           + QStringLiteral(".bin");
+}
+
+// Sets the chip's contents and keeps them in its file, as the chip was left by an earlier run:
+// the window reads the file again before each operation.
 inline void fillChip(SimChip &chip, const QByteArray &bytes)
 {
     for (int i = 0; i < bytes.size(); ++i)
         chip.setByte(static_cast<size_t>(i), static_cast<uint8_t>(bytes[i]));
+    chip.save(chipFile(chip.name()).toStdString());
 }
 
 // What the window shows while an operation runs. Per byte (when the address field changes,

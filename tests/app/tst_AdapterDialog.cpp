@@ -151,7 +151,10 @@ void TestAdapterDialog::okStoresTheChoiceAndPutsItInUse()
 {
     startWith("[Device Port]\nPort=Port3\n\n[Adapter]\nKind=simulator\n");
     SimChip &chip = window_->choose(form().N24c161);
-    chip.setByte(5, 0x5A);
+    QByteArray held(2048, '\xFF');
+    held[5] = '\x5A';
+    // Kept in its file as an earlier run left it: the window reads the file before each operation.
+    fillChip(chip, held);
     QVERIFY(status().startsWith(QStringLiteral("Adapter: simulated (")));
 
     dialog_->show();

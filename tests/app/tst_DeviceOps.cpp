@@ -1,11 +1,13 @@
 #include "DeviceOpsWindow.h"
 #include "MessageBoxCatcher.h"
 
+#include "ChipLock.h"
 #include "DeviceVerifier.h"
 #include "PortError.h"
 #include "THexGrid.h"
 #include "TALed.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
@@ -45,6 +47,14 @@ private slots:
     void readWhoseImageCannotBeKeptTouchesNothing();
     void focusReturnsToTheButtonAfterAnOperation();
     void socketFollowsTheChoiceWhenTheSimulatorComesBack();
+    void changesKeepABackupAndSayWhere_data();
+    void changesKeepABackupAndSayWhere();
+    void imagesThatDoNotFitAreRefusedUntouched_data();
+    void imagesThatDoNotFitAreRefusedUntouched();
+    void aBackupThatCannotBeMadeStopsBeforeTheChip();
+    void theChipIsReadFromItsFileBeforeEachOperation();
+    void aChipAnotherKavletHoldsIsLeftAlone();
+    void aWorkingFileLostDuringAWriteSaysTheChipWasWritten();
 
 private:
     TMainForm &form() { return window_->form(); }
@@ -110,6 +120,21 @@ QList<int> controlBytes(const std::vector<SimBusEvent> &events)
         if (!frame.bytes.empty() && !list.contains(frame.bytes[0]))
             list << frame.bytes[0];
     return list;
+}
+
+QStringList backupsIn(const QString &home)
+{
+    QStringList found;
+    QDirIterator files(home + QStringLiteral("/data/kavlet/backups"), QDir::Files);
+    while (files.hasNext())
+        found << files.next();
+    return found;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool anyLockedPartReachable(const std::vector<OperationProbe::Pump> &pumps)
@@ -242,10 +267,14 @@ void TestDeviceOps::operationsShowTheirPhasesLocked_data()
     QTest::addColumn<QByteArray>("after");
     const QByteArray image = patternBytes(256, 3);
     QTest::newRow("read") << "ReadBtn" << QStringList{"Reading..."} << patternBytes(256);
-    QTest::newRow("write") << "Writebtn" << QStringList{"Erase...", "Writing...", "Reading..."} << image;
-    QTest::newRow("erase") << "BitBtn2" << QStringList{"Erase...", "Reading..."} << QByteArray(256, '\xFF');
-    QTest::newRow("fill 00") << "BitBtn4" << QStringList{"Erase...", "Fill 00", "Reading..."} << QByteArray(256, '\0');
-    QTest::newRow("fill FF") << "BitBtn6" << QStringList{"Fill FF", "Reading..."} << QByteArray(256, '\xFF');
+    QTest::newRow("write")
+        << "Writebtn" << QStringList{"Backing up...", "Erase...", "Writing...", "Reading..."} << image;
+    QTest::newRow("erase") << "BitBtn2" << QStringList{"Backing up...", "Erase...", "Reading..."}
+                           << QByteArray(256, '\xFF');
+    QTest::newRow("fill 00") << "BitBtn4" << QStringList{"Backing up...", "Erase...", "Fill 00", "Reading..."}
+                             << QByteArray(256, '\0');
+    QTest::newRow("fill FF") << "BitBtn6" << QStringList{"Backing up...", "Fill FF", "Reading..."}
+                             << QByteArray(256, '\xFF');
 }
 
 void TestDeviceOps::operationsShowTheirPhasesLocked()
@@ -268,7 +297,8 @@ void TestDeviceOps::operationsShowTheirPhasesLocked()
         QCOMPARE(int(bytes.size()), 256);
         QCOMPARE(bytes.back().address, QStringLiteral("00FF"));
         QCOMPARE(bytes.back().percent, 100);
-        const QColor colour = status == QLatin1String("Reading...") ? blue : red;
+        const bool reads = status == QLatin1String("Reading...") || status == QLatin1String("Backing up...");
+        const QColor colour = reads ? blue : red;
         for (const OperationProbe::Byte &byte : bytes)
             QCOMPARE(byte.colour, colour);
     }
@@ -313,7 +343,6 @@ void TestDeviceOps::writeSendsTheImageUpToTheDeviceSize_data()
     QTest::addColumn<int>("lastPercent");
     QTest::newRow("24C02, shorter image") << "N24c021" << 100 << "0063" << 39;
     QTest::newRow("24C02, same size") << "N24c021" << 256 << "00FF" << 100;
-    QTest::newRow("24C08, longer image") << "N24c081" << 2000 << "03FF" << 100;
     QTest::newRow("SDA3586, every block") << "SDA35861" << 1024 << "03FF" << 100;
 }
 
@@ -415,7 +444,8 @@ void TestDeviceOps::closeDuringOperationEndsAfterIt_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("phases");
     QTest::newRow("read") << "ReadBtn" << QStringList{"Reading..."};
-    QTest::newRow("write, closed in its erase") << "Writebtn" << QStringList{"Erase...", "Writing...", "Reading..."};
+    QTest::newRow("write, closed in its backup")
+        << "Writebtn" << QStringList{"Backing up...", "Erase...", "Writing...", "Reading..."};
 }
 
 void TestDeviceOps::closeDuringOperationEndsAfterIt()
@@ -462,7 +492,7 @@ void TestDeviceOps::verifyReportsWhatTheDeviceDidNotTake()
     QFETCH(QByteArray, sent);
     SimChip &chosen = window_->choose(menuItem(item));
     const int size = int(chosen.size());
-    chosen.fill(0x00);
+    fillChip(chosen, QByteArray(size, '\0'));
     chosen.setWriteProtected(writeProtected);
     if (chipInSocket.isEmpty())
         window_->adapter().removeChip();
@@ -497,8 +527,25 @@ void TestDeviceOps::verifyReportsWhatTheDeviceDidNotTake()
         expected = DeviceVerifier::expectedAfterWrite(expected, uint32_t(size));
     const VerifyResult result = DeviceVerifier::compare(expected, toVector(held));
     QVERIFY(!result.ok());
-    QCOMPARE(boxes[0].text, QString::fromStdString(DeviceVerifier::message(result)));
-    QVERIFY(boxes[0].text.contains(QRegularExpression(
+    // The backup is named after the message; a chip that kept all it held says so.
+    const QStringList lines = boxes[0].text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[1].contains(QRegularExpression(QStringLiteral("^Backup in '.*/data/kavlet/backups/.*\\.bin'\\.$"))),
+             qPrintable(lines[1]));
+    const QString kept = QStringLiteral("Verify failed: the %1 kept its old contents (it reads back as it was "
+                                        "before), so nothing written stayed; ")
+                             .arg(form().Panel1->text());
+    if (writeProtected) {
+        QCOMPARE(lines[0], kept + QStringLiteral("its WP (write-protect) pin may be held high."));
+        return;
+    }
+    if (chipInSocket.isEmpty()) {
+        QCOMPARE(lines[0], kept + QStringLiteral("no chip may be answering (it reads FF everywhere), or its WP "
+                                                 "(write-protect) pin is held high."));
+        return;
+    }
+    QCOMPARE(lines[0], QString::fromStdString(DeviceVerifier::message(result)));
+    QVERIFY(lines[0].contains(QRegularExpression(
         QStringLiteral("^Verify failed: \\d+ bytes? differs?, first at [0-9A-F]{4}: wrote [0-9A-F]{2}, read [0-9A-F]{2}\\.$"))));
 }
 
@@ -542,11 +589,18 @@ void TestDeviceOps::failureDuringAnOperationUnlocksTheWindow_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("failAt"); // bytes shown before the adapter goes
-    QTest::addColumn<QString>("changed"); // the pass that stopped, "" when the chip was not changed
+    QTest::addColumn<QString>("changed"); // what the message says of the chip, "" when not changed
+    // The changes read the chip for their backup first: 256 bytes.
     QTest::newRow("read") << "ReadBtn" << 100 << "";
-    QTest::newRow("fill 00, in its fill") << "BitBtn4" << 300 << "Filling with 00";
-    QTest::newRow("write, in its write") << "Writebtn" << 260 << "Writing";
-    QTest::newRow("erase") << "BitBtn2" << 10 << "Erasing";
+    QTest::newRow("fill 00, in its fill")
+        << "BitBtn4" << 256 + 300 << "Filling 00 stopped at 00XX: the chip was left partly changed \\(0000 to 00XX "
+                                     "may hold 00, 00XX to 00FF FF \\(erased\\)\\)";
+    QTest::newRow("write, in its write")
+        << "Writebtn" << 256 + 260 << "Writing stopped at 00XX: the chip was left partly changed \\(0000 to 00XX "
+                                      "may hold the new image, 00XX to 00FF FF \\(erased\\)\\)";
+    QTest::newRow("erase") << "BitBtn2" << 256 + 10 << "Erasing stopped at 00XX: the chip was left partly changed "
+                                                      "\\(0000 to 00XX may hold FF \\(erased\\), 00XX to 00FF what "
+                                                      "it held before\\)";
 }
 
 // An adapter that goes away half way (a cable pulled) ends the operation with the window
@@ -569,10 +623,11 @@ void TestDeviceOps::failureDuringAnOperationUnlocksTheWindow()
     PortIO.setBackend(adapter);
 
     QCOMPARE(boxes.size(), 1);
-    const QString pattern = changed.isEmpty()
+    QString pattern = changed.isEmpty()
         ? QStringLiteral("^no port adapter is set up\\.$")
-        : QStringLiteral("^no port adapter is set up\\. %1 stopped at 00[0-9A-F]{2}: the chip was left partly "
-                         "changed \\(0000 to 00[0-9A-F]{2} may hold new values, the rest what it held before\\)$").arg(changed);
+        : QStringLiteral("^no port adapter is set up\\. %1; what it held before is in '.*/backups/SDA3526-.*\\.bin'$")
+              .arg(changed);
+    pattern.replace(QStringLiteral("XX"), QStringLiteral("[0-9A-F]{2}"));
     QVERIFY2(boxes[0].text.contains(QRegularExpression(pattern)), qPrintable(boxes[0].text));
     for (int entry = 0; entry < 4; ++entry)
         QVERIFY(form().MainMenu1->actions()[entry]->isEnabled());
@@ -651,6 +706,177 @@ void TestDeviceOps::socketFollowsTheChoiceWhenTheSimulatorComesBack()
     form().LoadConfig();
     QVERIFY(window_->adapter().chip());
     QCOMPARE(window_->adapter().chip()->name(), "24C04");
+}
+
+// Write, Erase and Fill keep what the chip held first, as kavlet-cli does, and the status line
+// says where it went.
+void TestDeviceOps::changesKeepABackupAndSayWhere_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("write") << "Writebtn" << patternBytes(256, 3);
+    QTest::newRow("erase") << "BitBtn2" << QByteArray(256, '\xFF');
+    QTest::newRow("fill 00") << "BitBtn4" << QByteArray(256, '\0');
+    QTest::newRow("fill FF") << "BitBtn6" << QByteArray(256, '\xFF');
+}
+
+void TestDeviceOps::changesKeepABackupAndSayWhere()
+{
+    QFETCH(QString, button);
+    QFETCH(QByteArray, after);
+    SimChip &chip = window_->choose(form().N24c021);
+    fillChip(chip, patternBytes(256, 1));
+    window_->setImage(patternBytes(256, 3));
+
+    const QList<CaughtBox> boxes = catchMessageBoxes([&] { this->button(button)->click(); });
+
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(chipBytes(chip), after);
+    const QStringList backups = backupsIn(folder_->path());
+    QCOMPARE(backups.size(), 1);
+    QCOMPARE(fileBytes(backups[0]), patternBytes(256, 1));
+    const QLabel *status = form().findChild<QLabel *>(QStringLiteral("BackupStatus"));
+    QCOMPARE(status->text(), QStringLiteral("Backup: ") + QFileInfo(backups[0]).fileName());
+    QCOMPARE(status->toolTip(), QStringLiteral("Backup in '%1'").arg(backups[0]));
+}
+
+// An empty image, or one with bytes past the chip's end, is refused before the chip is touched;
+// the working file keeps every byte. "Operation failed" stays while the error box is open.
+void TestDeviceOps::imagesThatDoNotFitAreRefusedUntouched_data()
+{
+    QTest::addColumn<int>("imageSize");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("empty") << 0 << "is empty: nothing to write \\(to blank the chip use erase\\)";
+    QTest::newRow("a HEX file reaching 0107")
+        << 0x108 << "has 264 bytes; the 24C02 holds 256: nothing was written \\(the bytes from 0100 on have no "
+                    "place on it\\)";
+    QTest::newRow("100,000 bytes") << 100000 << "has 100000 bytes; the 24C02 holds 256: .*";
+}
+
+void TestDeviceOps::imagesThatDoNotFitAreRefusedUntouched()
+{
+    QFETCH(int, imageSize);
+    QFETCH(QString, problem);
+    SimChip &chip = window_->choose(form().N24c021);
+    fillChip(chip, patternBytes(256, 1));
+    const QByteArray image = patternBytes(imageSize, 2);
+    window_->setImage(image);
+    window_->adapter().recorder().setEnabled(true);
+
+    QStringList captionsWhileOpen;
+    QTimer watcher;
+    watcher.setInterval(5);
+    connect(&watcher, &QTimer::timeout, [&] {
+        if (qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            captionsWhileOpen << form().Meter1->Caption() + (form().Timer1->isActive() ? "+timer" : "");
+    });
+    watcher.start();
+    const QList<CaughtBox> boxes = catchMessageBoxes([&] { form().Writebtn->click(); });
+
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].text.contains(QRegularExpression(QStringLiteral("^The image \\('.*Tempor\\.tmp'\\) ") + problem
+                                                       + QStringLiteral("$"))),
+             qPrintable(boxes[0].text));
+    QVERIFY(window_->adapter().recorder().accesses().empty());
+    QCOMPARE(chipBytes(chip), patternBytes(256, 1));
+    QVERIFY(backupsIn(folder_->path()).isEmpty());
+    QCOMPARE(window_->workFile(), image);
+    QVERIFY(!captionsWhileOpen.isEmpty());
+    for (const QString &caption : captionsWhileOpen)
+        QCOMPARE(caption, QStringLiteral("Operation failed"));
+    QVERIFY(form().Writebtn->isEnabled());
+}
+
+// Where no backup can be kept, the change stops before the chip is touched and says so.
+void TestDeviceOps::aBackupThatCannotBeMadeStopsBeforeTheChip()
+{
+    SimChip &chip = window_->choose(form().N24c021);
+    fillChip(chip, patternBytes(256, 1));
+    window_->setImage(patternBytes(256, 3));
+    QFile blocker(folder_->path() + QStringLiteral("/data/kavlet/backups"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    window_->adapter().recorder().setEnabled(true);
+
+    for (QPushButton *b : {form().Writebtn, form().BitBtn2, form().BitBtn4, form().BitBtn6}) {
+        const QList<CaughtBox> boxes = catchMessageBoxes([&] { b->click(); });
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].text.startsWith(QStringLiteral("cannot keep a backup in '")), qPrintable(boxes[0].text));
+        QVERIFY2(boxes[0].text.contains(QStringLiteral("; the chip was not touched")), qPrintable(boxes[0].text));
+        QVERIFY2(!boxes[0].text.contains(QStringLiteral(".part")), qPrintable(boxes[0].text));
+    }
+    QVERIFY(window_->adapter().recorder().accesses().empty());
+    QCOMPARE(chipBytes(chip), patternBytes(256, 1));
+    QCOMPARE(window_->workFile(), patternBytes(256, 3));
+}
+
+// Another process may have changed the simulated chip since the window last saw it.
+void TestDeviceOps::theChipIsReadFromItsFileBeforeEachOperation()
+{
+    window_->choose(form().N24c021);
+    form().ReadBtn->click();
+    QCOMPARE(window_->workFile(), QByteArray(256, '\xFF'));
+
+    QFile file(chipFile("24C02"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(patternBytes(256, 4));
+    file.close();
+    form().ReadBtn->click();
+    QCOMPARE(window_->workFile(), patternBytes(256, 4));
+
+    // A write backs up what the file held, not what the window last read.
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(patternBytes(256, 5));
+    file.close();
+    window_->setImage(patternBytes(256, 6));
+    form().Writebtn->click();
+    QCOMPARE(fileBytes(backupsIn(folder_->path()).value(0)), patternBytes(256, 5));
+    QCOMPARE(fileBytes(chipFile("24C02")), patternBytes(256, 6));
+}
+
+// While another Kavlet holds the chip, an operation waits a moment, then says so untouched.
+void TestDeviceOps::aChipAnotherKavletHoldsIsLeftAlone()
+{
+    SimChip &chip = window_->choose(form().N24c021);
+    fillChip(chip, patternBytes(256, 1));
+    window_->setImage(patternBytes(256, 3));
+    const ChipLock other({{chipFile("24C02").toStdString() + ".lock", "another"}}, {});
+    window_->adapter().recorder().setEnabled(true);
+
+    const QList<CaughtBox> boxes = catchMessageBoxes([&] { form().Writebtn->click(); });
+
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text, QStringLiteral("busy: another Kavlet is using the simulated 24C02 ('%1'); try again when "
+                                           "it has finished (nothing was done)")
+                                .arg(chipFile("24C02")));
+    QVERIFY(window_->adapter().recorder().accesses().empty());
+    QCOMPARE(chipBytes(chip), patternBytes(256, 1));
+    QVERIFY(form().Writebtn->isEnabled());
+}
+
+// A working file that can no longer be written after the chip was: the message says the chip
+// holds the image, rather than only asking for another folder.
+void TestDeviceOps::aWorkingFileLostDuringAWriteSaysTheChipWasWritten()
+{
+    SimChip &chip = window_->choose(form().N24c021);
+    fillChip(chip, patternBytes(256, 1));
+    window_->setImage(patternBytes(256, 3));
+    const QString workFile = folder_->path() + QStringLiteral("/Tempor.tmp");
+
+    OperationProbe probe(form());
+    probe.at(256 * 2 + 10, [&] {
+        QFile::remove(workFile);
+        QDir().mkdir(workFile);
+    });
+    const QList<CaughtBox> boxes = catchMessageBoxes([&] { probe.click(form().Writebtn); });
+
+    QCOMPARE(chipBytes(chip), patternBytes(256, 3));
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].text.startsWith(QStringLiteral("The 24C02 was changed and checked, but what it holds could not "
+                                                     "be kept in the working file: cannot write")),
+             qPrintable(boxes[0].text));
+    QVERIFY2(boxes[0].text.contains(QStringLiteral("Backup in '")), qPrintable(boxes[0].text));
+    QVERIFY(form().Writebtn->isEnabled());
 }
 
 #include "tst_DeviceOps.moc"

@@ -299,20 +299,25 @@ void TestLargeChips::readOf24C256ReachesItsLastPage()
     QVERIFY(!form().ALed1->Value());
 }
 
-// A larger size is written with page writes: one write cycle a page for the erase and one for
-// the image, then read back and checked, as the classic types are byte by byte.
+// A larger size is written with page writes of the pages that differ from what the chip holds,
+// with no erase pass, then read back and checked, as the classic types are byte by byte.
 void TestLargeChips::writeOf24C256GoesInPagesAndIsVerified()
 {
     start("simulator:ch341");
     SimChip &chip = choose(otherSize("N24c2561"));
+    QByteArray held = patternBytes(32768, 5);
+    for (int page : {3, 200, 511})
+        held[page * 64 + 7] = char(held[page * 64 + 7] ^ 0x10);
+    fillChip(chip, held);
     const QByteArray image = patternBytes(32768, 5);
     window_->setImage(image);
+    const unsigned cyclesBefore = chip.writeCycles();
 
     const QList<CaughtBox> boxes = catchMessageBoxes([&] { form().Writebtn->click(); });
 
     QVERIFY(boxes.isEmpty());
     QCOMPARE(chipBytes(chip), image);
-    QCOMPARE(chip.writeCycles(), 2u * 32768 / 64);
+    QCOMPARE(chip.writeCycles() - cyclesBefore, 3u);
     QCOMPARE(window_->workFile(), image);
     QCOMPARE(form().Meter1->Caption(), QStringLiteral("Operation completed"));
 }

@@ -23,27 +23,26 @@ void PrintTo(const ChipCase &chip, std::ostream *out)
 
 class RoundTripTest : public ::testing::TestWithParam<ChipCase> {};
 
-// The image is longer than the chip: write sends only what fits and leaves the file alone,
-// read brings back exactly the chip's size.
+// Write leaves the (read-only) file alone; read brings back exactly the chip's size. (An image
+// longer than the chip is refused: ChangeTest.)
 TEST_P(RoundTripTest, WriteThenReadGivesTheImageBack)
 {
     const ChipCase chip = GetParam();
     CliRunner cli;
-    const std::vector<uint8_t> image = randomImage(chip.bytes + 37, static_cast<unsigned>(chip.bytes));
+    const std::vector<uint8_t> image = randomImage(chip.bytes, static_cast<unsigned>(chip.bytes));
     CliRunner::writeBytes(cli.path("image.bin"), image);
     ::chmod(cli.path("image.bin").c_str(), 0444);
 
-    const CliResult written = cli.run({"--device", chip.name, "write", "image.bin"});
+    const CliResult written = cli.run({"--adapter", "simulator", "--device", chip.name, "write", "image.bin"});
     ASSERT_EQ(written.status, 0) << written.err;
     EXPECT_NE(written.err.find("Adapter: simulated"), std::string::npos) << written.err;
     EXPECT_NE(written.err.find("verified"), std::string::npos) << written.err;
     EXPECT_EQ(CliRunner::readBytes(cli.path("image.bin")), image);
 
-    const CliResult read = cli.run({"--device", chip.name, "--quiet", "read", "back.bin"});
+    const CliResult read = cli.run({"--adapter", "simulator", "--device", chip.name, "--quiet", "read", "back.bin"});
     ASSERT_EQ(read.status, 0) << read.err;
     EXPECT_EQ(read.err, "");
-    const std::vector<uint8_t> expected(image.begin(), image.begin() + static_cast<long>(chip.bytes));
-    EXPECT_EQ(CliRunner::readBytes(cli.path("back.bin")), expected);
+    EXPECT_EQ(CliRunner::readBytes(cli.path("back.bin")), image);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryChip, RoundTripTest,

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <regex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -83,17 +84,34 @@ TEST(StreamTest, ReadIntoWhatIsNotARegularFileWritesItDirectly)
         EXPECT_EQ(name[0] == '.', false) << "left behind: " << name;
 }
 
-// A write stopped half way says that the chip was left partly changed, and up to where.
+// An erase stopped half way says up to where the chip may have changed and what the rest holds;
+// the chip holds exactly that, with stderr not a terminal (as in every script).
 TEST(StreamTest, AnInterruptedChangeSaysHowFarItGot)
 {
     CliRunner cli;
-    const pid_t child = cli.start({"--device", "24C256", "--no-backup", "erase"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::vector<uint8_t> before = CliTestData::randomImage(2048, 3);
+    CliRunner::writeBytes(cli.chipFile("24C16"), before);
+    const pid_t child = cli.start({"--adapter", "simulator", "--device", "24C16", "--byte-mode", "--no-backup", "erase"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ::kill(child, SIGINT);
     const CliResult result = cli.finish(child);
     EXPECT_EQ(result.status, 130) << result.err;
-    EXPECT_TRUE(contains(result.err, "kavlet-cli: Erasing stopped at 0")) << result.err;
-    EXPECT_TRUE(contains(result.err, ": the chip was left partly changed (0000 to 0")) << result.err;
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(result.err, found,
+                                  std::regex("kavlet-cli: Erasing stopped at ([0-9A-F]{4}): the chip was left partly "
+                                             "changed \\(0000 to ([0-9A-F]{4}) may hold FF \\(erased\\), ([0-9A-F]{4}) "
+                                             "to 07FF what it held before\\); no backup was made\n")))
+        << result.err;
+    const unsigned stoppedAt = std::stoul(found[1], nullptr, 16);
+    const unsigned changedTo = std::stoul(found[2], nullptr, 16);
+    EXPECT_GT(stoppedAt, 0u) << "the address of the last byte sent, not of the first";
+    EXPECT_EQ(changedTo, stoppedAt) << "byte writes change one byte each";
+    EXPECT_EQ(std::stoul(found[3], nullptr, 16), changedTo + 1);
+    const std::vector<uint8_t> now = CliRunner::readBytes(cli.chipFile("24C16"));
+    for (unsigned address = 0; address < changedTo; ++address)
+        ASSERT_EQ(now[address], 0xFF) << "at " << address;
+    for (unsigned address = changedTo + 1; address < 2048; ++address)
+        ASSERT_EQ(now[address], before[address]) << "at " << address;
     EXPECT_TRUE(contains(result.err, "kavlet-cli: interrupted")) << result.err;
 }
 

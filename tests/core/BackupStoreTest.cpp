@@ -121,6 +121,23 @@ TEST_F(BackupStoreTest, KeepsTheNewestWithinTheBoundAndAlwaysTheNewOne)
     EXPECT_EQ(store.list().size(), 2u);
 }
 
+// Restoring the oldest backup at the bound: the file being written back is never the one pruned,
+// reached by its own path or by another name for it.
+TEST_F(BackupStoreTest, NeverPrunesTheFileTheRunReads)
+{
+    const BackupStore store(folder, 1000);
+    const std::string oldest = store.save("24C04", bytesOf(400, 1), kNoon);
+    store.save("24C04", bytesOf(400, 2), kNoon + 1);
+    const std::string link = temp.file("restore.bin");
+    fs::create_symlink(oldest, link);
+
+    store.save("24C04", bytesOf(400, 3), kNoon + 2, {link});
+
+    EXPECT_TRUE(fs::exists(oldest)) << "the backup being restored was pruned";
+    EXPECT_EQ(fileBytes(oldest), bytesOf(400, 1));
+    EXPECT_EQ(store.list().size(), 2u) << "the one in use stays, the next oldest goes";
+}
+
 TEST_F(BackupStoreTest, ShowsAFileChangedSinceItWasMade)
 {
     const BackupStore store(folder);

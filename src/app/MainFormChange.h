@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ChipChange.h"
+#include "MainFormObserver.h"
+
+#include <QString>
+
+#include <optional>
+
+class TMainForm;
+
+// What the main window shows while the guarded change runs: each pass with the status text,
+// meter colour and captions the classic operations show (the erase as "Erase...", the closing
+// read as "Reading..." with its timer), and a note of the backup and of a stop.
+class MainFormChange : public ChipChange::Observer {
+public:
+    explicit MainFormChange(TMainForm &form);
+
+    // "Backup in '/home/u/.local/share/kavlet/backups/24C02-....bin'"; empty before one is made.
+    const QString &backupNote() const { return backupNote_; }
+    // What the chip holds after a stop; empty while none happened.
+    const QString &stopNote() const { return stopNote_; }
+
+    OperationObserver &beginPass(ChipChange::Pass pass, const std::string &label, uint32_t total) override;
+    void endPass(ChipChange::Pass pass) override;
+    void backupSaved(const std::string &path, const std::vector<uint8_t> &bytes) override;
+    void stopped(const std::string &whatTheChipHolds) override;
+    void waiting() override;
+
+    static QString statusFor(ChipChange::Pass pass, const std::string &label);
+
+private:
+    TMainForm &form_;
+    std::optional<MainFormObserver> observer_;
+    QString keptStatus_;
+    QString backupNote_;
+    QString stopNote_;
+};

@@ -1,0 +1,230 @@
+#include "ChipChange.h"
+
+#include "BackupStore.h"
+#include "ChipAccess.h"
+#include "ChipLock.h"
+#include "ChipSite.h"
+#include "DeviceEngine.h"
+#include "HexDigits.h"
+#include "IoError.h"
+#include "OperationObserver.h"
+
+#include <algorithm>
+#include <ctime>
+#include <stdexcept>
+
+namespace {
+
+// Notes every run in the record before it goes out, so a stop knows what may have been sent.
+class RecordedChip : public ChipAccess {
+public:
+    RecordedChip(ChipAccess &chip, ChangeRecord &record) : chip_(chip), record_(record) {}
+
+    uint32_t size() const override { return chip_.size(); }
+    uint32_t readRun(uint32_t address) const override { return chip_.readRun(address); }
+    uint32_t writeRun(uint32_t address) const override { return chip_.writeRun(address); }
+    void read(uint32_t address, uint8_t *data, uint32_t count) override
+    {
+        record_.sent(address, count);
+        chip_.read(address, data, count);
+    }
+    void write(uint32_t address, const uint8_t *data, uint32_t count) override
+    {
+        record_.sent(address, count);
+        chip_.write(address, data, count);
+    }
+
+private:
+    ChipAccess &chip_;
+    ChangeRecord &record_;
+};
+
+std::string valueText(uint8_t value)
+{
+    return hexDigits(value, 2);
+}
+
+} // namespace
+
+bool ChipChange::Outcome::keptOldContents() const
+{
+    return !verify.ok() && !before.empty() && readBack == before;
+}
+
+std::string ChipChange::Outcome::pagesSummary(const std::string &target) const
+{
+    std::string text = "Wrote " + std::to_string(pagesWritten) + " of " + std::to_string(pages) + " pages";
+    if (pagesWritten < pages)
+        text += " (the rest already held " + target + ")";
+    return text + "; verified " + std::to_string(readBack.size()) + " bytes";
+}
+
+std::string ChipChange::Outcome::failure(const std::string &chipName) const
+{
+    if (!keptOldContents())
+        return DeviceVerifier::message(verify);
+    // An empty socket on the parallel port reads FF everywhere, before and after alike.
+    const bool blank = std::all_of(readBack.begin(), readBack.end(), [](uint8_t value) { return value == 0xFF; });
+    return "Verify failed: the " + chipName + " kept its old contents (it reads back as it was before), so "
+           "nothing written stayed; "
+           + (blank ? std::string("no chip may be answering (it reads FF everywhere), or its WP (write-protect) pin "
+                                  "is held high.")
+                    : std::string("its WP (write-protect) pin may be held high."));
+}
+
+std::string ChipChange::imageProblem(const std::vector<uint8_t> &image, uint32_t chipSize,
+                                     const std::string &chipName, const std::string &imageName)
+{
+    if (image.empty())
+        return imageName + " is empty: nothing to write (to blank the chip use erase)";
+    if (image.size() <= chipSize)
+        return {};
+    return imageName + " has " + std::to_string(image.size()) + " bytes; the " + chipName + " holds "
+           + std::to_string(chipSize) + ": nothing was written (the bytes from "
+           + hexDigits(chipSize, chipSize >= 0x10000 ? 5 : 4) + " on have no place on it)";
+}
+
+ChipChange::ChipChange(ChipSite &site, Observer &observer)
+    : site_(site), observer_(observer), record_(site.chip.size())
+{
+}
+
+ChipChange::Outcome ChipChange::run(const Request &request)
+{
+    const uint32_t size = site_.chip.size();
+    if (request.kind == Kind::Write) {
+        const std::string problem = imageProblem(request.image, size, site_.chipName, "the image");
+        if (!problem.empty())
+            throw std::invalid_argument(problem);
+    }
+    const std::vector<uint8_t> target = request.kind == Kind::Write
+                                            ? DeviceVerifier::expectedAfterWrite(request.image, size)
+                                            : DeviceVerifier::expectedAfterFill(request.value, size);
+    const ChipLock lock(site_.locks, [this] { observer_.waiting(); });
+    if (site_.reload)
+        site_.reload();
+
+    Outcome outcome;
+    try {
+        if (request.backups) {
+            outcome.before = readPass(Pass::Backup, "Backing up");
+            try {
+                outcome.backupPath = request.backups->save(site_.chipName, outcome.before, std::time(nullptr),
+                                                              request.inputs);
+            } catch (const IoError &error) {
+                throw IoError(std::string(error.what()) + "; the chip was not touched");
+            }
+            record_.setBackup(outcome.backupPath);
+            observer_.backupSaved(outcome.backupPath, outcome.before);
+        } else if (request.method == Method::ChangedPages) {
+            outcome.before = readPass(Pass::Compare, "Reading");
+        }
+        changeChip(request, target, outcome);
+        record_.beginReadBack("Reading back");
+        outcome.readBack = readPass(Pass::ReadBack, "Reading back");
+    } catch (...) {
+        const std::string stop = record_.stopped();
+        if (!stop.empty())
+            observer_.stopped(stop);
+        keepAfterStop();
+        throw;
+    }
+    if (site_.keep) {
+        try {
+            site_.keep();
+        } catch (const std::exception &error) {
+            throw std::runtime_error("the simulated " + site_.chipName + " was changed but cannot be kept: "
+                                     + error.what() + "; its file holds what it held before");
+        }
+    }
+    outcome.verify = DeviceVerifier::compare(target, outcome.readBack);
+    return outcome;
+}
+
+void ChipChange::keepAfterStop()
+{
+    // A chip changed half way is still changed, across restarts too.
+    if (!site_.keep || !record_.changed())
+        return;
+    try {
+        site_.keep();
+    } catch (const std::exception &error) {
+        observer_.stopped("the simulated " + site_.chipName + " cannot be kept: " + error.what());
+    }
+}
+
+void ChipChange::changeChip(const Request &request, const std::vector<uint8_t> &target, Outcome &outcome)
+{
+    if (request.method == Method::ByteMode)
+        byteMode(request);
+    else
+        pages(request, target, outcome);
+}
+
+void ChipChange::byteMode(const Request &request)
+{
+    RecordedChip chip(site_.chip, record_);
+    const bool fillsOtherThanFF = request.kind == Kind::Fill && request.value != 0xFF;
+    if (request.kind != Kind::Fill || fillsOtherThanFF) {
+        record_.beginChange("Erasing", "FF (erased)", "what it held before");
+        changePass(Pass::Erase, "Erasing", [&](OperationObserver &o) { DeviceEngine::fillDevice(chip, 0xFF, o); });
+        record_.endChange("FF in every cell (erased)");
+    }
+    const std::string before = request.kind == Kind::Fill && !fillsOtherThanFF ? "what it held before" : "FF (erased)";
+    if (request.kind == Kind::Write) {
+        record_.beginChange("Writing", "the new image", before);
+        changePass(Pass::Write, "Writing",
+                   [&](OperationObserver &o) { DeviceEngine::writeDevice(chip, request.image, o); });
+        record_.endChange("the new image");
+    } else if (request.kind == Kind::Fill) {
+        const std::string label = "Filling " + valueText(request.value);
+        record_.beginChange(label, valueText(request.value), before);
+        changePass(Pass::Fill, label, [&](OperationObserver &o) { DeviceEngine::fillDevice(chip, request.value, o); });
+        record_.endChange(valueText(request.value) + " in every cell");
+    }
+}
+
+void ChipChange::pages(const Request &request, const std::vector<uint8_t> &target, Outcome &outcome)
+{
+    RecordedChip chip(site_.chip, record_);
+    const std::vector<DeviceEngine::Run> all = DeviceEngine::writeRuns(site_.chip);
+    std::vector<DeviceEngine::Run> runs;
+    for (const DeviceEngine::Run &run : all) {
+        const auto from = target.begin() + run.address;
+        if (request.method == Method::AllPages
+            || !std::equal(from, from + run.count, outcome.before.begin() + run.address))
+            runs.push_back(run);
+    }
+    outcome.pages = static_cast<uint32_t>(all.size());
+    outcome.pagesWritten = static_cast<uint32_t>(runs.size());
+
+    const Pass pass = request.kind == Kind::Write ? Pass::Write : request.kind == Kind::Erase ? Pass::Erase : Pass::Fill;
+    const std::string label = pass == Pass::Write ? "Writing" : pass == Pass::Erase ? "Erasing" : "Filling " + valueText(request.value);
+    const std::string brings = request.kind == Kind::Write ? "the new image" : valueText(request.value);
+    record_.beginChange(label, brings, "what it held before", runs);
+    changePass(pass, label, [&](OperationObserver &o) { DeviceEngine::writeSome(chip, target, runs, o); });
+    record_.endChange(request.kind == Kind::Write ? "the new image" : brings + " in every cell");
+}
+
+template <typename Body>
+void ChipChange::changePass(Pass pass, const std::string &label, Body body)
+{
+    body(observer_.beginPass(pass, label, site_.chip.size()));
+    observer_.endPass(pass);
+}
+
+std::vector<uint8_t> ChipChange::readPass(Pass pass, const std::string &label)
+{
+    ChipAccess &reader = pass == Pass::ReadBack ? site_.chip : site_.reader;
+    if (pass != Pass::ReadBack)
+        record_.beginBackup(label);
+    RecordedChip chip(reader, record_);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(reader.size());
+    DeviceEngine::readDevice(chip, observer_.beginPass(pass, label, reader.size()),
+                             [&bytes](uint8_t value) { bytes.push_back(value); });
+    observer_.endPass(pass);
+    if (pass != Pass::ReadBack)
+        record_.endBackup();
+    return bytes;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ChangeRecord.h"
+#include "DeviceVerifier.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class BackupStore;
+class OperationObserver;
+struct ChipSite;
+
+// The one way a chip is changed, by the window and kavlet-cli alike, for write, erase and fill:
+// the image checked -> the lock -> the backup -> the change -> the read-back. On a stop, the
+// observer hears what the chip holds now, computed from what was sent.
+class ChipChange {
+public:
+    enum class Kind { Write, Erase, Fill };
+    enum class Method {
+        ByteMode,     // erase first, then every byte: the classic operations
+        ChangedPages, // only the pages that differ from the target, after reading the chip
+        AllPages,     // every page, no erase pass and no read before
+    };
+    enum class Pass { Backup, Compare, Erase, Fill, Write, ReadBack };
+
+    struct Request {
+        Kind kind = Kind::Write;
+        std::vector<uint8_t> image; // Write
+        uint8_t value = 0xFF;       // Fill
+        Method method = Method::ByteMode;
+        BackupStore *backups = nullptr; // none: no backup
+        std::vector<std::string> inputs;  // files the run reads: never pruned from the backups
+    };
+
+    struct Outcome {
+        std::vector<uint8_t> before; // what the chip held; empty when it was not read
+        std::vector<uint8_t> readBack;
+        VerifyResult verify;
+        std::string backupPath;
+        uint32_t pagesWritten = 0; // the page methods only
+        uint32_t pages = 0;
+        // The read-back differs from the target but equals what the chip held before.
+        bool keptOldContents() const;
+        // "Wrote 3 of 512 pages (the rest already held the image); verified 32768 bytes"
+        std::string pagesSummary(const std::string &target) const;
+        // What a failed read-back means: "Verify failed: ..." or, when the chip kept its old
+        // contents, that and its write-protect pin.
+        std::string failure(const std::string &chipName) const;
+    };
+
+    class Observer {
+    public:
+        virtual ~Observer() = default;
+        // Label: "Backing up", "Erasing", "Writing", "Filling 00", "Reading back".
+        virtual OperationObserver &beginPass(Pass pass, const std::string &label, uint32_t total) = 0;
+        virtual void endPass(Pass pass) = 0;
+        virtual void backupSaved(const std::string &path, const std::vector<uint8_t> &bytes) = 0;
+        // A change stopped by an error or an interruption, before it goes on to the caller.
+        virtual void stopped(const std::string &whatTheChipHolds) = 0;
+        // Between tries for a lock another Kavlet holds; may throw to give up.
+        virtual void waiting() = 0;
+    };
+
+    // Why an image cannot go whole onto the chip ("'a.hex' is empty: nothing to write ..."),
+    // or nothing when it can. run() refuses such an image before anything is touched.
+    static std::string imageProblem(const std::vector<uint8_t> &image, uint32_t chipSize,
+                                    const std::string &chipName, const std::string &imageName);
+
+    ChipChange(ChipSite &site, Observer &observer);
+    Outcome run(const Request &request);
+
+private:
+    void changeChip(const Request &request, const std::vector<uint8_t> &target, Outcome &outcome);
+    void byteMode(const Request &request);
+    void pages(const Request &request, const std::vector<uint8_t> &target, Outcome &outcome);
+    std::vector<uint8_t> readPass(Pass pass, const std::string &label);
+    template <typename Body>
+    void changePass(Pass pass, const std::string &label, Body body);
+    void keepAfterStop();
+
+    ChipSite &site_;
+    Observer &observer_;
+    ChangeRecord record_;
+};
