@@ -66,7 +66,7 @@ std::vector<uint8_t> randomBytes(size_t size, unsigned seed)
 
 bool measure(Setup &setup, const std::string &folder)
 {
-    const EepromType &type = setup.chip->type();
+    const EepromType &type = EepromTypes::byName(setup.chip->name());
     const std::vector<uint8_t> before = randomBytes(type.size, 1);
     for (size_t i = 0; i < before.size(); ++i)
         setup.chip->setByte(i, before[i]);
@@ -131,7 +131,7 @@ int main()
 
     {
         auto adapter = std::make_shared<SimulatedAdapter>(0x378);
-        SimChip *chip = adapter->insertChip(EepromTypes::byName("24C16"));
+        SimChip *chip = adapter->insertChip("24C16");
         PortIO.setBackend(adapter);
         DataPort = 0x378;
         StatusPort = 0x379;
@@ -158,18 +158,18 @@ int main()
     {
         SimulatedSocket socket(folder + "/ch341a");
         SimChip &chip = socket.insert(entry);
-        auto far = std::make_shared<SimCh341a>(socket.bus());
+        SimCh341a::Options usb;
+        usb.transferLatency = std::chrono::milliseconds(1);
+        auto far = std::make_shared<SimCh341a>(socket.bus(), usb);
         auto master = std::make_shared<Ch341aMaster>(far, Ch341aMaster::speedFor(100));
         const std::shared_ptr<SimByteBus> bus = socket.bus();
-        Setup setup{"CH341A model", &chip, master, [bus] { return bus->nowUs() / 1e6; },
+        Setup setup{"CH341A model (one answer held, 1 ms a USB transfer)", &chip, master, [bus] { return bus->nowUs() / 1e6; },
                     [far] {
                         return std::to_string(far->outPackets()) + " OUT packets, " + std::to_string(far->inTransfers())
                                + " IN transfers so far";
                     }};
         met = measure(setup, folder) && met;
     }
-    std::printf("(the CH341A model's cost per USB transfer is its default; a 1 ms latency is to be set once the "
-                "model has it)\n");
     std::filesystem::remove_all(folder);
     return met ? 0 : 2;
 }

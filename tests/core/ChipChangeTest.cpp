@@ -71,7 +71,7 @@ class Bench {
 public:
     explicit Bench(const char *typeName, const std::vector<uint8_t> &contents = {})
         : type_(EepromTypes::byName(typeName)), bus_(std::make_shared<SimByteBus>()),
-          chip_(*bus_->insertChip(SimChip::create(type_))),
+          chip_(*bus_->insertChip(SimChip::create(typeName))),
           bytes_(std::make_shared<SimI2cMaster>(bus_), type_, EepromChipAccess::Mode::Bytes),
           pages_(std::make_shared<SimI2cMaster>(bus_), type_, EepromChipAccess::Mode::Fast),
           backups_(folder_.file("backups"))
