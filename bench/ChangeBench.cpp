@@ -75,13 +75,10 @@ bool measure(Setup &setup, const std::string &folder)
     double start = setup.seconds();
     DeviceEngine::readDevice(chip, quiet, [](uint8_t) {});
     const double read = setup.seconds() - start;
-    // A page's wire time: one page written to a chip that is ready again at once.
-    const std::chrono::microseconds cycleTime = setup.chip->writeCycle();
-    setup.chip->setWriteCycle(std::chrono::microseconds(0));
-    start = setup.seconds();
-    chip.write(0, before.data(), chip.writeRun(0));
-    const double pageWire = setup.seconds() - start;
-    setup.chip->setWriteCycle(cycleTime);
+    // A page's wire time: its bits at the rate the full read moved them (a read is almost all
+    // data bits), so no wait of the protocol's or the adapter's counts as wire time.
+    const double bitTime = read / (static_cast<double>(type.size) * 9);
+    const double pageWire = static_cast<double>(1 + type.addressBytes + type.pageSize) * 9 * bitTime;
 
     BackupStore backups(folder + "/backups");
     ChipSite site{chip, chip, type.name, {{folder + "/" + setup.name + ".lock", setup.name}}, {}, {}};
