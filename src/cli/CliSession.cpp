@@ -7,6 +7,7 @@
 #include "DeviceCatalogue.h"
 #include "FileOps.h"
 #include "I2cDevMaster.h"
+#include "Interruption.h"
 #include "IoError.h"
 #include "SharedState.h"
 #include "SimulatedAdapter.h"
@@ -77,6 +78,17 @@ ChipSite CliSession::site()
         site.keep = [this] { socket_.save(); };
     }
     return site;
+}
+
+std::unique_ptr<ChipLock> CliSession::holdForProbes()
+{
+    if (!device_)
+        return nullptr;
+    auto lock = std::make_unique<ChipLock>(ChipSite::locksFor(adapter_, socket_, *device_),
+                                           [] { Interruption::check(); });
+    if (adapter_.simulated)
+        socket_.reload();
+    return lock;
 }
 
 CliSession::~CliSession()

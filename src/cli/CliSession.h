@@ -34,6 +34,10 @@ public:
     // The chip with what a command needs around it: its lock, and the simulated chip's file
     // read again under it and kept by the change.
     ChipSite site();
+    // For probes (detect) on a named chip: its lock, and the simulated chip read again under it,
+    // so the probes never run between another run's steps nor undo its change when kept.
+    // Nothing without --device.
+    std::unique_ptr<ChipLock> holdForProbes();
     // The adapter's bus as whole messages, for commands that know no chip type.
     std::shared_ptr<I2cMaster> master() const { return adapter_.i2cMaster(); }
 

@@ -120,6 +120,7 @@ int KavletCli::detect(const CliOptions &options, std::ostream &out, std::ostream
     Interruption::install();
     CliSession::refuseTraceOverFiles(options);
     CliSession session(options, err);
+    const std::unique_ptr<ChipLock> lock = session.holdForProbes();
     const ChipDetection detection = ChipDetector(*session.master()).detect();
     // The simulated chip is kept as the probes left it, so anything they changed would show.
     session.finish(true);

@@ -97,6 +97,8 @@ TEST(ChangeTest, ASecondRunOnABusyChipWaitsOrSaysBusy)
 
         const CliResult reading = cli.run({"--adapter", "simulator", "--device", "24C02", "dump"});
         EXPECT_EQ(reading.status, 3) << "a read waits for a change to end too";
+        const CliResult probing = cli.run({"--adapter", "simulator:i2c-dev", "--device", "24C02", "detect"});
+        EXPECT_EQ(probing.status, 3) << "detect keeps the chip as it found it: never between another run's steps";
     }
     OtherKavlet other(cli.chipFile("24C02") + ".lock");
     const pid_t second = cli.start(write);
