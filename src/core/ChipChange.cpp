@@ -54,7 +54,9 @@ bool ChipChange::Outcome::keptOldContents() const
 std::string ChipChange::Outcome::pagesSummary(const std::string &target) const
 {
     std::string text = "Wrote " + std::to_string(pagesWritten) + " of " + std::to_string(pages) + " pages";
-    if (pagesWritten < pages)
+    if (pagesWritten == 0)
+        text += " (every page already held " + target + ")";
+    else if (pagesWritten < pages)
         text += " (the rest already held " + target + ")";
     return text + "; verified " + std::to_string(readBack.size()) + " bytes";
 }

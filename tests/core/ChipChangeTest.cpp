@@ -174,7 +174,7 @@ TEST(ChipChangeTest, OnlyThePagesThatDifferAreWritten)
         const ChipChange::Outcome outcome = bench.run(writeOf(contents, ChipChange::Method::ChangedPages), observer);
         EXPECT_EQ(bench.chip().writeCycles(), 0u);
         EXPECT_EQ(outcome.pagesSummary("the image"),
-                  "Wrote 0 of 512 pages (the rest already held the image); verified 32768 bytes");
+                  "Wrote 0 of 512 pages (every page already held the image); verified 32768 bytes");
         EXPECT_EQ(observer.labels, (std::vector<std::string>{"Reading", "Writing", "Reading back"}));
     }
     {
