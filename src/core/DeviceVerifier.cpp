@@ -48,10 +48,3 @@ std::string DeviceVerifier::message(const VerifyResult &result, const std::strin
                   hexDigits(result.firstAddress, 4).c_str(), sentLabel.c_str(), result.wrote);
     return text + (note.empty() ? "" : " (" + note + ")") + ", read " + hexDigits(result.read, 2) + ".";
 }
-
-std::string DeviceVerifier::partlyChanged(const std::string &pass, uint32_t lastAddress)
-{
-    const std::string last = hexDigits(lastAddress, 4);
-    return pass + " stopped at " + last + ": the chip was left partly changed (" + hexDigits(0, 4)
-           + " to " + last + " may hold new values, the rest what it held before)";
-}

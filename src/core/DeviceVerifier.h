@@ -29,8 +29,4 @@ public:
     // explains the expected value: "expected FF (blank past the end of 'a.bin'), read 12."
     static std::string message(const VerifyResult &result, const std::string &sentLabel = "wrote",
                                const std::string &note = {});
-    // What a user must know when a pass that changes the chip stops early (an error, Ctrl-C):
-    // "Erasing stopped at 01A3: the chip was left partly changed (0000 to 01A3 may hold new
-    // values, the rest what it held before)".
-    static std::string partlyChanged(const std::string &pass, uint32_t lastAddress);
 };
