@@ -1,10 +1,14 @@
 #pragma once
 
-#include <cstdint>
+#include "MemoryGeometry.h"
 
-// What the device engine asks of a chip on some adapter: its size, and reads and writes of runs
-// of bytes no longer than the chip and adapter take in one go. A run of one byte is the
-// classic byte-by-byte operation.
+#include <cstdint>
+#include <stdexcept>
+
+// The memory seam: what the device engine and the change path ask of a chip on some adapter,
+// whatever its bus. Reads and writes go in runs no longer than the chip and adapter take in one
+// go; a run of one byte is the classic byte-by-byte operation. A write programs: on a memory
+// that needs erasing it only clears bits.
 class ChipAccess {
 public:
     virtual ~ChipAccess() = default;
@@ -15,4 +19,20 @@ public:
     virtual uint32_t writeRun(uint32_t address) const = 0;
     virtual void read(uint32_t address, uint8_t *data, uint32_t count) = 0;
     virtual void write(uint32_t address, const uint8_t *data, uint32_t count) = 0;
+
+    // Pages and erase blocks; by default a memory whose writes replace bytes, a write run a page.
+    virtual MemoryGeometry geometry() const
+    {
+        MemoryGeometry geometry;
+        geometry.size = size();
+        geometry.pageSize = writeRun(0);
+        return geometry;
+    }
+    // Erases one block of one of geometry().eraseTypes (size), starting at a multiple of it, to
+    // FF; returns once the chip reports it done.
+    virtual void erase(uint32_t /*address*/, uint32_t /*size*/)
+    {
+        throw std::logic_error("this memory has no erase command");
+    }
+    virtual void eraseChip() { throw std::logic_error("this memory has no chip erase command"); }
 };

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+// How a memory takes changes, whatever bus it sits on: a change is planned from this alone.
+struct EraseType {
+    uint32_t size;                     // bytes; a block starts at a multiple of its size
+    std::chrono::milliseconds maxTime; // the datasheet's longest
+};
+
+struct MemoryGeometry {
+    uint32_t size = 0;
+    // One program never crosses a page boundary; more bytes wrap inside the page.
+    uint32_t pageSize = 1;
+    // The datasheet's longest for programming one page (an EEPROM's write cycle).
+    std::chrono::microseconds pageTime{0};
+    // Smallest first. None: programming replaces bytes (EEPROMs). Some: programming only clears
+    // bits, and a byte that needs a 0 turned to 1 needs its block erased first (NOR flash).
+    std::vector<EraseType> eraseTypes;
+    // The datasheet's longest for erasing the whole chip; zero when it has no such command.
+    std::chrono::milliseconds chipEraseTime{0};
+
+    bool needsErase() const { return !eraseTypes.empty(); }
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "SpiCommand.h"
+
+#include <cstdint>
+#include <vector>
+
+// An adapter's SPI side (mode 0, most significant bit first on the wire), one class per adapter
+// kind. run() sends the commands in order, each framed by its own chip select, and returns one
+// answer per command with its readCount bytes. An adapter puts as many commands as it can into
+// one exchange with the device, so a page program and its status poll cost one round trip.
+// Failures throw SpiError.
+class SpiMaster {
+public:
+    virtual ~SpiMaster() = default;
+
+    virtual std::vector<std::vector<uint8_t>> run(const std::vector<SpiCommand> &commands) = 0;
+    // The clock the chip sees, for timeouts and reports.
+    virtual uint32_t clockHz() const = 0;
+};
