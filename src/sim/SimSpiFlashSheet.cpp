@@ -1,0 +1,140 @@
+#include "SimSpiFlashSheet.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+void put(std::vector<uint8_t> &bytes, uint32_t offset, uint32_t dword)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = static_cast<uint8_t>(dword >> (8 * i));
+}
+
+// JESD216 times: a 5-bit count (stored less one) of the smallest unit it fits, the unit's
+// number above it.
+uint32_t timeField(microseconds time, const std::vector<microseconds> &units)
+{
+    for (uint32_t unit = 0; unit < units.size(); ++unit) {
+        const int64_t count = (time.count() + units[unit].count() - 1) / units[unit].count();
+        if (count <= 32)
+            return unit << 5 | static_cast<uint32_t>(std::max<int64_t>(count, 1) - 1);
+    }
+    return static_cast<uint32_t>(units.size() - 1) << 5 | 31;
+}
+
+// Max = 2 * (field + 1) * typical.
+uint32_t factorField(microseconds typical, microseconds max)
+{
+    const int64_t factor = (max.count() + typical.count() - 1) / typical.count();
+    return static_cast<uint32_t>(std::clamp<int64_t>((factor + 1) / 2 - 1, 0, 15));
+}
+
+uint8_t exponent(uint32_t size)
+{
+    uint8_t n = 0;
+    while ((uint32_t(1) << n) < size)
+        ++n;
+    return n;
+}
+
+uint8_t fourByteErase(uint8_t opcode)
+{
+    return opcode == 0x20 ? 0x21 : opcode == 0x52 ? 0x5C : opcode == 0xD8 ? 0xDC : 0xFF;
+}
+
+} // namespace
+
+std::vector<uint8_t> SimSpiFlashSheet::sfdp() const
+{
+    if (!hasSfdp)
+        return {};
+    constexpr uint32_t basicAt = 0x30, fourByteAt = 0x80;
+    std::vector<uint8_t> bytes(fourByteAt + (fourByteOpcodes ? 8 : 0), 0xFF);
+    // SFDP header: signature, revision 1.6, one parameter header less one, legacy access.
+    put(bytes, 0, 'S' | 'F' << 8 | 'D' << 16 | uint32_t('P') << 24);
+    put(bytes, 4, 0xFF000106 | (fourByteOpcodes ? 1u : 0u) << 16);
+    put(bytes, 8, 0x10010600);
+    put(bytes, 12, 0xFF000000 | basicAt);
+    if (fourByteOpcodes) {
+        put(bytes, 16, 0x02010084);
+        put(bytes, 20, 0xFF000000 | fourByteAt);
+    }
+    std::vector<uint32_t> basic(16, 0xFFFFFFFF);
+    const auto fourK = std::find_if(erases.begin(), erases.end(), [](const Erase &e) { return e.size == 4096; });
+    const uint32_t modes = fourByteOpcodes ? 1 : addressBytes == 4 ? 2 : 0;
+    basic[0] = 0xFF0000E4 | modes << 17 | (fourK != erases.end() ? 0x01u | uint32_t(fourK->opcode) << 8 : 0xFF03u);
+    basic[1] = size * 8 - 1;
+    basic[7] = basic[8] = 0;
+    uint32_t eraseTimes = 0;
+    uint32_t eraseFactor = 0;
+    for (std::size_t i = 0; i < erases.size() && i < 4; ++i) {
+        basic[7 + i / 2] |= uint32_t(exponent(erases[i].size) | erases[i].opcode << 8) << (16 * (i % 2));
+        eraseTimes |= timeField(erases[i].time, {milliseconds(1), milliseconds(16), milliseconds(128), seconds(1)})
+                      << (4 + 7 * i);
+        eraseFactor = std::max(eraseFactor, factorField(erases[i].time, erases[i].maxTime));
+    }
+    basic[9] = eraseTimes | eraseFactor;
+    const uint32_t programFactor = std::max(factorField(programTime, programMaxTime),
+                                            factorField(chipEraseTime, chipEraseMaxTime));
+    basic[10] = 0x80000000u | programFactor | uint32_t(exponent(pageSize)) << 4
+                | timeField(programTime, {microseconds(8), microseconds(64)}) << 8
+                | timeField(chipEraseTime, {milliseconds(16), milliseconds(256), seconds(4), seconds(64)}) << 24;
+    for (std::size_t i = 0; i < basic.size(); ++i)
+        put(bytes, basicAt + 4 * i, basic[i]);
+    if (fourByteOpcodes) {
+        // 4-byte address instruction table: 13h read and 12h program, the erase types' 4-byte forms.
+        uint32_t supported = 0x41;
+        uint32_t opcodes = 0xFFFFFFFF;
+        for (std::size_t i = 0; i < erases.size() && i < 4; ++i) {
+            const uint8_t opcode = fourByteErase(erases[i].opcode);
+            if (opcode != 0xFF) {
+                supported |= 1u << (9 + i);
+                opcodes = (opcodes & ~(0xFFu << (8 * i))) | uint32_t(opcode) << (8 * i);
+            }
+        }
+        put(bytes, fourByteAt, supported);
+        put(bytes, fourByteAt + 4, opcodes);
+    }
+    return bytes;
+}
+
+const std::vector<SimSpiFlashSheet> &SimSpiFlashSheet::all()
+{
+    static const std::vector<SimSpiFlashSheet> sheets = [] {
+        std::vector<SimSpiFlashSheet> list;
+        // Winbond W25Q32JV datasheet (3V 32M-bit serial flash, revision F, May 2017): JEDEC ID
+        // EF 40 16; tPP 0.4/3 ms, tSE 45/400 ms, tBE1 120/1600 ms, tBE2 150/2000 ms, tCE 10/50 s,
+        // tW 10/15 ms (typical/max); SR1 BP0-BP2, TB, SEC, SRP.
+        SimSpiFlashSheet w25q32;
+        w25q32.name = "W25Q32";
+        w25q32.jedecId = {0xEF, 0x40, 0x16};
+        w25q32.size = 4 * 1024 * 1024;
+        w25q32.erases = {{0x20, 4096, milliseconds(45), milliseconds(400)},
+                         {0x52, 32768, milliseconds(120), milliseconds(1600)},
+                         {0xD8, 65536, milliseconds(150), milliseconds(2000)}};
+        w25q32.programTime = microseconds(400);
+        w25q32.programMaxTime = milliseconds(3);
+        w25q32.chipEraseTime = seconds(10);
+        w25q32.chipEraseMaxTime = seconds(50);
+        w25q32.statusWriteTime = milliseconds(10);
+        list.push_back(w25q32);
+        return list;
+    }();
+    return sheets;
+}
+
+const SimSpiFlashSheet &SimSpiFlashSheet::byName(const std::string &name)
+{
+    for (const SimSpiFlashSheet &sheet : all()) {
+        if (std::equal(name.begin(), name.end(), sheet.name.begin(), sheet.name.end(),
+                       [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
+            return sheet;
+    }
+    throw std::invalid_argument("no model of a SPI flash named " + name);
+}

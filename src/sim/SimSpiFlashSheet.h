@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A SPI NOR flash as its datasheet describes it, for the flash model. Written from the
+// datasheets and JESD216 on their own, never from the program's chip table, so a round trip
+// meets the chip as it is. Busy times are the datasheet's typical ones.
+struct SimSpiFlashSheet {
+    struct Erase {
+        uint8_t opcode;
+        uint32_t size;
+        std::chrono::microseconds time;
+        std::chrono::microseconds maxTime;
+    };
+
+    std::string name;
+    std::array<uint8_t, 3> jedecId{};
+    uint32_t size = 0;
+    uint32_t pageSize = 256;
+    // Address bytes after the classic opcodes; a part above 16 MB also takes the 4-byte
+    // address opcodes (13h read, 12h program, 21h/5Ch/DCh erases) with four.
+    uint8_t addressBytes = 3;
+    bool fourByteOpcodes = false;
+    std::vector<Erase> erases;
+    std::chrono::microseconds programTime{0};
+    std::chrono::microseconds programMaxTime{0};
+    std::chrono::microseconds chipEraseTime{0};
+    std::chrono::microseconds chipEraseMaxTime{0};
+    std::chrono::microseconds statusWriteTime{0};
+    // The status register bits WRSR writes (bits 2-7) and how many BP bits there are (2 or 3);
+    // bit 5 is TB (lower blocks protected) where tbBit is set.
+    uint8_t statusWritable = 0xFC;
+    unsigned bpBits = 3;
+    bool tbBit = true;
+    bool hasSfdp = true;
+
+    // The SFDP space the chip serves (JESD216B layout: header, one parameter header, a 16-DWORD
+    // Basic Flash Parameter Table), built from the figures above; empty without SFDP.
+    std::vector<uint8_t> sfdp() const;
+
+    static const std::vector<SimSpiFlashSheet> &all();
+    // By the name on the chip, ignoring case; throws std::invalid_argument for a chip not modelled.
+    static const SimSpiFlashSheet &byName(const std::string &name);
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "MemoryGeometry.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One erase command of a flash: the opcode as sent (with addressBytes of address), the block it
+// erases and how long that takes.
+struct SpiEraseCommand {
+    uint32_t size;
+    uint8_t opcode;
+    std::chrono::milliseconds typicalTime;
+    std::chrono::milliseconds maxTime;
+};
+
+// A SPI NOR flash as the protocol needs it, from a table entry or from its SFDP table.
+struct SpiFlashType {
+    std::string name;
+    std::array<uint8_t, 3> jedecId{};
+    uint32_t size = 0;
+    uint32_t pageSize = 256;
+    // 3, or 4 for a chip above 16 MB (with the 4-byte address opcodes 0x13, 0x12, 0x21 ...) or
+    // one that only takes 4-byte addresses; the chip's address mode is never switched.
+    uint8_t addressBytes = 3;
+    uint8_t readOpcode = 0x03;
+    uint8_t programOpcode = 0x02;
+    std::chrono::microseconds pageTypicalTime{0};
+    std::chrono::microseconds pageMaxTime{0};
+    std::vector<SpiEraseCommand> eraseCommands; // smallest first
+    std::chrono::milliseconds chipEraseTypicalTime{0};
+    std::chrono::milliseconds chipEraseMaxTime{0};
+    // Writing the status register: the longest write cycle (generous where no datasheet says).
+    std::chrono::milliseconds statusWriteMaxTime{100};
+    // The status register bits that protect blocks, cleared to unprotect: BP0-BP2 everywhere,
+    // bit 5 (TB or BP3, protection on every maker's part) and bit 6 only where the datasheet
+    // makes it SEC rather than, say, Macronix's non-volatile QE. SRWD is bit 7 on every part.
+    uint8_t protectBits = 0x3C;
+    std::array<const char *, 8> statusBitNames{"WIP", "WEL", "BP0", "BP1", "BP2", "TB/BP3", "bit 6", "SRWD"};
+    // Not empty: the chip is read, never changed, and this says why.
+    std::string changesRefused;
+
+    MemoryGeometry geometry() const;
+    std::string jedecIdText() const;
+};

@@ -1,0 +1,288 @@
+#include "SfdpTable.h"
+#include "SimSpiFlash.h"
+#include "SimSpiMaster.h"
+#include "SpiError.h"
+#include "SpiFlash.h"
+#include "SpiFlashChipAccess.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <random>
+
+using testing::HasSubstr;
+
+namespace {
+
+std::vector<uint8_t> randomBytes(std::size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t &byte : bytes)
+        byte = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+std::string messageOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const SpiError &error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+// A 256 Mbit part as JESD216 describes one: 3- or 4-byte addresses, the 4-byte opcodes.
+SimSpiFlashSheet sheet256Mbit()
+{
+    SimSpiFlashSheet sheet = SimSpiFlashSheet::byName("W25Q32");
+    sheet.name = "256 Mbit";
+    sheet.jedecId = {0xEF, 0x40, 0x19};
+    sheet.size = 32 * 1024 * 1024;
+    sheet.fourByteOpcodes = true;
+    return sheet;
+}
+
+} // namespace
+
+class SpiFlashTest : public testing::Test {
+protected:
+    explicit SpiFlashTest(const SimSpiFlashSheet &sheet = SimSpiFlashSheet::byName("W25Q32"))
+        : chip(std::make_shared<SimSpiFlash>(sheet)), master(std::make_shared<SimSpiMaster>(chip))
+    {
+    }
+
+    SpiFlashType sfdpType() { return SpiFlash::readSfdp(*master).type("spi-flash", SpiFlash::readJedecId(*master)); }
+    bool writeEnabled() const { return chip->status() & SpiFlash::kWel; }
+    void letChipFinish() { chip->elapse(std::chrono::seconds(100)); }
+
+    std::shared_ptr<SimSpiFlash> chip;
+    std::shared_ptr<SimSpiMaster> master;
+};
+
+TEST_F(SpiFlashTest, DescribedByItsJedecIdAndSfdp)
+{
+    const std::array<uint8_t, 3> id{0xEF, 0x40, 0x16};
+    EXPECT_EQ(SpiFlash::readJedecId(*master), id);
+    const SpiFlashType type = sfdpType();
+    EXPECT_EQ(type.jedecIdText(), "EF 40 16");
+    EXPECT_EQ(type.size, 4u * 1024 * 1024);
+    EXPECT_EQ(type.pageSize, 256u);
+    ASSERT_EQ(type.eraseCommands.size(), 3u);
+    EXPECT_EQ(type.eraseCommands[0].opcode, 0x20);
+    EXPECT_EQ(type.eraseCommands[1].size, 32768u);
+    EXPECT_EQ(type.eraseCommands[2].opcode, 0xD8);
+    // The table's maxima cover the datasheet's (it may round them up, never down).
+    EXPECT_GE(type.eraseCommands[0].maxTime, std::chrono::milliseconds(400));
+    EXPECT_GE(type.pageMaxTime, std::chrono::milliseconds(3));
+    EXPECT_GE(type.chipEraseMaxTime, std::chrono::seconds(50));
+}
+
+TEST_F(SpiFlashTest, RoundTripThroughTheMemorySeam)
+{
+    SpiFlashChipAccess access(master, sfdpType());
+    const MemoryGeometry geometry = access.geometry();
+    ASSERT_TRUE(geometry.needsErase());
+    EXPECT_EQ(geometry.eraseTypes.front().size, 4096u);
+
+    // Programs pages from an odd start, a run at most up to the end of a page.
+    const uint32_t start = 0x12345;
+    const std::vector<uint8_t> data = randomBytes(6000, 1);
+    for (uint32_t done = 0; done < data.size();) {
+        const uint32_t run = std::min<uint32_t>(access.writeRun(start + done), data.size() - done);
+        EXPECT_LE((start + done) % 256 + run, 256u);
+        access.write(start + done, data.data() + done, run);
+        done += run;
+    }
+    std::vector<uint8_t> back(data.size());
+    for (uint32_t done = 0; done < back.size();) {
+        const uint32_t run = std::min<uint32_t>(access.readRun(start + done), back.size() - done);
+        access.read(start + done, back.data() + done, run);
+        done += run;
+    }
+    EXPECT_EQ(back, data);
+    EXPECT_FALSE(writeEnabled());
+
+    // A 4 KB erase clears its block only; a 32 KB one and the chip erase clear theirs.
+    access.erase(0x12000, 4096);
+    EXPECT_TRUE(std::all_of(chip->memory().begin() + 0x12000, chip->memory().begin() + 0x13000,
+                            [](uint8_t byte) { return byte == 0xFF; }));
+    EXPECT_EQ(chip->memory()[0x13000], data[0x13000 - start]);
+    access.erase(0x10000, 32768);
+    EXPECT_EQ(chip->memory()[0x13000], 0xFF);
+    chip->memory()[0x3FFFFF] = 0x00;
+    access.eraseChip();
+    EXPECT_EQ(chip->memory()[0x3FFFFF], 0xFF);
+    EXPECT_EQ(chip->erases(), 3u);
+}
+
+TEST_F(SpiFlashTest, ProgrammingOnlyClearsBits)
+{
+    SpiFlash flash(*master, sfdpType());
+    const uint8_t first[2] = {0xF0, 0x3C};
+    const uint8_t second[2] = {0x0F, 0xFF};
+    flash.program(0x100, first, 2);
+    flash.program(0x100, second, 2);
+    uint8_t back[2];
+    flash.read(0x100, back, 2);
+    EXPECT_EQ(back[0], 0x00);
+    EXPECT_EQ(back[1], 0x3C);
+}
+
+// Write enable, the program, its wait and the status read go to the adapter together.
+TEST_F(SpiFlashTest, APageCostsOneRun)
+{
+    SpiFlash flash(*master, sfdpType());
+    const std::vector<uint8_t> page = randomBytes(256, 2);
+    const unsigned before = master->runs();
+    flash.program(0x4000, page.data(), 256);
+    EXPECT_EQ(master->runs() - before, 1u);
+    EXPECT_THROW(flash.program(0x4001, page.data(), 256), SpiError);
+}
+
+// A chip slower than its datasheet allows: polled until the deadline, then refused with the times.
+TEST_F(SpiFlashTest, BusyPastTheDeadline)
+{
+    SpiFlash flash(*master, sfdpType());
+    chip->setTimeFactor(40);
+    const auto before = master->elapsed();
+    const std::string message = messageOf([&] { flash.erase(0x1000, 4096); });
+    EXPECT_THAT(message, HasSubstr("still busy"));
+    EXPECT_THAT(message, HasSubstr("4 KB erase at 001000h"));
+    EXPECT_THAT(message, HasSubstr("its datasheet allows"));
+    const auto waited = master->elapsed() - before;
+    EXPECT_GE(waited, flash.type().eraseCommands[0].maxTime);
+    EXPECT_LT(waited, flash.type().eraseCommands[0].maxTime * 5 / 4);
+    letChipFinish();
+    EXPECT_FALSE(writeEnabled());
+}
+
+// The adapter fails between write enable and the program: the latch is cleared on the way out.
+TEST_F(SpiFlashTest, AFailureNeverLeavesWriteEnableSet)
+{
+    SpiFlash flash(*master, sfdpType());
+    const uint8_t data[4] = {1, 2, 3, 4};
+    master->failBeforeCommand(master->commands() + 1);
+    EXPECT_THAT(messageOf([&] { flash.program(0, data, 4); }), HasSubstr("stopped answering"));
+    EXPECT_FALSE(writeEnabled());
+    EXPECT_EQ(chip->programs(), 0u);
+
+    master->failBeforeCommand(master->commands() + 2);
+    EXPECT_THROW(flash.erase(0, 4096), SpiError);
+    letChipFinish();
+    EXPECT_FALSE(writeEnabled());
+}
+
+TEST_F(SpiFlashTest, ProtectedChipIsRefusedWithTheRemedy)
+{
+    chip->setStatus(0x1C);
+    chip->memory()[0] = 0x55;
+    SpiFlashChipAccess access(master, sfdpType());
+    const uint8_t data[1] = {0x00};
+    const std::string message = messageOf([&] { access.write(0, data, 1); });
+    EXPECT_THAT(message, HasSubstr("block protection is on"));
+    EXPECT_THAT(message, HasSubstr("BP0 BP1 BP2"));
+    EXPECT_THAT(message, HasSubstr("--unprotect"));
+    EXPECT_THROW(access.erase(0, 4096), SpiError);
+    EXPECT_THROW(access.eraseChip(), SpiError);
+    EXPECT_EQ(chip->memory()[0], 0x55);
+    EXPECT_EQ(chip->status(), 0x1C);
+}
+
+TEST_F(SpiFlashTest, UnprotectedForTheRunAndPutBack)
+{
+    chip->setStatus(0x24); // lower 64 KB protected (TB, BP0)
+    {
+        SpiFlashChipAccess access(master, sfdpType(), true);
+        const uint8_t data[1] = {0x12};
+        access.write(0, data, 1);
+        EXPECT_EQ(chip->memory()[0], 0x12);
+        EXPECT_EQ(chip->status() & 0x3C, 0);
+        access.restoreProtection();
+        EXPECT_EQ(chip->status(), 0x24);
+        access.erase(0x10000, 4096); // prepared again: lifted and put back on destruction
+        EXPECT_EQ(chip->status() & 0x3C, 0);
+    }
+    EXPECT_EQ(chip->status(), 0x24);
+    EXPECT_FALSE(writeEnabled());
+}
+
+TEST_F(SpiFlashTest, StatusRegisterLockedByWriteProtectPin)
+{
+    chip->setStatus(0x9C);
+    chip->setWriteProtectPin(true);
+    SpiFlashChipAccess access(master, sfdpType(), true);
+    const uint8_t data[1] = {0x00};
+    const std::string message = messageOf([&] { access.write(0, data, 1); });
+    EXPECT_THAT(message, HasSubstr("status register write"));
+    EXPECT_THAT(message, HasSubstr("/WP"));
+    EXPECT_EQ(chip->status(), 0x9C);
+    EXPECT_EQ(chip->memory()[0], 0xFF);
+}
+
+// Protection the program did not see (bits it does not know): the chip ignores the program,
+// which shows as WEL still set; it is cleared and the failure names the status.
+TEST_F(SpiFlashTest, IgnoredProgramIsReportedAndDisabled)
+{
+    SpiFlashType type = sfdpType();
+    SpiFlash flash(*master, type);
+    chip->setStatus(0x04); // upper 64 KB
+    const uint8_t data[1] = {0x00};
+    const std::string message = messageOf([&] { flash.program(0x3FFF00, data, 1); });
+    EXPECT_THAT(message, HasSubstr("ignored the page program at 3FFF00h"));
+    EXPECT_THAT(message, HasSubstr("BP0"));
+    EXPECT_FALSE(writeEnabled());
+    EXPECT_EQ(chip->memory()[0x3FFF00], 0xFF);
+}
+
+TEST_F(SpiFlashTest, ChipRemovedDuringAChange)
+{
+    SpiFlash flash(*master, sfdpType());
+    chip->setAbsent(true);
+    EXPECT_THAT(messageOf([&] { flash.erase(0, 4096); }), HasSubstr("no chip answers on the SPI socket"));
+    EXPECT_THAT(messageOf([&] { SpiFlash::readJedecId(*master); }), HasSubstr("no chip answers on the SPI socket"));
+}
+
+// An empty socket reads all ones or, with a pull-down, all zeros.
+class StuckMiso : public SimSpiTarget {
+public:
+    explicit StuckMiso(uint8_t level) : level_(level) {}
+    void select() override {}
+    uint8_t exchange(uint8_t) override { return level_; }
+    void deselect() override {}
+    void elapse(std::chrono::nanoseconds) override {}
+
+private:
+    uint8_t level_;
+};
+
+class NoChip : public testing::TestWithParam<uint8_t> {};
+
+TEST_P(NoChip, AnswersNoChip)
+{
+    SimSpiMaster master(std::make_shared<StuckMiso>(GetParam()));
+    EXPECT_THAT(messageOf([&] { SpiFlash::readJedecId(master); }), HasSubstr("no chip answers on the SPI socket"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, NoChip, testing::Values(0x00, 0xFF));
+
+class SpiFlash256MbitTest : public SpiFlashTest {
+protected:
+    SpiFlash256MbitTest() : SpiFlashTest(sheet256Mbit()) {}
+};
+
+TEST_F(SpiFlash256MbitTest, FourByteAddressesAbove16MB)
+{
+    SpiFlashChipAccess access(master, sfdpType());
+    EXPECT_EQ(access.size(), 32u * 1024 * 1024);
+    const std::vector<uint8_t> page = randomBytes(256, 3);
+    access.write(0x1800000, page.data(), 256);
+    std::vector<uint8_t> back(256);
+    access.read(0x1800000, back.data(), 256);
+    EXPECT_EQ(back, page);
+    EXPECT_EQ(chip->memory()[0x800000], 0xFF); // not where a 3-byte address would have put it
+    access.erase(0x1800000, 4096);
+    EXPECT_EQ(chip->memory()[0x1800000], 0xFF);
+}
