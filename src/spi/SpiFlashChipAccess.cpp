@@ -1,22 +1,19 @@
 #include "SpiFlashChipAccess.h"
 
-#include "SpiError.h"
 #include "SpiMaster.h"
 
 #include <algorithm>
 
 SpiFlashChipAccess::SpiFlashChipAccess(std::shared_ptr<SpiMaster> master, SpiFlashType type, bool unprotect)
-    : master_(std::move(master)), flash_(*master_, std::move(type)), unprotect_(unprotect)
+    : master_(std::move(master)),
+      flash_(*master_, std::move(type)),
+      protection_(flash_.status(), flash_.type().name, flash_.type().changesRefused, unprotect)
 {
 }
 
 SpiFlashChipAccess::~SpiFlashChipAccess()
 {
-    try {
-        restoreProtection();
-    } catch (const SpiError &) {
-        // Nobody is left to tell; the change path calls restoreProtection() itself to report it.
-    }
+    protection_.restoreQuietly();
 }
 
 uint32_t SpiFlashChipAccess::readRun(uint32_t address) const
@@ -51,32 +48,4 @@ void SpiFlashChipAccess::eraseChip()
 {
     prepareChange();
     flash_.eraseChip();
-}
-
-void SpiFlashChipAccess::prepareChange()
-{
-    if (prepared_)
-        return;
-    const SpiFlashType &type = flash_.type();
-    if (!type.changesRefused.empty())
-        throw SpiError(type.changesRefused);
-    const uint8_t status = flash_.readStatus();
-    const std::string protection = flash_.protectionText(status);
-    if (!protection.empty()) {
-        if (!unprotect_)
-            throw SpiError("the " + type.name + " refuses changes: " + protection);
-        flash_.writeStatus(status & ~type.protectBits & ~(SpiFlash::kWip | SpiFlash::kWel));
-        liftedStatus_ = status & ~(SpiFlash::kWip | SpiFlash::kWel);
-    }
-    prepared_ = true;
-}
-
-void SpiFlashChipAccess::restoreProtection()
-{
-    if (!liftedStatus_)
-        return;
-    const uint8_t status = *liftedStatus_;
-    flash_.writeStatus(status);
-    liftedStatus_.reset();
-    prepared_ = false;
 }

@@ -2,9 +2,9 @@
 
 #include "ChipAccess.h"
 #include "SpiFlash.h"
+#include "SpiProtection.h"
 
 #include <memory>
-#include <optional>
 
 class SpiMaster;
 
@@ -33,16 +33,14 @@ public:
 
     // Refuses a chip its type or its protection keeps from changing, or lifts the protection;
     // the changes call it, and the change path may call it earlier. Throws SpiError.
-    void prepareChange();
+    void prepareChange() { protection_.prepare(); }
     // Puts back the status register a prepared change lifted; nothing when none was lifted.
-    void restoreProtection();
+    void restoreProtection() { protection_.restore(); }
 
     SpiFlash &flash() { return flash_; }
 
 private:
     std::shared_ptr<SpiMaster> master_;
     SpiFlash flash_;
-    bool unprotect_;
-    bool prepared_ = false;
-    std::optional<uint8_t> liftedStatus_;
+    SpiProtection protection_;
 };

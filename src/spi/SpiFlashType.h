@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MemoryGeometry.h"
+#include "SpiStatusRegister.h"
 
 #include <array>
 #include <chrono>
@@ -33,13 +34,12 @@ struct SpiFlashType {
     std::vector<SpiEraseCommand> eraseCommands; // smallest first
     std::chrono::milliseconds chipEraseTypicalTime{0};
     std::chrono::milliseconds chipEraseMaxTime{0};
-    // Writing the status register: the longest write cycle (generous where no datasheet says).
-    std::chrono::milliseconds statusWriteMaxTime{100};
-    // The status register bits that protect blocks, cleared to unprotect: BP0-BP2 everywhere,
-    // bit 5 (TB or BP3, protection on every maker's part) and bit 6 only where the datasheet
-    // makes it SEC rather than, say, Macronix's non-volatile QE. SRWD is bit 7 on every part.
-    uint8_t protectBits = 0x3C;
-    std::array<const char *, 8> statusBitNames{"WIP", "WEL", "BP0", "BP1", "BP2", "TB/BP3", "bit 6", "SRWD"};
+    // The bits that protect blocks, cleared to unprotect: BP0-BP2 everywhere, bit 5 (TB or BP3,
+    // protection on every maker's part) and bit 6 only where the datasheet makes it SEC rather
+    // than, say, Macronix's non-volatile QE. The write time is generous where no datasheet says.
+    SpiStatusRegister::Layout status{0x3C,
+                                     {"WIP", "WEL", "BP0", "BP1", "BP2", "TB/BP3", "bit 6", "SRWD"},
+                                     std::chrono::milliseconds(100)};
     // Not empty: the chip is read, never changed, and this says why.
     std::string changesRefused;
 

@@ -55,7 +55,7 @@ protected:
     }
 
     SpiFlashType sfdpType() { return SpiFlash::readSfdp(*master).type("spi-flash", SpiFlash::readJedecId(*master)); }
-    bool writeEnabled() const { return chip->status() & SpiFlash::kWel; }
+    bool writeEnabled() const { return chip->status() & SpiStatusRegister::kWel; }
     void letChipFinish() { chip->elapse(std::chrono::seconds(100)); }
 
     std::shared_ptr<SimSpiFlash> chip;

@@ -1,0 +1,45 @@
+#include "SpiProtection.h"
+
+#include "SpiError.h"
+#include "SpiStatusRegister.h"
+
+SpiProtection::SpiProtection(SpiStatusRegister &status, std::string chipName, std::string refused, bool unprotect)
+    : status_(status), chipName_(std::move(chipName)), refused_(std::move(refused)), unprotect_(unprotect)
+{
+}
+
+void SpiProtection::prepare()
+{
+    if (prepared_)
+        return;
+    if (!refused_.empty())
+        throw SpiError(refused_);
+    const uint8_t status = status_.read();
+    const std::string protection = status_.protection(status);
+    if (!protection.empty()) {
+        if (!unprotect_)
+            throw SpiError("the " + chipName_ + " refuses changes: " + protection);
+        const uint8_t kept = static_cast<uint8_t>(status & ~(SpiStatusRegister::kWip | SpiStatusRegister::kWel));
+        status_.write(static_cast<uint8_t>(kept & ~status_.protectBits()));
+        lifted_ = kept;
+    }
+    prepared_ = true;
+}
+
+void SpiProtection::restore()
+{
+    if (lifted_) {
+        status_.write(*lifted_);
+        lifted_.reset();
+    }
+    prepared_ = false;
+}
+
+void SpiProtection::restoreQuietly() noexcept
+{
+    try {
+        restore();
+    } catch (const SpiError &) {
+        // Nobody is left to tell; the change path calls restore() itself to report it.
+    }
+}

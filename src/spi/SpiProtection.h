@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class SpiStatusRegister;
+
+// What stands between a 25-series memory and a change: a type the program will not change, and
+// block protection. Before the first change the status register is read: a protected chip is
+// refused with what protects it, unless the run was asked to unprotect it; then the protection
+// is lifted and restore() puts the register back as it was.
+class SpiProtection {
+public:
+    // refused: not empty when the chip is never to be changed, and why.
+    SpiProtection(SpiStatusRegister &status, std::string chipName, std::string refused, bool unprotect);
+
+    // Throws SpiError; nothing after the first success until restore().
+    void prepare();
+    // Puts back a register prepare() lifted; nothing when none was lifted.
+    void restore();
+    // Restores and swallows a failure: for destructors, once the change path had its chance to report.
+    void restoreQuietly() noexcept;
+
+private:
+    SpiStatusRegister &status_;
+    std::string chipName_;
+    std::string refused_;
+    bool unprotect_;
+    bool prepared_ = false;
+    std::optional<uint8_t> lifted_;
+};

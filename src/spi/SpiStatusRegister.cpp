@@ -1,0 +1,145 @@
+#include "SpiStatusRegister.h"
+
+#include "SpiError.h"
+#include "SpiMaster.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr uint8_t kWriteEnable = 0x06, kWriteDisable = 0x04, kReadStatus = 0x05, kWriteStatus = 0x01;
+// Between two status polls once the typical time has passed: a quarter of it, at least this.
+constexpr std::chrono::microseconds kMinPollStep{20};
+
+std::string hex(uint32_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%02Xh", value);
+    return text;
+}
+
+std::string duration(std::chrono::nanoseconds time)
+{
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(time).count();
+    if (us >= 10000)
+        return std::to_string(us / 1000) + " ms";
+    return std::to_string(us) + " us";
+}
+
+SpiCommand readStatusCommand(std::chrono::microseconds waitAfter = std::chrono::microseconds(0))
+{
+    return SpiCommand{{kReadStatus}, 1, waitAfter};
+}
+
+} // namespace
+
+SpiStatusRegister::SpiStatusRegister(SpiMaster &master, const Layout &layout) : master_(master), layout_(layout)
+{
+}
+
+uint8_t SpiStatusRegister::read()
+{
+    const uint8_t status = master_.run({readStatusCommand()}).at(0).at(0);
+    // Busy, write-enabled, every block protected and locked: what a floating MISO reads, never a
+    // chip in the middle of a change this program started.
+    if (status == 0xFF)
+        throw SpiError("no chip answers on the SPI socket (its status register reads FFh): is it in the socket?");
+    return status;
+}
+
+void SpiStatusRegister::change(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,
+                               const std::string &what)
+{
+    const uint8_t status = runWrite(std::move(command), typical, max, what);
+    // A chip clears WEL when it has done the work; still set, it refused the command.
+    if (status & kWel)
+        refuseIgnored(status, what, protection(status));
+}
+
+void SpiStatusRegister::write(uint8_t value)
+{
+    const std::string locked = std::string("with ") + layout_.names[7]
+                               + " set, the /WP pin held low locks the status register; tie /WP to VCC and try again";
+    const std::chrono::microseconds max = layout_.writeMaxTime;
+    const uint8_t status = runWrite(SpiCommand{{kWriteStatus, value}}, max / 4, max, "status register write");
+    if (status & kWel)
+        refuseIgnored(status, "status register write", locked);
+    const uint8_t kept = layout_.protectBits | kLock;
+    if ((status & kept) != (value & kept))
+        throw SpiError("the chip kept its status register at " + hex(status) + " instead of " + hex(value) + ": " + locked);
+}
+
+uint8_t SpiStatusRegister::runWrite(SpiCommand command, std::chrono::microseconds typical,
+                                    std::chrono::microseconds max, const std::string &what)
+{
+    try {
+        command.waitAfter = typical;
+        const uint8_t status = master_.run({SpiCommand{{kWriteEnable}}, command, readStatusCommand()}).at(2).at(0);
+        return waitReady(status, typical + wireTime(2), typical, max, what);
+    } catch (const SpiError &) {
+        disableWritesQuietly();
+        throw;
+    }
+}
+
+uint8_t SpiStatusRegister::waitReady(uint8_t status, std::chrono::nanoseconds given, std::chrono::microseconds typical,
+                                     std::chrono::microseconds max, const std::string &what)
+{
+    const std::chrono::microseconds step = std::max(kMinPollStep, typical / 4);
+    while (true) {
+        if (status == 0xFF)
+            throw SpiError("no chip answers on the SPI socket (its status register reads FFh after the " + what
+                           + "): was it removed?");
+        if (!(status & kWip))
+            return status;
+        if (given >= max)
+            throw SpiError("the chip is still busy " + duration(given) + " after the " + what + ", longer than the "
+                           + duration(max) + " its datasheet allows: it may be worn out or not the part named");
+        status = master_.run({readStatusCommand(step), readStatusCommand()}).at(1).at(0);
+        given += step + wireTime(4);
+    }
+}
+
+void SpiStatusRegister::refuseIgnored(uint8_t status, const std::string &what, const std::string &why)
+{
+    disableWritesQuietly();
+    throw SpiError("the chip ignored the " + what + " (" + text(status) + ")" + (why.empty() ? "" : ": " + why));
+}
+
+std::chrono::nanoseconds SpiStatusRegister::wireTime(std::size_t bytes) const
+{
+    const uint64_t hz = std::max<uint32_t>(master_.clockHz(), 1);
+    return std::chrono::nanoseconds(uint64_t(bytes) * 8 * 1000000000ull / hz);
+}
+
+void SpiStatusRegister::disableWritesQuietly()
+{
+    try {
+        master_.run({SpiCommand{{kWriteDisable}}});
+    } catch (const SpiError &) {
+        // The failure being reported says more than this one would.
+    }
+}
+
+std::string SpiStatusRegister::text(uint8_t status) const
+{
+    std::string names;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (status & (1 << bit))
+            names += std::string(names.empty() ? "" : " ") + layout_.names[bit];
+    }
+    return "status register " + hex(status) + (names.empty() ? "" : " (" + names + ")");
+}
+
+std::string SpiStatusRegister::protection(uint8_t status) const
+{
+    if (!(status & layout_.protectBits))
+        return {};
+    std::string text = "block protection is on, " + this->text(status & (layout_.protectBits | kLock))
+                       + ", so the chip ignores changes to its protected blocks";
+    if (status & kLock)
+        text += std::string("; ") + layout_.names[7]
+                + " is set, so the status register can be changed only while the /WP pin is high";
+    return text + ". Run with --unprotect to lift the protection for this run (the status register is put back after)";
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "SpiCommand.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+class SpiMaster;
+
+// The status register 25-series memories share (flash and EEPROM alike): WIP and WEL, bits that
+// protect blocks, bit 7 locking the register while /WP is low (SRWD, WPEN). It also runs their
+// write-enabled commands: write enable, the command, a wait of the typical time and a status
+// read as one run, then polls to the maximum time. The deadline counts the time the chip was
+// given (waits and clocks on the wire), so it never fires early whatever the host's speed.
+// Every failure sends write disable, so the write enable latch is never left set.
+class SpiStatusRegister {
+public:
+    static constexpr uint8_t kWip = 0x01, kWel = 0x02, kLock = 0x80;
+
+    struct Layout {
+        uint8_t protectBits;
+        std::array<const char *, 8> names;
+        std::chrono::milliseconds writeMaxTime;
+    };
+
+    SpiStatusRegister(SpiMaster &master, const Layout &layout);
+
+    // Throws "no chip answers" when it reads FF.
+    uint8_t read();
+    // Writes the register and checks it took the protection and lock bits.
+    void write(uint8_t value);
+    // Runs a program or erase; what names it in messages. A chip that ignored it (WEL still set
+    // once ready: protected, or not the part named) is reported with its status.
+    void change(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,
+                const std::string &what);
+
+    uint8_t protectBits() const { return layout_.protectBits; }
+    // "status register 1Ch (BP0 BP1 BP2)".
+    std::string text(uint8_t status) const;
+    // Empty when no block is protected; else what protects the chip and the remedy.
+    std::string protection(uint8_t status) const;
+
+private:
+    uint8_t runWrite(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,
+                     const std::string &what);
+    uint8_t waitReady(uint8_t status, std::chrono::nanoseconds given, std::chrono::microseconds typical,
+                      std::chrono::microseconds max, const std::string &what);
+    [[noreturn]] void refuseIgnored(uint8_t status, const std::string &what, const std::string &why);
+    std::chrono::nanoseconds wireTime(std::size_t bytes) const;
+    void disableWritesQuietly();
+
+    SpiMaster &master_;
+    Layout layout_;
+};
