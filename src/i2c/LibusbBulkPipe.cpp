@@ -4,6 +4,7 @@
 
 #include <libusb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -105,8 +106,10 @@ LibusbBulkPipe::LibusbBulkPipe(const std::string &location)
         context_ = newContext();
         open(location);
         claim();
-        out_ = newTransfer();
-        in_ = newTransfer();
+        for (Slots *slots : {&outs_, &ins_}) {
+            for (Slot &slot : *slots)
+                slot.transfer = newTransfer();
+        }
     } catch (...) {
         close();
         throw;
@@ -122,11 +125,13 @@ void LibusbBulkPipe::close()
 {
     if (handle_)
         cancel();
-    for (libusb_transfer **transfer : {&out_, &in_}) {
-        // One still held by the device cannot be freed.
-        if (*transfer && !(*transfer == out_ ? outBusy_ : inBusy_))
-            libusb_free_transfer(*transfer);
-        *transfer = nullptr;
+    for (Slots *slots : {&outs_, &ins_}) {
+        for (Slot &slot : *slots) {
+            // One still held by the device cannot be freed.
+            if (slot.transfer && !slot.busy)
+                libusb_free_transfer(slot.transfer);
+            slot.transfer = nullptr;
+        }
     }
     if (claimed_)
         libusb_release_interface(handle_, kInterface);
@@ -174,29 +179,47 @@ void LibusbBulkPipe::claim()
     claimed_ = true;
 }
 
-void LibusbBulkPipe::submit(libusb_transfer *transfer, unsigned char endpoint, std::vector<uint8_t> &buffer, bool &busy)
+void LibusbBulkPipe::submit(Slots &slots, unsigned char endpoint, std::vector<uint8_t> buffer)
 {
-    if (busy)
-        throw std::logic_error("a transfer is already under way that way");
+    const auto free = std::find_if(slots.begin(), slots.end(), [](const Slot &slot) { return !slot.busy; });
+    if (free == slots.end())
+        throw std::logic_error("more transfers one way than the pipe queues");
+    Slot &slot = *free;
+    slot.buffer = std::move(buffer);
     // No libusb timeout: wait() keeps the time and cancels.
-    libusb_fill_bulk_transfer(transfer, handle_, endpoint, buffer.data(), static_cast<int>(buffer.size()), onDone,
-                              this, 0);
-    const int rc = libusb_submit_transfer(transfer);
+    libusb_fill_bulk_transfer(slot.transfer, handle_, endpoint, slot.buffer.data(), static_cast<int>(slot.buffer.size()),
+                              onDone, this, 0);
+    const int rc = libusb_submit_transfer(slot.transfer);
     if (rc != 0)
         throw error(rc, location_, endpoint == kInEndpoint ? "answer" : "take the commands", node_);
-    busy = true;
+    slot.busy = true;
 }
 
 void LibusbBulkPipe::startOut(const std::vector<uint8_t> &data)
 {
-    outBuffer_ = data;
-    submit(out_, kOutEndpoint, outBuffer_, outBusy_);
+    submit(outs_, kOutEndpoint, data);
 }
 
 void LibusbBulkPipe::startIn(std::size_t length)
 {
-    inBuffer_.assign(length, 0);
-    submit(in_, kInEndpoint, inBuffer_, inBusy_);
+    submit(ins_, kInEndpoint, std::vector<uint8_t>(length));
+}
+
+LibusbBulkPipe::Slot &LibusbBulkPipe::slotOf(libusb_transfer *transfer)
+{
+    for (Slots *slots : {&outs_, &ins_}) {
+        for (Slot &slot : *slots) {
+            if (slot.transfer == transfer)
+                return slot;
+        }
+    }
+    throw std::logic_error("a transfer the pipe does not own");
+}
+
+bool LibusbBulkPipe::anyBusy() const
+{
+    const auto busy = [](const Slot &slot) { return slot.busy; };
+    return std::any_of(outs_.begin(), outs_.end(), busy) || std::any_of(ins_.begin(), ins_.end(), busy);
 }
 
 void LibusbBulkPipe::onDone(libusb_transfer *transfer)
@@ -229,8 +252,9 @@ std::optional<UsbBulkPipe::Completion> LibusbBulkPipe::wait(std::chrono::millise
 
 UsbBulkPipe::Completion LibusbBulkPipe::finish(libusb_transfer *transfer)
 {
-    const bool in = transfer == in_;
-    (in ? inBusy_ : outBusy_) = false;
+    Slot &slot = slotOf(transfer);
+    const bool in = transfer->endpoint == kInEndpoint;
+    slot.busy = false;
     const char *what = in ? "answer" : "take the commands";
     switch (transfer->status) {
     case LIBUSB_TRANSFER_COMPLETED:
@@ -246,24 +270,26 @@ UsbBulkPipe::Completion LibusbBulkPipe::finish(libusb_transfer *transfer)
     }
     const auto actual = static_cast<std::size_t>(transfer->actual_length);
     if (in)
-        return {true, std::vector<uint8_t>(inBuffer_.begin(), inBuffer_.begin() + static_cast<std::ptrdiff_t>(actual))};
-    if (actual != outBuffer_.size())
+        return {true, std::vector<uint8_t>(slot.buffer.begin(), slot.buffer.begin() + static_cast<std::ptrdiff_t>(actual))};
+    if (actual != slot.buffer.size())
         throw Ch341aErrors::failed(location_, what,
-                                   "it took " + std::to_string(actual) + " of " + std::to_string(outBuffer_.size()) + " bytes");
+                                   "it took " + std::to_string(actual) + " of " + std::to_string(slot.buffer.size()) + " bytes");
     return {false, {}};
 }
 
 void LibusbBulkPipe::cancel()
 {
     forgetDone();
-    if (outBusy_)
-        libusb_cancel_transfer(out_);
-    if (inBusy_)
-        libusb_cancel_transfer(in_);
+    for (Slots *slots : {&outs_, &ins_}) {
+        for (Slot &slot : *slots) {
+            if (slot.busy)
+                libusb_cancel_transfer(slot.transfer);
+        }
+    }
     // A cancelled transfer is the device's until libusb hands it back; one the device never lets
     // go of is left to libusb_exit.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while ((outBusy_ || inBusy_) && std::chrono::steady_clock::now() < deadline) {
+    while (anyBusy() && std::chrono::steady_clock::now() < deadline) {
         try {
             handleEvents(std::chrono::milliseconds(100));
         } catch (const I2cError &) {
@@ -276,7 +302,7 @@ void LibusbBulkPipe::cancel()
 void LibusbBulkPipe::forgetDone()
 {
     for (libusb_transfer *transfer : done_)
-        (transfer == in_ ? inBusy_ : outBusy_) = false;
+        slotOf(transfer).busy = false;
     done_.clear();
 }
 

@@ -3,6 +3,7 @@
 #include "I2cError.h"
 #include "UsbBulkPipe.h"
 
+#include <array>
 #include <deque>
 #include <string>
 #include <vector>
@@ -42,7 +43,18 @@ private:
     void open(const std::string &location);
     void close();
     void claim();
-    void submit(libusb_transfer *transfer, unsigned char endpoint, std::vector<uint8_t> &buffer, bool &busy);
+    struct Slot {
+        libusb_transfer *transfer = nullptr;
+        std::vector<uint8_t> buffer;
+        bool busy = false;
+    };
+
+    using Slots = std::array<Slot, kQueue>;
+
+    // Starts a transfer on a free slot; buffer holds what goes out, or its size what may come in.
+    void submit(Slots &slots, unsigned char endpoint, std::vector<uint8_t> buffer);
+    Slot &slotOf(libusb_transfer *transfer);
+    bool anyBusy() const;
     // Runs libusb's events for up to timeout; completed transfers land in done_.
     void handleEvents(std::chrono::microseconds timeout);
     Completion finish(libusb_transfer *transfer);
@@ -54,11 +66,7 @@ private:
     std::string location_;
     std::string node_;
     bool claimed_ = false;
-    libusb_transfer *out_ = nullptr;
-    libusb_transfer *in_ = nullptr;
-    std::vector<uint8_t> outBuffer_;
-    std::vector<uint8_t> inBuffer_;
-    bool outBusy_ = false;
-    bool inBusy_ = false;
+    Slots outs_;
+    Slots ins_;
     std::deque<libusb_transfer *> done_;
 };

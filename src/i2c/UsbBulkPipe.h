@@ -9,13 +9,16 @@
 
 // The two bulk endpoints of a USB adapter, and nothing else of USB: what an adapter's master
 // needs to talk to its far side, so a model of that far side can stand in for the device.
-// Transfers run asynchronously, at most one each way at a time, so an IN transfer can wait for
-// answers while an OUT transfer is still being taken. Failures throw I2cError with what to do
-// about them.
+// Transfers run asynchronously, so IN transfers can wait for answers while OUT transfers are
+// still being taken: up to kQueue each way, each way run in the order started. Several under way
+// hide the latency of each: a short packet ends a transfer, and a device whose commands end in
+// short packets (or answer in them) needs one transfer per such packet. Failures throw I2cError
+// with what to do about them.
 class UsbBulkPipe {
 public:
     // The packet size of both bulk endpoints of the adapters served here (full speed).
     static constexpr std::size_t kPacketSize = 32;
+    static constexpr std::size_t kQueue = 16;
 
     struct Completion {
         bool in;
@@ -25,9 +28,11 @@ public:
 
     virtual ~UsbBulkPipe() = default;
 
-    // Starts a bulk OUT transfer; the device takes it as packets of kPacketSize bytes.
+    // Starts a bulk OUT transfer, after those already under way; the device takes it as packets
+    // of kPacketSize bytes, the last one maybe shorter.
     virtual void startOut(const std::vector<uint8_t> &data) = 0;
-    // Starts a bulk IN transfer of up to length bytes; it ends early at a short packet.
+    // Starts a bulk IN transfer of up to length bytes, after those already under way; it ends
+    // early at a short packet.
     virtual void startIn(std::size_t length) = 0;
     // The next transfer to complete; nothing when none does within timeout, and then the
     // transfers under way stay so.

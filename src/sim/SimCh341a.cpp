@@ -12,6 +12,8 @@ namespace {
 // The command set as the maker's interface library header documents it, written out here on
 // its own so the model does not share the encoder's constants.
 constexpr uint8_t kI2cStream = 0xAA;
+constexpr uint8_t kSpiStream = 0xA8;
+constexpr uint8_t kUioStream = 0xAB;
 constexpr uint8_t kEnd = 0x00;
 constexpr uint8_t kStart = 0x74;
 constexpr uint8_t kStop = 0x75;
@@ -37,7 +39,8 @@ SimCh341a::SimCh341a(std::shared_ptr<SimByteBus> bus) : SimCh341a(std::move(bus)
 {
 }
 
-SimCh341a::SimCh341a(std::shared_ptr<SimByteBus> bus, Options options) : bus_(std::move(bus)), options_(options)
+SimCh341a::SimCh341a(std::shared_ptr<SimByteBus> bus, Options options)
+    : bus_(std::move(bus)), options_(options), spi_(options.spiByteTime)
 {
 }
 
@@ -63,6 +66,18 @@ void SimCh341a::clocks(unsigned count)
     picoseconds_ %= 1'000'000;
 }
 
+void SimCh341a::elapse(std::chrono::nanoseconds time)
+{
+    picoseconds_ += static_cast<uint64_t>(time.count()) * 1000u;
+    bus_->advance(picoseconds_ / 1'000'000);
+    picoseconds_ %= 1'000'000;
+}
+
+uint64_t SimCh341a::nowNs() const
+{
+    return bus_->nowUs() * 1000u + picoseconds_ / 1000u;
+}
+
 void SimCh341a::busStep(const char *what)
 {
     if (targetDrivesSda_)
@@ -79,40 +94,45 @@ void SimCh341a::startOut(const std::vector<uint8_t> &data)
 {
     if (!pluggedIn())
         throw Ch341aErrors::unplugged(location());
-    if (out_)
-        throw std::logic_error("an OUT transfer is already under way");
+    if (outs_.size() >= kQueue)
+        throw std::logic_error("more OUT transfers than the pipe queues");
     ++outTransfers_;
-    out_ = OutTransfer{data, 0, bus_->nowUs()};
+    outs_.push_back(OutTransfer{data, 0, bus_->nowUs()});
 }
 
 void SimCh341a::startIn(std::size_t length)
 {
     if (!pluggedIn())
         throw Ch341aErrors::unplugged(location());
-    if (in_)
-        throw std::logic_error("an IN transfer is already under way");
+    if (ins_.size() >= kQueue)
+        throw std::logic_error("more IN transfers than the pipe queues");
     ++inTransfers_;
-    in_ = InTransfer{length, {}, bus_->nowUs()};
+    ins_.push_back(InTransfer{length, {}, bus_->nowUs()});
 }
 
 void SimCh341a::cancel()
 {
-    out_.reset();
-    in_.reset();
+    outs_.clear();
+    ins_.clear();
     done_.clear();
 }
 
 std::optional<UsbBulkPipe::Completion> SimCh341a::wait(std::chrono::milliseconds timeout)
 {
     const uint64_t limitUs = bus_->nowUs() + static_cast<uint64_t>(timeout.count()) * 1000;
-    while (done_.empty() && bus_->nowUs() < limitUs && step()) {
+    // Each way completes in order, so the earliest of all is the one the host sees first.
+    const auto earliest = [this] {
+        return std::min_element(done_.begin(), done_.end(), [](const Done &a, const Done &b) { return a.atUs < b.atUs; });
+    };
+    while ((done_.empty() || earliest()->atUs > bus_->nowUs()) && bus_->nowUs() < limitUs && step()) {
     }
-    if (done_.empty() || done_.front().atUs > limitUs) {
+    if (done_.empty() || earliest()->atUs > limitUs) {
         bus_->setNowUs(std::max(bus_->nowUs(), limitUs));
         return std::nullopt;
     }
-    Done done = std::move(done_.front());
-    done_.pop_front();
+    const auto first = earliest();
+    Done done = std::move(*first);
+    done_.erase(first);
     bus_->setNowUs(std::max(bus_->nowUs(), done.atUs));
     return std::move(done.completion);
 }
@@ -120,38 +140,41 @@ std::optional<UsbBulkPipe::Completion> SimCh341a::wait(std::chrono::milliseconds
 // One thing the device and the host controller can do next; false when neither can move.
 bool SimCh341a::step()
 {
-    if (!pluggedIn() && (in_ || out_))
+    if (!pluggedIn() && (!ins_.empty() || !outs_.empty()))
         throw Ch341aErrors::unplugged(location());
     return fillIn() || feedOut();
 }
 
 bool SimCh341a::fillIn()
 {
-    if (!in_ || answers_.empty())
+    if (ins_.empty() || answers_.empty())
         return false;
-    if (answers_.front().size() > in_->length - in_->data.size())
+    InTransfer &in = ins_.front();
+    bus_->setNowUs(std::max(bus_->nowUs(), in.startUs + latencyUs()));
+    if (answers_.front().size() > in.length - in.data.size())
         throw Ch341aErrors::failed(location(), "answer", "Overflow");
     const std::vector<uint8_t> packet = *takeAnswer();
-    in_->data.insert(in_->data.end(), packet.begin(), packet.end());
-    if (packet.size() < kPacket || in_->data.size() == in_->length) {
-        complete({true, std::move(in_->data)}, in_->startUs);
-        in_.reset();
+    in.data.insert(in.data.end(), packet.begin(), packet.end());
+    if (packet.size() < kPacket || in.data.size() == in.length) {
+        complete({true, std::move(in.data)}, in.startUs);
+        ins_.pop_front();
     }
     return true;
 }
 
 bool SimCh341a::feedOut()
 {
-    if (!out_ || out_->next >= out_->data.size())
+    if (outs_.empty())
         return false;
-    bus_->setNowUs(std::max(bus_->nowUs(), out_->startUs + latencyUs()));
-    const std::size_t length = std::min(kPacket, out_->data.size() - out_->next);
-    if (!takePacket(out_->data.data() + out_->next, length))
+    OutTransfer &out = outs_.front();
+    bus_->setNowUs(std::max(bus_->nowUs(), out.startUs + latencyUs()));
+    const std::size_t length = std::min(kPacket, out.data.size() - out.next);
+    if (!takePacket(out.data.data() + out.next, length))
         return false;
-    out_->next += length;
-    if (out_->next >= out_->data.size()) {
-        complete({false, {}}, out_->startUs);
-        out_.reset();
+    out.next += length;
+    if (out.next >= out.data.size()) {
+        complete({false, {}}, out.startUs);
+        outs_.pop_front();
     }
     return true;
 }
@@ -186,11 +209,21 @@ std::optional<std::vector<uint8_t>> SimCh341a::takeAnswer()
 
 void SimCh341a::runPacket(const uint8_t *packet, std::size_t length)
 {
-    if (packet[0] != kI2cStream) {
-        fault("packet opens with " + hex(packet[0]) + ", not the I2C stream command");
+    std::vector<uint8_t> answer;
+    if (packet[0] == kSpiStream) {
+        elapse(spi_.runSpi(packet, length, nowNs(), answer));
+        if (!answer.empty())
+            answers_.push_back(std::move(answer));
         return;
     }
-    std::vector<uint8_t> answer;
+    if (packet[0] == kUioStream) {
+        elapse(spi_.runUio(packet, length, nowNs()));
+        return;
+    }
+    if (packet[0] != kI2cStream) {
+        fault("packet opens with " + hex(packet[0]) + ", not a stream command");
+        return;
+    }
     for (std::size_t at = 1; at < length && packet[at] != kEnd;)
         at = runCommand(packet, at, length, answer);
     if (answer.size() > kPacket)

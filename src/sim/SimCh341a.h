@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SimCh341aSpi.h"
 #include "UsbBulkPipe.h"
 
 #include <chrono>
@@ -13,10 +14,11 @@
 
 class SimByteBus;
 
-// The far side of a CH341A in its I2C mode, behind the bulk endpoints: it takes OUT transfers
-// as 32-byte packets, runs each packet's I2C stream commands on the simulated bus as the maker
-// documents them, and answers with one IN packet per packet that returned bytes. Decoded from
-// the published command set, not from what our encoder emits:
+// The far side of a CH341A in its I2C/SPI mode, behind the bulk endpoints: it takes OUT
+// transfers as 32-byte packets, runs each packet's stream commands as the maker documents them
+// (I2C on the simulated bus, SPI and UIO on its SPI side, see SimCh341aSpi), and answers with one
+// IN packet per packet that returned bytes. Decoded from the published command set, not from
+// what our encoder emits:
 //   0xAA           opens a packet's I2C stream; the stream ends at 0x00 or the packet's end
 //   0x74 / 0x75    START (or repeated START) / STOP
 //   0x80 | n       n bytes out (n <= 32); n = 0: one byte, whose acknowledge is answered, bit 7 set
@@ -28,8 +30,8 @@ class SimByteBus;
 // one running about two packets ahead, so the model holds one unless told otherwise, and takes
 // no packet while that many wait for the host.
 // Time is virtual: nine clocks a byte at the chosen rate, and a set latency per USB transfer,
-// from its start until the device sees its first packet and at least until it completes.
-// Transfers under way at the same time wait at the same time.
+// from its start until the device sees its first packet or hands over its first answer, and at
+// least until it completes. Transfers under way at the same time wait at the same time.
 // Misuse a real chip would not survive (a stream past its packet, too many answer bytes for one
 // packet, a START or STOP while the target still drives SDA after an acknowledged read) is
 // carried out as well as it can be and listed in faults().
@@ -40,6 +42,8 @@ public:
         std::size_t heldAnswers = 1;
         // What one bulk transfer costs, about a full-speed frame's share.
         std::chrono::microseconds transferLatency{500};
+        // One SPI byte with the adapter's gaps between bytes, as measured on the bus.
+        std::chrono::nanoseconds spiByteTime{14700};
     };
 
     explicit SimCh341a(std::shared_ptr<SimByteBus> bus);
@@ -59,6 +63,10 @@ public:
     bool takePacket(const uint8_t *packet, std::size_t length);
     // The oldest answer packet the host has not read.
     std::optional<std::vector<uint8_t>> takeAnswer();
+
+    // The SPI socket and its pins.
+    SimCh341aSpi &spi() { return spi_; }
+    const SimCh341aSpi &spi() const { return spi_; }
 
     unsigned kilohertz() const { return kilohertz_; }
     unsigned outTransfers() const { return outTransfers_; }
@@ -107,16 +115,19 @@ private:
     void runIn(uint8_t command, std::vector<uint8_t> &answer);
     void busStep(const char *what);
     void clocks(unsigned count);
+    void elapse(std::chrono::nanoseconds time);
+    uint64_t nowNs() const;
     void fault(const std::string &what);
 
     std::shared_ptr<SimByteBus> bus_;
     Options options_;
+    SimCh341aSpi spi_;
     unsigned kilohertz_ = 100;
     uint64_t picoseconds_ = 0;
     bool targetDrivesSda_ = false;
     std::deque<std::vector<uint8_t>> answers_;
-    std::optional<OutTransfer> out_;
-    std::optional<InTransfer> in_;
+    std::deque<OutTransfer> outs_;
+    std::deque<InTransfer> ins_;
     std::deque<Done> done_;
     unsigned outTransfers_ = 0;
     unsigned inTransfers_ = 0;

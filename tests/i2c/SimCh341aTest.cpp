@@ -153,7 +153,7 @@ TEST_F(SimCh341aTest, MisuseARealChipWouldNotSurviveIsListed)
         const char *fault;
     };
     const std::vector<Case> cases = {
-        {{0xA8, 0x74, 0x00}, "not the I2C stream command"},
+        {{0x55, 0x74, 0x00}, "not a stream command"},
         {{0xAA, 0x83, 0x01, 0x02}, "past the end of its packet"},
         {{0xAA, 0x74, 0x80, 0xA1, 0xC1, 0x75, 0x00}, "STOP after an acknowledged read byte"},
         {{0xAA, 0x74, 0x80, 0xA1, 0xC1, 0x74, 0x00}, "START after an acknowledged read byte"},
