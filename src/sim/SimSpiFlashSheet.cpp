@@ -124,6 +124,23 @@ const std::vector<SimSpiFlashSheet> &SimSpiFlashSheet::all()
         w25q32.chipEraseMaxTime = seconds(50);
         w25q32.statusWriteTime = milliseconds(10);
         list.push_back(w25q32);
+        // Numonyx M25P20 datasheet (rev. 14, March 2010): JEDEC ID 20 20 12, no SFDP, four 64 KB
+        // sectors (D8h) and bulk erase (C7h); tPP 0.8/5 ms, tSE 0.6/3 s, tBE 3 s typical, tW 5/15
+        // ms; status register BP0-BP1 (a quarter, a half, all) and SRWD.
+        SimSpiFlashSheet m25p20;
+        m25p20.name = "M25P20";
+        m25p20.jedecId = {0x20, 0x20, 0x12};
+        m25p20.size = 256 * 1024;
+        m25p20.erases = {{0xD8, 65536, milliseconds(600), seconds(3)}};
+        m25p20.programTime = microseconds(800);
+        m25p20.programMaxTime = milliseconds(5);
+        m25p20.chipEraseTime = seconds(3);
+        m25p20.statusWriteTime = milliseconds(5);
+        m25p20.statusWritable = 0x8C;
+        m25p20.bpBits = 2;
+        m25p20.tbBit = false;
+        m25p20.hasSfdp = false;
+        list.push_back(m25p20);
         return list;
     }();
     return sheets;

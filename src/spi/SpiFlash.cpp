@@ -97,6 +97,8 @@ void SpiFlash::erase(uint32_t address, uint32_t size)
 
 void SpiFlash::eraseChip()
 {
+    if (type_.chipEraseMaxTime.count() == 0)
+        throw SpiError("the chip table gives no chip erase time for a " + type_.name + ": erase its blocks instead");
     status_.change(SpiCommand{{kChipErase}}, type_.chipEraseTypicalTime, type_.chipEraseMaxTime, "chip erase");
 }
 

@@ -37,7 +37,7 @@ struct SpiFlashType {
     // The bits that protect blocks, cleared to unprotect: BP0-BP2 everywhere, bit 5 (TB or BP3,
     // protection on every maker's part) and bit 6 only where the datasheet makes it SEC rather
     // than, say, Macronix's non-volatile QE. The write time is generous where no datasheet says.
-    SpiStatusRegister::Layout status{0x3C,
+    SpiStatusRegister::Layout status{0x3C, 0x80,
                                      {"WIP", "WEL", "BP0", "BP1", "BP2", "TB/BP3", "bit 6", "SRWD"},
                                      std::chrono::milliseconds(100)};
     // Not empty: the chip is read, never changed, and this says why.

@@ -59,24 +59,27 @@ void SpiStatusRegister::change(SpiCommand command, std::chrono::microseconds typ
 
 void SpiStatusRegister::write(uint8_t value)
 {
-    const std::string locked = std::string("with ") + layout_.names[7]
-                               + " set, the /WP pin held low locks the status register; tie /WP to VCC and try again";
+    const std::string locked = layout_.lockBit
+                                   ? lockName() + " is set and the /WP pin held low: that locks the status register; "
+                                                  "tie /WP to VCC and try again"
+                                   : "the chip may not be the part named";
     const std::chrono::microseconds max = layout_.writeMaxTime;
-    const uint8_t status = runWrite(SpiCommand{{kWriteStatus, value}}, max / 4, max, "status register write");
+    // Writing all ones, a busy chip reads FF like an empty socket: read() has already seen it answer.
+    const uint8_t status = runWrite(SpiCommand{{kWriteStatus, value}}, max / 4, max, "status register write", false);
     if (status & kWel)
         refuseIgnored(status, "status register write", locked);
-    const uint8_t kept = layout_.protectBits | kLock;
+    const uint8_t kept = layout_.protectBits | layout_.lockBit;
     if ((status & kept) != (value & kept))
         throw SpiError("the chip kept its status register at " + hex(status) + " instead of " + hex(value) + ": " + locked);
 }
 
 uint8_t SpiStatusRegister::runWrite(SpiCommand command, std::chrono::microseconds typical,
-                                    std::chrono::microseconds max, const std::string &what)
+                                    std::chrono::microseconds max, const std::string &what, bool onesMeanNoChip)
 {
     try {
         command.waitAfter = typical;
         const uint8_t status = master_.run({SpiCommand{{kWriteEnable}}, command, readStatusCommand()}).at(2).at(0);
-        return waitReady(status, typical + wireTime(2), typical, max, what);
+        return waitReady(status, typical + wireTime(2), typical, max, what, onesMeanNoChip);
     } catch (const SpiError &) {
         disableWritesQuietly();
         throw;
@@ -84,11 +87,11 @@ uint8_t SpiStatusRegister::runWrite(SpiCommand command, std::chrono::microsecond
 }
 
 uint8_t SpiStatusRegister::waitReady(uint8_t status, std::chrono::nanoseconds given, std::chrono::microseconds typical,
-                                     std::chrono::microseconds max, const std::string &what)
+                                     std::chrono::microseconds max, const std::string &what, bool onesMeanNoChip)
 {
     const std::chrono::microseconds step = std::max(kMinPollStep, typical / 4);
     while (true) {
-        if (status == 0xFF)
+        if (status == 0xFF && onesMeanNoChip)
             throw SpiError("no chip answers on the SPI socket (its status register reads FFh after the " + what
                            + "): was it removed?");
         if (!(status & kWip))
@@ -122,6 +125,15 @@ void SpiStatusRegister::disableWritesQuietly()
     }
 }
 
+std::string SpiStatusRegister::lockName() const
+{
+    for (int bit = 0; bit < 8; ++bit) {
+        if (layout_.lockBit & (1 << bit))
+            return layout_.names[bit];
+    }
+    return {};
+}
+
 std::string SpiStatusRegister::text(uint8_t status) const
 {
     std::string names;
@@ -136,10 +148,9 @@ std::string SpiStatusRegister::protection(uint8_t status) const
 {
     if (!(status & layout_.protectBits))
         return {};
-    std::string text = "block protection is on, " + this->text(status & (layout_.protectBits | kLock))
+    std::string text = "block protection is on, " + this->text(status & (layout_.protectBits | layout_.lockBit))
                        + ", so the chip ignores changes to its protected blocks";
-    if (status & kLock)
-        text += std::string("; ") + layout_.names[7]
-                + " is set, so the status register can be changed only while the /WP pin is high";
+    if (status & layout_.lockBit)
+        text += "; " + lockName() + " is set, so the status register can be changed only while the /WP pin is high";
     return text + ". Run with --unprotect to lift the protection for this run (the status register is put back after)";
 }

@@ -10,17 +10,19 @@
 class SpiMaster;
 
 // The status register 25-series memories share (flash and EEPROM alike): WIP and WEL, bits that
-// protect blocks, bit 7 locking the register while /WP is low (SRWD, WPEN). It also runs their
+// protect blocks, a bit locking the register while /WP is low (SRWD, WPEN). It also runs their
 // write-enabled commands: write enable, the command, a wait of the typical time and a status
 // read as one run, then polls to the maximum time. The deadline counts the time the chip was
 // given (waits and clocks on the wire), so it never fires early whatever the host's speed.
 // Every failure sends write disable, so the write enable latch is never left set.
 class SpiStatusRegister {
 public:
-    static constexpr uint8_t kWip = 0x01, kWel = 0x02, kLock = 0x80;
+    static constexpr uint8_t kWip = 0x01, kWel = 0x02;
 
     struct Layout {
         uint8_t protectBits;
+        // The bit that locks the register while /WP is low (SRWD, WPEN): bit 7, or none.
+        uint8_t lockBit;
         std::array<const char *, 8> names;
         std::chrono::milliseconds writeMaxTime;
     };
@@ -43,12 +45,15 @@ public:
     std::string protection(uint8_t status) const;
 
 private:
+    // onesMeanNoChip: a status of FF can only be an empty socket (any change with its blocks
+    // unprotected: BP bits clear).
     uint8_t runWrite(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,
-                     const std::string &what);
+                     const std::string &what, bool onesMeanNoChip = true);
     uint8_t waitReady(uint8_t status, std::chrono::nanoseconds given, std::chrono::microseconds typical,
-                      std::chrono::microseconds max, const std::string &what);
+                      std::chrono::microseconds max, const std::string &what, bool onesMeanNoChip);
     [[noreturn]] void refuseIgnored(uint8_t status, const std::string &what, const std::string &why);
     std::chrono::nanoseconds wireTime(std::size_t bytes) const;
+    std::string lockName() const;
     void disableWritesQuietly();
 
     SpiMaster &master_;

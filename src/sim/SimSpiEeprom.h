@@ -1,0 +1,54 @@
+#pragma once
+
+#include "SimSpiEepromSheet.h"
+#include "SimSpiTarget.h"
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+// A 25xx SPI EEPROM in the simulated socket: READ with sequential output over the whole array,
+// WRITE of bytes that wrap inside their page and replace what was there, committed when chip
+// select rises and followed by the write cycle, status register with WIP, WEL, BP1-BP0 and
+// WPEN. As weak as its datasheet allows: while busy only RDSR answers; a write without WEL, to
+// a protected block or without data is ignored and leaves WEL as it was.
+class SimSpiEeprom : public SimSpiTarget {
+public:
+    explicit SimSpiEeprom(const SimSpiEepromSheet &sheet);
+
+    const SimSpiEepromSheet &sheet() const { return sheet_; }
+    std::vector<uint8_t> &memory() { return memory_; }
+
+    uint8_t status() const;
+    // The factory's setting of BP1-BP0 and WPEN.
+    void setStatus(uint8_t value);
+    void setWriteProtectPin(bool low) { wpLow_ = low; }
+    bool busy() const { return now_ < busyUntil_; }
+    unsigned writeCycles() const { return writeCycles_; }
+
+    void select() override;
+    uint8_t exchange(uint8_t mosi) override;
+    void deselect() override;
+    void elapse(std::chrono::nanoseconds time) override;
+
+private:
+    // READ or WRITE, with A8 on the parts that carry it; -1 for other instructions.
+    int addressOf() const;
+    bool isInstruction(uint8_t base) const;
+    bool protectedAddress(uint32_t address) const;
+    void write();
+    void startCycle();
+
+    const SimSpiEepromSheet &sheet_;
+    std::vector<uint8_t> memory_;
+    std::vector<uint8_t> command_;
+    bool selected_ = false;
+    bool ignoring_ = false;
+    uint8_t status_ = 0; // WEL, BP1-BP0, WPEN
+    bool wpLow_ = false;
+    uint64_t now_ = 0;
+    uint64_t busyUntil_ = 0;
+    bool cycling_ = false;
+    int pendingStatus_ = -1;
+    unsigned writeCycles_ = 0;
+};

@@ -1,0 +1,53 @@
+#include "Spi25ChipAccess.h"
+
+#include "SpiMaster.h"
+
+#include <algorithm>
+
+Spi25ChipAccess::Spi25ChipAccess(std::shared_ptr<SpiMaster> master, Spi25Type type, bool unprotect)
+    : master_(std::move(master)),
+      eeprom_(*master_, std::move(type)),
+      protection_(eeprom_.status(), eeprom_.type().name, std::string(), unprotect)
+{
+}
+
+Spi25ChipAccess::~Spi25ChipAccess()
+{
+    protection_.restoreQuietly();
+}
+
+uint32_t Spi25ChipAccess::readRun(uint32_t address) const
+{
+    return std::min(kReadRun - address % kReadRun, size() - address);
+}
+
+uint32_t Spi25ChipAccess::writeRun(uint32_t address) const
+{
+    const uint32_t page = eeprom_.type().pageSize;
+    return std::min(page - address % page, size() - address);
+}
+
+void Spi25ChipAccess::checkAnswersOnce()
+{
+    if (!answered_)
+        eeprom_.checkAnswers();
+    answered_ = true;
+}
+
+void Spi25ChipAccess::read(uint32_t address, uint8_t *data, uint32_t count)
+{
+    checkAnswersOnce();
+    eeprom_.read(address, data, count);
+}
+
+void Spi25ChipAccess::write(uint32_t address, const uint8_t *data, uint32_t count)
+{
+    prepareChange();
+    eeprom_.write(address, data, count);
+}
+
+void Spi25ChipAccess::prepareChange()
+{
+    checkAnswersOnce();
+    protection_.prepare();
+}

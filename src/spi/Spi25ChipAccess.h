@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ChipAccess.h"
+#include "Spi25Eeprom.h"
+#include "SpiProtection.h"
+
+#include <memory>
+
+class SpiMaster;
+
+// A 25xx EEPROM behind the memory seam: reads in runs, writes a page at a time (they replace
+// bytes, so it needs no erase). Before its first operation it checks a chip answers; before its
+// first change, its block protection (SpiProtection).
+class Spi25ChipAccess : public ChipAccess {
+public:
+    // The longest read of one run: the window keeps up between two runs.
+    static constexpr uint32_t kReadRun = 4096;
+
+    Spi25ChipAccess(std::shared_ptr<SpiMaster> master, Spi25Type type, bool unprotect = false);
+    ~Spi25ChipAccess() override;
+    Spi25ChipAccess(const Spi25ChipAccess &) = delete;
+    Spi25ChipAccess &operator=(const Spi25ChipAccess &) = delete;
+
+    uint32_t size() const override { return eeprom_.type().size; }
+    uint32_t readRun(uint32_t address) const override;
+    uint32_t writeRun(uint32_t address) const override;
+    void read(uint32_t address, uint8_t *data, uint32_t count) override;
+    void write(uint32_t address, const uint8_t *data, uint32_t count) override;
+    MemoryGeometry geometry() const override { return eeprom_.type().geometry(); }
+
+    void prepareChange();
+    void restoreProtection() { protection_.restore(); }
+
+    Spi25Eeprom &eeprom() { return eeprom_; }
+
+private:
+    void checkAnswersOnce();
+
+    std::shared_ptr<SpiMaster> master_;
+    Spi25Eeprom eeprom_;
+    SpiProtection protection_;
+    bool answered_ = false;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Spi25Type.h"
+#include "SpiFlashType.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Common SPI memories by the name printed on them, each from its maker's datasheet. A flash
+// entry with size 0 names the part and its status register only: its geometry and times come
+// from the chip's own SFDP table. 25xx EEPROMs have no ID and are only ever chosen by name.
+class SpiChipTable {
+public:
+    static const std::vector<SpiFlashType> &flashes();
+    static const std::vector<Spi25Type> &eeproms();
+
+    // Ignoring case; 25AA and 25LC (the same part for another supply range) name the same entry.
+    // nullptr when the table has no such part.
+    static const SpiFlashType *flashByName(const std::string &name);
+    static const SpiFlashType *flashById(const std::array<uint8_t, 3> &id);
+    static const Spi25Type *eepromByName(const std::string &name);
+    // The maker a JEDEC manufacturer ID (the first ID byte) belongs to; empty when not known.
+    static std::string makerOf(uint8_t manufacturer);
+};

@@ -1,0 +1,56 @@
+#include "SpiFlashIdentity.h"
+
+#include "SpiChipTable.h"
+#include "SpiError.h"
+#include "SpiFlash.h"
+
+SpiFlashIdentity SpiFlashIdentity::identify(SpiMaster &master, const std::string &named)
+{
+    SpiFlashIdentity identity;
+    identity.jedecId_ = SpiFlash::readJedecId(master);
+    try {
+        identity.sfdp_ = SpiFlash::readSfdp(master);
+    } catch (const SpiError &error) {
+        identity.sfdpProblem_ = error.what();
+    }
+    identity.chooseType(named);
+    return identity;
+}
+
+std::string SpiFlashIdentity::jedecIdText() const
+{
+    SpiFlashType plain;
+    plain.jedecId = jedecId_;
+    const std::string maker = SpiChipTable::makerOf(jedecId_[0]);
+    return plain.jedecIdText() + (maker.empty() ? "" : " (" + maker + ")");
+}
+
+void SpiFlashIdentity::chooseType(const std::string &named)
+{
+    const bool byName = !named.empty() && named != kSfdpOnly;
+    const SpiFlashType *entry = byName ? SpiChipTable::flashByName(named) : SpiChipTable::flashById(jedecId_);
+    if (byName && !entry)
+        throw SpiError("the chip table has no SPI flash named " + named);
+    if (byName && entry->jedecId != jedecId_) {
+        if (const SpiFlashType *other = SpiChipTable::flashById(jedecId_))
+            throw SpiError("the chip answers JEDEC ID " + jedecIdText() + ", a " + other->name + "'s, not a " + entry->name
+                           + "'s (" + entry->jedecIdText() + ")");
+        note_ = "the chip answers JEDEC ID " + jedecIdText() + ", not a " + entry->name + "'s (" + entry->jedecIdText()
+                + "); driven as a " + entry->name + " as named";
+    }
+    if (entry && entry->size != 0 && named != kSfdpOnly) {
+        type_ = *entry;
+        return;
+    }
+    if (!sfdp_) {
+        const std::string what = entry ? "a " + entry->name + " whose geometry the chip table leaves to SFDP"
+                                       : "a flash the chip table does not know";
+        throw SpiError("the chip answers JEDEC ID " + jedecIdText() + ", " + what + ", and " + sfdpProblem_
+                       + (entry ? std::string() : "; name the part if you know it (--device)"));
+    }
+    type_ = sfdp_->type(entry ? entry->name : "SPI flash " + jedecIdText(), jedecId_);
+    if (entry) {
+        type_.status = entry->status;
+        type_.changesRefused = entry->changesRefused;
+    }
+}

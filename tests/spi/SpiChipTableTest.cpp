@@ -1,0 +1,171 @@
+#include "SimSpiFlash.h"
+#include "SimSpiMaster.h"
+#include "SpiChipTable.h"
+#include "SpiError.h"
+#include "SpiFlashChipAccess.h"
+#include "SpiFlashIdentity.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+using testing::HasSubstr;
+
+namespace {
+
+std::string messageOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const SpiError &error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+bool powerOfTwo(uint32_t value)
+{
+    return value && !(value & (value - 1));
+}
+
+} // namespace
+
+// Typing slips a reader would miss: duplicate IDs or names, erase blocks out of order or not
+// dividing the chip, maxima below typicals.
+TEST(SpiChipTable, EntriesAreConsistent)
+{
+    std::set<std::array<uint8_t, 3>> ids;
+    std::set<std::string> names;
+    for (const SpiFlashType &type : SpiChipTable::flashes()) {
+        SCOPED_TRACE(type.name);
+        EXPECT_TRUE(ids.insert(type.jedecId).second);
+        EXPECT_TRUE(names.insert(type.name).second);
+        EXPECT_EQ(SpiChipTable::flashByName(type.name), &type);
+        EXPECT_FALSE(SpiChipTable::makerOf(type.jedecId[0]).empty());
+        EXPECT_TRUE(type.status.protectBits & 0x1C);
+        if (type.size == 0)
+            continue;
+        EXPECT_TRUE(powerOfTwo(type.size));
+        EXPECT_TRUE(powerOfTwo(type.pageSize));
+        EXPECT_GE(type.pageMaxTime, type.pageTypicalTime);
+        EXPECT_GT(type.pageTypicalTime.count(), 0);
+        ASSERT_FALSE(type.eraseCommands.empty());
+        for (std::size_t i = 0; i < type.eraseCommands.size(); ++i) {
+            const SpiEraseCommand &erase = type.eraseCommands[i];
+            EXPECT_TRUE(powerOfTwo(erase.size));
+            EXPECT_EQ(type.size % erase.size, 0u);
+            EXPECT_GE(erase.maxTime, erase.typicalTime);
+            EXPECT_GT(erase.typicalTime.count(), 0);
+            if (i > 0) {
+                EXPECT_GT(erase.size, type.eraseCommands[i - 1].size);
+            }
+        }
+        EXPECT_GE(type.chipEraseMaxTime, type.chipEraseTypicalTime);
+    }
+    for (const Spi25Type &type : SpiChipTable::eeproms()) {
+        SCOPED_TRACE(type.name);
+        EXPECT_TRUE(names.insert(type.name).second);
+        EXPECT_TRUE(powerOfTwo(type.size));
+        EXPECT_TRUE(powerOfTwo(type.pageSize));
+        // One address byte holds 256 bytes, or 512 with A8 in the instruction.
+        EXPECT_LE(type.size, type.addressBytes == 1 ? (type.a8InInstruction ? 512u : 256u) : 1u << (8 * type.addressBytes));
+        EXPECT_GT(type.size, type.addressBytes == 1 ? 0u : 1u << (8 * (type.addressBytes - 1)));
+        EXPECT_GE(type.writeCycle(), std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(SpiChipTable::eepromByName("25aa256"), SpiChipTable::eepromByName("25LC256"));
+    EXPECT_EQ(SpiChipTable::flashByName("W25Q99"), nullptr);
+}
+
+// Each flash model (its own datasheet figures) against the table entry that names it.
+class SpiChipTableModels : public testing::TestWithParam<const char *> {};
+
+TEST_P(SpiChipTableModels, TableEntryMatchesTheChip)
+{
+    const SimSpiFlashSheet &sheet = SimSpiFlashSheet::byName(GetParam());
+    auto chip = std::make_shared<SimSpiFlash>(sheet);
+    auto master = std::make_shared<SimSpiMaster>(chip);
+    const SpiFlashIdentity identity = SpiFlashIdentity::identify(*master);
+    const SpiFlashType &type = identity.type();
+    EXPECT_EQ(type.name, sheet.name);
+    EXPECT_EQ(type.size, sheet.size);
+    EXPECT_EQ(type.pageSize, sheet.pageSize);
+    EXPECT_EQ(identity.sfdp().has_value(), sheet.hasSfdp);
+    for (const SpiEraseCommand &erase : type.eraseCommands) {
+        const auto match = std::find_if(sheet.erases.begin(), sheet.erases.end(), [&](const SimSpiFlashSheet::Erase &e) {
+            return e.opcode == erase.opcode && e.size == erase.size;
+        });
+        ASSERT_NE(match, sheet.erases.end()) << int(erase.opcode);
+        EXPECT_GE(erase.maxTime, match->maxTime);
+    }
+    EXPECT_GE(type.pageMaxTime, sheet.programMaxTime);
+
+    // The largest erase block, programmed across its pages, read back.
+    SpiFlashChipAccess access(master, type);
+    const uint32_t block = type.eraseCommands.back().size;
+    const uint32_t start = sheet.size - block;
+    std::vector<uint8_t> data(block);
+    for (uint32_t i = 0; i < block; ++i)
+        data[i] = static_cast<uint8_t>(i * 7 + 3);
+    chip->memory()[start] = 0x00;
+    access.erase(start, block);
+    for (uint32_t at = 0; at < block; at += access.writeRun(start + at))
+        access.write(start + at, data.data() + at, access.writeRun(start + at));
+    std::vector<uint8_t> back(block);
+    for (uint32_t at = 0; at < block; at += access.readRun(start + at))
+        access.read(start + at, back.data() + at, access.readRun(start + at));
+    EXPECT_EQ(back, data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flashes, SpiChipTableModels, testing::Values("W25Q32", "M25P20"));
+
+TEST(SpiFlashIdentity, NamedUnknownAndRefusedParts)
+{
+    // A flash the table does not know, with SFDP: described by its table.
+    SimSpiFlashSheet unknown = SimSpiFlashSheet::byName("W25Q32");
+    unknown.jedecId = {0x9D, 0x60, 0x16};
+    auto chip = std::make_shared<SimSpiFlash>(unknown);
+    SimSpiMaster master(chip);
+    const SpiFlashIdentity identity = SpiFlashIdentity::identify(master);
+    EXPECT_EQ(identity.type().name, "SPI flash 9D 60 16 (ISSI)");
+    EXPECT_EQ(identity.type().size, 4u << 20);
+
+    // Without SFDP it is refused unless named; named, it is driven as that part.
+    unknown.hasSfdp = false;
+    auto bare = std::make_shared<SimSpiFlash>(unknown);
+    SimSpiMaster bareMaster(bare);
+    const std::string message = messageOf([&] { SpiFlashIdentity::identify(bareMaster); });
+    EXPECT_THAT(message, HasSubstr("9D 60 16 (ISSI), a flash the chip table does not know"));
+    EXPECT_THAT(message, HasSubstr("no SFDP table"));
+    EXPECT_THAT(message, HasSubstr("--device"));
+    const SpiFlashIdentity named = SpiFlashIdentity::identify(bareMaster, "w25q32");
+    EXPECT_EQ(named.type().name, "W25Q32");
+    EXPECT_THAT(named.note(), HasSubstr("driven as a W25Q32 as named"));
+
+    // A known chip named as another part is refused.
+    auto w25q32 = std::make_shared<SimSpiFlash>(SimSpiFlashSheet::byName("W25Q32"));
+    SimSpiMaster known(w25q32);
+    EXPECT_THAT(messageOf([&] { SpiFlashIdentity::identify(known, "W25Q64"); }),
+                HasSubstr("EF 40 16 (Winbond), a W25Q32's, not a W25Q64's"));
+    EXPECT_THAT(messageOf([&] { SpiFlashIdentity::identify(known, "XYZ"); }), HasSubstr("no SPI flash named XYZ"));
+    // By SFDP alone, the table's name and status register stay.
+    const SpiFlashIdentity sfdpOnly = SpiFlashIdentity::identify(known, SpiFlashIdentity::kSfdpOnly);
+    EXPECT_EQ(sfdpOnly.type().name, "W25Q32");
+    EXPECT_EQ(sfdpOnly.type().status.names[6], std::string("SEC"));
+}
+
+TEST(SpiFlashIdentity, SstPartsAreReadNotChanged)
+{
+    SimSpiFlashSheet sst = SimSpiFlashSheet::byName("W25Q32");
+    sst.jedecId = {0xBF, 0x25, 0x4A};
+    sst.hasSfdp = false;
+    auto chip = std::make_shared<SimSpiFlash>(sst);
+    auto master = std::make_shared<SimSpiMaster>(chip);
+    SpiFlashChipAccess access(master, SpiFlashIdentity::identify(*master).type());
+    uint8_t byte = 0;
+    access.read(0x3FFFFF, &byte, 1);
+    EXPECT_EQ(byte, 0xFF);
+    EXPECT_THAT(messageOf([&] { access.write(0, &byte, 1); }), HasSubstr("AAI"));
+    EXPECT_THAT(messageOf([&] { access.erase(0, 4096); }), HasSubstr("does not change it"));
+    EXPECT_EQ(chip->programs() + chip->erases(), 0u);
+}
