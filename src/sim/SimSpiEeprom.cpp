@@ -56,13 +56,14 @@ void SimSpiEeprom::select()
     selected_ = true;
     ignoring_ = false;
     command_.clear();
+    length_ = 0;
 }
 
 uint8_t SimSpiEeprom::exchange(uint8_t mosi)
 {
     if (!selected_)
         return 0xFF;
-    const std::size_t index = command_.size();
+    const std::size_t index = length_++;
     if (index == 0 && busy() && mosi != kReadStatus)
         ignoring_ = true;
     // A long read keeps only its header; its answers run from the address on.

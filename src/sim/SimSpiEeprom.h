@@ -41,7 +41,8 @@ private:
 
     const SimSpiEepromSheet &sheet_;
     std::vector<uint8_t> memory_;
-    std::vector<uint8_t> command_;
+    std::vector<uint8_t> command_; // a read keeps its instruction and address only
+    std::size_t length_ = 0;       // bytes this selection
     bool selected_ = false;
     bool ignoring_ = false;
     uint8_t status_ = 0; // WEL, BP1-BP0, WPEN

@@ -14,8 +14,8 @@ struct SimSpiEepromSheet {
     uint8_t addressBytes;
     // 4 Kbit parts: A8 rides in bit 3 of READ and WRITE.
     bool a8InInstruction;
-    // Bit 7 is WPEN (locks the status register while /WP is low); without it bits 7-4 are
-    // "don't care", modelled as reading 1.
+    // Bit 7 is WPEN (locks the status register while /WP is low). The bits the datasheets mark
+    // "don't care" (6-4, or 7-4 without WPEN) are modelled as reading 1.
     bool wpen;
     std::chrono::microseconds writeCycle; // the datasheet's maximum: the model is that slow
 

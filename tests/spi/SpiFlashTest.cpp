@@ -4,6 +4,7 @@
 #include "SpiError.h"
 #include "SpiFlash.h"
 #include "SpiFlashChipAccess.h"
+#include "StuckMiso.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -246,18 +247,6 @@ TEST_F(SpiFlashTest, ChipRemovedDuringAChange)
 }
 
 // An empty socket reads all ones or, with a pull-down, all zeros.
-class StuckMiso : public SimSpiTarget {
-public:
-    explicit StuckMiso(uint8_t level) : level_(level) {}
-    void select() override {}
-    uint8_t exchange(uint8_t) override { return level_; }
-    void deselect() override {}
-    void elapse(std::chrono::nanoseconds) override {}
-
-private:
-    uint8_t level_;
-};
-
 class NoChip : public testing::TestWithParam<uint8_t> {};
 
 TEST_P(NoChip, AnswersNoChip)
