@@ -2,10 +2,13 @@
 // kernel driver and giving it back, a held interface, a pulled cable, and whole transfers
 // through usbfs to the model of the chip.
 #include "Ch341aMaster.h"
+#include "Ch341aSpiMaster.h"
 #include "I2cError.h"
 #include "LibusbBulkPipe.h"
+#include "RecordingSpiTarget.h"
 #include "SimByteBus.h"
 #include "SimCh341a.h"
+#include "SpiError.h"
 #include "UmockdevCh341a.h"
 
 #include <gmock/gmock.h>
@@ -171,6 +174,44 @@ TEST_F(Ch341aUsbTest, AStalledAdapterEndsInATimeoutWithItsRemedyAndTheTransfersC
     }
     chip->stallAfter(~0u);
     EXPECT_NO_THROW(master.transfer(&poll, 1)) << "nothing left under way from the stalled exchange";
+}
+
+// The SPI side answers every SPI packet in a short packet, so a read is hundreds of transfers
+// each way, queued on the endpoints while the adapter holds one answer.
+TEST_F(Ch341aUsbTest, SpiCommandsGoThroughUsbfsAsQueuedTransfersInOneExchange)
+{
+    ASSERT_EQ(chip->options().heldAnswers, 1u);
+    usb.plug(4, chip);
+    auto flash = std::make_shared<RecordingSpiTarget>();
+    chip->spi().insert(flash);
+    Ch341aSpiMaster master(std::make_shared<LibusbBulkPipe>());
+    Bytes program = {0x02, 0x00, 0x01, 0x00};
+    program.resize(260, 0x5A);
+    const auto answers = master.run({{{0x06}, 0}, {program, 0, std::chrono::microseconds(400)}, {{0x03, 0, 0, 0}, 4096}});
+    EXPECT_EQ(master.roundTrips(), 1u);
+    ASSERT_EQ(flash->frames.size(), 3u);
+    EXPECT_EQ(flash->frames[1].mosi, program);
+    ASSERT_EQ(answers[2].size(), 4096u);
+    EXPECT_EQ(answers[2][0], RecordingSpiTarget::pattern(4));
+    EXPECT_EQ(answers[2][4095], RecordingSpiTarget::pattern(4099));
+    EXPECT_EQ(chip->faults(), std::vector<std::string>{});
+    EXPECT_EQ(chip->spi().faults(), std::vector<std::string>{});
+}
+
+TEST_F(Ch341aUsbTest, ACablePulledDuringAnSpiReadIsAnSpiErrorWithItsRemedy)
+{
+    usb.plug(4, chip);
+    chip->spi().insert(std::make_shared<RecordingSpiTarget>());
+    Ch341aSpiMaster master(std::make_shared<LibusbBulkPipe>());
+    master.run({{{0x05}, 1}});
+    chip->unplugAfter(20);
+    try {
+        master.run({{{0x03, 0, 0, 0}, 4096}});
+        ADD_FAILURE() << "the read went through";
+    } catch (const SpiError &error) {
+        EXPECT_THAT(error.what(), HasSubstr("unplugged"));
+        EXPECT_THAT(error.what(), HasSubstr("plug it in again"));
+    }
 }
 
 namespace {

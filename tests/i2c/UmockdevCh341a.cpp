@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -243,12 +244,8 @@ void UmockdevCh341a::submit(UMockdevIoctlClient *client)
         umockdev_ioctl_client_complete(client, -1, ENODEV);
         return;
     }
-    std::optional<Urb> &pending = (urb.endpoint & 0x80) ? in_ : out_;
-    if (pending) {
-        umockdev_ioctl_client_complete(client, -1, EBUSY);
-        return;
-    }
-    pending = Urb{std::move(urbData), std::move(buffer), static_cast<std::size_t>(urb.buffer_length), 0};
+    std::deque<Urb> &pending = (urb.endpoint & 0x80) ? ins_ : outs_;
+    pending.push_back(Urb{std::move(urbData), std::move(buffer), static_cast<std::size_t>(urb.buffer_length), 0});
     pump();
     umockdev_ioctl_client_complete(client, 0, 0);
 }
@@ -263,61 +260,65 @@ void UmockdevCh341a::pump()
     } catch (const I2cError &) {
         if (chip_->pluggedIn())
             throw;
-        finish(out_, -ESHUTDOWN);
-        finish(in_, -ESHUTDOWN);
+        while (!outs_.empty())
+            finish(outs_, outs_.begin(), -ESHUTDOWN);
+        while (!ins_.empty())
+            finish(ins_, ins_.begin(), -ESHUTDOWN);
     }
 }
 
 bool UmockdevCh341a::fillIn()
 {
-    if (!in_)
+    if (ins_.empty())
         return false;
     const std::optional<std::vector<uint8_t>> packet = chip_->takeAnswer();
     if (!packet)
         return false;
-    if (packet->size() > in_->length - in_->done) {
-        finish(in_, -EOVERFLOW);
+    Urb &in = ins_.front();
+    if (packet->size() > in.length - in.done) {
+        finish(ins_, ins_.begin(), -EOVERFLOW);
         return true;
     }
-    umockdev_ioctl_data_update(in_->buffer.get(), in_->done, const_cast<guint8 *>(packet->data()),
+    umockdev_ioctl_data_update(in.buffer.get(), in.done, const_cast<guint8 *>(packet->data()),
                                static_cast<gint>(packet->size()));
-    in_->done += packet->size();
-    if (packet->size() < outPacketSize() || in_->done == in_->length)
-        finish(in_, 0);
+    in.done += packet->size();
+    if (packet->size() < outPacketSize() || in.done == in.length)
+        finish(ins_, ins_.begin(), 0);
     return true;
 }
 
 bool UmockdevCh341a::feedOut()
 {
-    if (!out_)
+    if (outs_.empty())
         return false;
-    const std::size_t length = std::min(outPacketSize(), out_->length - out_->done);
-    if (!chip_->takePacket(out_->buffer->data + out_->done, length))
+    Urb &out = outs_.front();
+    const std::size_t length = std::min(outPacketSize(), out.length - out.done);
+    if (!chip_->takePacket(out.buffer->data + out.done, length))
         return false;
-    out_->done += length;
-    if (out_->done == out_->length)
-        finish(out_, 0);
+    out.done += length;
+    if (out.done == out.length)
+        finish(outs_, outs_.begin(), 0);
     return true;
 }
 
-void UmockdevCh341a::finish(std::optional<Urb> &urb, int status)
+void UmockdevCh341a::finish(std::deque<Urb> &urbs, std::deque<Urb>::iterator urb, int status)
 {
-    if (!urb)
-        return;
     store(urb->urb.get(), offsetof(usbdevfs_urb, status), status);
     store(urb->urb.get(), offsetof(usbdevfs_urb, actual_length), static_cast<int>(urb->done));
     reapable_.push_back(std::move(urb->urb));
-    urb.reset();
+    urbs.erase(urb);
 }
 
 void UmockdevCh341a::discard(UMockdevIoctlClient *client)
 {
     const auto address = *reinterpret_cast<const unsigned long *>(umockdev_ioctl_client_get_arg(client)->data);
-    for (std::optional<Urb> *urb : {&out_, &in_}) {
-        if (*urb && (*urb)->urb->client_addr == address) {
-            finish(*urb, -ECONNRESET);
-            umockdev_ioctl_client_complete(client, 0, 0);
-            return;
+    for (std::deque<Urb> *urbs : {&outs_, &ins_}) {
+        for (auto urb = urbs->begin(); urb != urbs->end(); ++urb) {
+            if (urb->urb->client_addr == address) {
+                finish(*urbs, urb, -ECONNRESET);
+                umockdev_ioctl_client_complete(client, 0, 0);
+                return;
+            }
         }
     }
     umockdev_ioctl_client_complete(client, -1, EINVAL);

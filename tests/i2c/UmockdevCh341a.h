@@ -6,7 +6,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,9 +18,9 @@ typedef struct _UMockdevIoctlData UMockdevIoctlData;
 // A umockdev testbed in which libusb finds CH341A adapters and opens them through usbfs as on a
 // real machine: the test process runs with umockdev's preload library, which hands the usbfs
 // ioctls of the first adapter to this class. It answers them as the kernel would and plays the
-// host controller for the bulk URBs: an OUT URB goes to the model of the chip a packet of the
-// endpoint's size at a time, as far as the chip takes them, and a pending IN URB takes the
-// chip's answer packets as they come, so a URB can wait for another one. The testbed replaces
+// host controller for the bulk URBs: the OUT URBs go to the model of the chip in order, a packet
+// of the endpoint's size at a time, as far as the chip takes them, and the pending IN URBs take
+// the chip's answer packets as they come, so a URB can wait for another one. The testbed replaces
 // /sys and /dev for the process, so no real device is ever reached.
 class UmockdevCh341a {
 public:
@@ -59,7 +58,7 @@ private:
     void pump();
     bool fillIn();
     bool feedOut();
-    void finish(std::optional<Urb> &urb, int status);
+    void finish(std::deque<Urb> &urbs, std::deque<Urb>::iterator urb, int status);
     void claim(UMockdevIoctlClient *client, bool disconnect);
     void driverIoctl(UMockdevIoctlClient *client);
     void getDriver(UMockdevIoctlClient *client);
@@ -68,8 +67,9 @@ private:
     UMockdevIoctlBase *handler_ = nullptr;
     std::shared_ptr<SimCh341a> chip_;
     mutable std::mutex mutex_;
-    std::optional<Urb> out_;
-    std::optional<Urb> in_;
+    // URBs each way, queued as usbfs queues them on an endpoint.
+    std::deque<Urb> outs_;
+    std::deque<Urb> ins_;
     std::deque<Data> reapable_;
     std::string kernelDriver_;
     std::string detachedDriver_;

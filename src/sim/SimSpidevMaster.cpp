@@ -1,0 +1,17 @@
+#include "SimSpidevMaster.h"
+
+SimSpidevMaster::SimSpidevMaster(SimSpidevKernel::Options kernel, int bus, int chipSelect, unsigned kilohertz,
+                                 std::filesystem::path devRoot, std::filesystem::path sysRoot)
+    : SpidevMaster(bus, chipSelect, kilohertz, std::move(devRoot), std::move(sysRoot)), kernel_(kernel)
+{
+}
+
+int SimSpidevMaster::deviceIoctl(int, unsigned long request, void *argument)
+{
+    return kernel_.ioctl(request, argument);
+}
+
+void SimSpidevMaster::sleep(std::chrono::microseconds time)
+{
+    kernel_.pause(time);
+}

@@ -1,0 +1,234 @@
+#include "SpidevMaster.h"
+
+#include "SpiError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <grp.h>
+#include <linux/spi/spidev.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// The bounce buffers one message takes so far, as spidev counts them.
+struct Message {
+    std::vector<spi_ioc_transfer> transfers;
+    std::size_t used = 0;
+};
+
+std::size_t aligned(std::size_t length)
+{
+    return (length + SpidevMaster::kAlignment - 1) / SpidevMaster::kAlignment * SpidevMaster::kAlignment;
+}
+
+// The longest transfer that still fits the message's buffers.
+std::size_t room(const Message &message, std::size_t bufsiz)
+{
+    return (bufsiz - message.used) / SpidevMaster::kAlignment * SpidevMaster::kAlignment;
+}
+
+void add(Message &message, uint8_t *tx, uint8_t *rx, std::size_t length, uint32_t hz)
+{
+    spi_ioc_transfer transfer{};
+    transfer.tx_buf = reinterpret_cast<uintptr_t>(tx);
+    transfer.rx_buf = reinterpret_cast<uintptr_t>(rx);
+    transfer.len = static_cast<uint32_t>(length);
+    transfer.speed_hz = hz;
+    transfer.bits_per_word = 8;
+    message.transfers.push_back(transfer);
+    message.used += aligned(length);
+}
+
+std::string nodeName(int bus, int chipSelect)
+{
+    return "spidev" + std::to_string(bus) + "." + std::to_string(chipSelect);
+}
+
+} // namespace
+
+SpidevMaster::SpidevMaster(int bus, int chipSelect, unsigned kilohertz, std::filesystem::path devRoot,
+                           std::filesystem::path sysRoot)
+    : device_(devRoot / nodeName(bus, chipSelect)), devRoot_(std::move(devRoot)), sysRoot_(std::move(sysRoot)),
+      askedHz_(kilohertz * 1000u), clockHz_(askedHz_)
+{
+    if (kilohertz == 0)
+        throw SpiError("an SPI clock of 0 kHz: give the clock in kHz, 1 or more");
+}
+
+SpidevMaster::~SpidevMaster()
+{
+    close();
+}
+
+int SpidevMaster::deviceIoctl(int fd, unsigned long request, void *argument)
+{
+    return ::ioctl(fd, request, argument);
+}
+
+void SpidevMaster::sleep(std::chrono::microseconds time)
+{
+    std::this_thread::sleep_for(time);
+}
+
+void SpidevMaster::open()
+{
+    if (fd_ >= 0)
+        return;
+    const int fd = ::open(device_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        throw SpiError(openFailure(errno));
+    try {
+        configure(fd);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    fd_ = fd;
+}
+
+void SpidevMaster::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+void SpidevMaster::configure(int fd)
+{
+    uint8_t mode = SPI_MODE_0;
+    if (deviceIoctl(fd, SPI_IOC_WR_MODE, &mode) != 0) {
+        const int error = errno;
+        if (error == ENOTTY)
+            throw SpiError(name() + " is not an SPI device node");
+        throw SpiError(name() + " refuses SPI mode 0: " + std::strerror(error));
+    }
+    uint8_t bits = 8;
+    if (deviceIoctl(fd, SPI_IOC_WR_BITS_PER_WORD, &bits) != 0)
+        throw SpiError(name() + " refuses 8-bit words: " + std::strerror(errno));
+    uint32_t maxHz = 0;
+    if (deviceIoctl(fd, SPI_IOC_RD_MAX_SPEED_HZ, &maxHz) != 0)
+        throw SpiError(name() + " does not tell its maximum clock: " + std::strerror(errno));
+    clockHz_ = maxHz > 0 ? std::min(askedHz_, maxHz) : askedHz_;
+    bufsiz_ = readBufsiz();
+}
+
+// Readable by all where the module is loaded; its default where it cannot be read.
+std::size_t SpidevMaster::readBufsiz() const
+{
+    std::ifstream file(sysRoot_ / "module/spidev/parameters/bufsiz");
+    std::size_t value = 0;
+    if (file >> value && value > 0)
+        return value;
+    return kDefaultBufsiz;
+}
+
+std::string SpidevMaster::openFailure(int error) const
+{
+    if (error == EACCES || error == EPERM)
+        return "permission denied on " + name() + ": " + permissionRemedy();
+    if (error == ENOENT)
+        return name() + " does not exist: " + missingRemedy();
+    return "cannot open " + name() + ": " + std::strerror(error);
+}
+
+std::string SpidevMaster::missingRemedy() const
+{
+    std::vector<std::string> nodes;
+    std::error_code ignored;
+    for (const auto &entry : std::filesystem::directory_iterator(devRoot_, ignored)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("spidev", 0) == 0)
+            nodes.push_back(entry.path().string());
+    }
+    std::sort(nodes.begin(), nodes.end());
+    if (!nodes.empty()) {
+        std::string known;
+        for (const std::string &node : nodes)
+            known += (known.empty() ? "" : ", ") + node;
+        return "the system shows " + known;
+    }
+    if (std::filesystem::exists(sysRoot_ / "module/spidev", ignored))
+        return "spidev is loaded but no SPI device is bound to it; enable the SPI controller and a spidev device "
+               "on it (on a Raspberry Pi: dtparam=spi=on in config.txt, then reboot)";
+    return "load the module spidev (sudo modprobe spidev) and enable the SPI controller (on a Raspberry Pi: "
+           "dtparam=spi=on in config.txt, then reboot)";
+}
+
+// A udev rule gives the nodes to a group (the Raspberry Pi's own: the group spi).
+std::string SpidevMaster::permissionRemedy() const
+{
+    struct stat info {};
+    if (::stat(device_.c_str(), &info) != 0 || info.st_gid == 0)
+        return "only root may open it; install the udev rule that gives the spidev nodes to the group spi as the "
+               "README describes, add your user to the group spi and log in again";
+    const struct group *owner = ::getgrgid(info.st_gid);
+    const std::string group = owner ? owner->gr_name : std::to_string(info.st_gid);
+    return "add your user to the group " + group + " and log in again";
+}
+
+void SpidevMaster::send(std::vector<spi_ioc_transfer> &transfers)
+{
+    if (transfers.empty())
+        return;
+    const auto size = static_cast<unsigned long>(transfers.size() * sizeof(spi_ioc_transfer));
+    if (deviceIoctl(fd_, _IOC(_IOC_WRITE, SPI_IOC_MAGIC, 0, size), transfers.data()) < 0) {
+        const int error = errno;
+        std::string text = name() + " failed a transfer: " + std::strerror(error);
+        if (error == EMSGSIZE)
+            text += " (more than spidev's buffer of " + std::to_string(bufsiz_) + " bytes)";
+        if (error == ENODEV || error == ESHUTDOWN)
+            text += "; the SPI device is gone";
+        throw SpiError(text);
+    }
+    transfers.clear();
+}
+
+std::vector<std::vector<uint8_t>> SpidevMaster::run(const std::vector<SpiCommand> &commands)
+{
+    open();
+    // Each command's bytes both ways; the kernel reads and writes them in place.
+    std::vector<std::vector<uint8_t>> tx(commands.size()), rx(commands.size());
+    Message message;
+    const auto flush = [&](bool holdSelect) {
+        if (!message.transfers.empty())
+            message.transfers.back().cs_change = holdSelect;
+        send(message.transfers);
+        message.used = 0;
+    };
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+        const SpiCommand &command = commands[c];
+        tx[c] = command.out;
+        tx[c].resize(command.out.size() + command.readCount, 0xFF);
+        rx[c].resize(tx[c].size());
+        std::size_t at = 0;
+        do {
+            const std::size_t left = tx[c].size() - at;
+            if (message.transfers.size() >= kMaxTransfers || (left > 0 && room(message, bufsiz_) == 0)) {
+                flush(at > 0);
+                if (left > 0 && room(message, bufsiz_) == 0)
+                    throw SpiError(name() + ": spidev's buffer of " + std::to_string(bufsiz_)
+                                   + " bytes holds no transfer; load spidev with a larger bufsiz");
+            }
+            const std::size_t length = std::min(left, room(message, bufsiz_));
+            add(message, tx[c].data() + at, rx[c].data() + at, length, clockHz_);
+            at += length;
+        } while (at < tx[c].size());
+        if (command.waitAfter.count() > 0 || c + 1 == commands.size()) {
+            flush(false);
+            if (command.waitAfter.count() > 0)
+                sleep(command.waitAfter);
+        } else {
+            message.transfers.back().cs_change = 1;
+        }
+    }
+    std::vector<std::vector<uint8_t>> answers;
+    for (std::size_t c = 0; c < commands.size(); ++c)
+        answers.emplace_back(rx[c].begin() + static_cast<std::ptrdiff_t>(commands[c].out.size()), rx[c].end());
+    return answers;
+}
