@@ -31,21 +31,31 @@ constexpr CommandName kCommands[] = {
 bool optionTakesValue(const std::string &name)
 {
     return name == "--device" || name == "--port" || name == "--adapter" || name == "--trace"
-           || name == "--format" || name == "--speed";
+           || name == "--format" || name == "--speed" || name == "--bus";
 }
 
-unsigned parseSpeed(const std::string &text)
+bool spiBusKind(const std::optional<AdapterSetting> &adapter)
 {
-    // The rates are the chip's own; its master knows them.
+    return adapter && (adapter->kind == AdapterKind::SpiDev || adapter->kind == AdapterKind::SimulatedSpiDev);
+}
+
+// A Linux SPI bus takes any clock (its driver caps it); the CH341A's rates are the chip's own,
+// and its master knows them.
+unsigned parseSpeed(const std::string &text, bool spiBus)
+{
     try {
         std::size_t used = 0;
         const unsigned long kilohertz = std::stoul(text, &used);
-        if (used == text.size()) {
+        if (used == text.size() && spiBus && kilohertz >= 1 && kilohertz <= 200000)
+            return static_cast<unsigned>(kilohertz);
+        if (used == text.size() && !spiBus) {
             Ch341aMaster::speedFor(static_cast<unsigned>(kilohertz));
             return static_cast<unsigned>(kilohertz);
         }
     } catch (const std::exception &) {
     }
+    if (spiBus)
+        throw UsageError("speed '" + text + "': a Linux SPI bus takes a clock of 1 to 200000 kHz");
     throw UsageError("speed '" + text + "': the CH341A runs its bus at 20, 100, 400 or 750 kHz");
 }
 
@@ -97,6 +107,7 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
     bool sawHelp = false;
     bool sawVersion = false;
     bool optionsEnded = false;
+    std::optional<std::string> speedText; // checked once the adapter is known
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
         if (optionsEnded) {
@@ -115,6 +126,8 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
             options.backup = false;
         } else if (argument == "--force") {
             options.force = true;
+        } else if (argument == "--unprotect") {
+            options.unprotect = true;
         } else if (argument == "--all-pages") {
             options.allPages = true;
         } else if (argument.rfind("--", 0) == 0 && argument.size() > 2) {
@@ -129,7 +142,10 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
                 value = arguments[++i];
             else
                 throw UsageError("option " + name + " needs a value");
-            options.takeOption(name, value);
+            if (name == "--speed")
+                speedText = value;
+            else
+                options.takeOption(name, value);
         } else if (argument.size() > 1 && argument[0] == '-') {
             throw UsageError("unknown option '" + argument + "'");
         } else {
@@ -144,6 +160,8 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
         options.command = CliCommand::Version;
         return options;
     }
+    if (speedText)
+        options.kilohertz = parseSpeed(*speedText, spiBusKind(options.adapter));
     options.takeCommand(words);
     if (options.usesDevice() && !options.device)
         throw UsageError("say which chip with --device NAME (one of " + deviceNames() + ")");
@@ -151,6 +169,12 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
         throw UsageError("--trace records the bus, and '" + words[0] + "' does not use it");
     if (options.format && options.file.empty())
         throw UsageError("--format is for the image file of read, write and verify");
+    if (options.bus && options.command != CliCommand::Detect)
+        throw UsageError("--bus is for detect; a chip command goes by its --device");
+    if (options.device && options.device->spi && options.byteMode)
+        throw UsageError("--byte-mode is for I2C chips; a SPI memory is always read in runs and written in pages");
+    if (options.unprotect && !(options.device && options.device->spi && options.writesDevice()))
+        throw UsageError("--unprotect is for write, erase and fill on a SPI memory (--device)");
     return options;
 }
 
@@ -166,8 +190,10 @@ void CliOptions::takeOption(const std::string &name, const std::string &value)
         adapter = parseAdapter(value);
     } else if (name == "--format") {
         format = parseFormat(value);
-    } else if (name == "--speed") {
-        kilohertz = parseSpeed(value);
+    } else if (name == "--bus") {
+        if (!sameText(value, "i2c") && !sameText(value, "spi"))
+            throw UsageError("bus '" + value + "': use i2c or spi");
+        bus = sameText(value, "i2c") ? "i2c" : "spi";
     } else if (value.empty()) {
         throw UsageError("option --trace needs a file name");
     } else {

@@ -39,6 +39,8 @@ public:
     bool backup = true; // write, erase, fill: keep what the chip held first
     bool force = false; // use an address a kernel driver owns, for this run
     bool allPages = false; // write every page, not only those that differ from what the chip holds
+    bool unprotect = false; // lift a SPI memory's block protection for this run, put it back after
+    std::optional<std::string> bus; // detect: "i2c" or "spi" only
 
 private:
     void takeOption(const std::string &name, const std::string &value);

@@ -11,6 +11,7 @@
 #include "IoError.h"
 #include "SharedState.h"
 #include "SimulatedAdapter.h"
+#include "SpiFlashChipAccess.h"
 #include "UsageError.h"
 
 #include <exception>
@@ -33,12 +34,21 @@ CliSession::CliSession(const CliOptions &options, std::ostream &err)
     AdapterSetting setting = options.adapter.value_or(config.adapter);
     if (options.kilohertz)
         setting.kilohertz = *options.kilohertz;
+    else if (setting.kind == AdapterKind::SimulatedSpiDev)
+        setting.kilohertz = 1000; // a SPI bus's usual clock, not the I2C one
     chooseAdapter(options, setting, base, err);
     if (!options.tracePath.empty())
         startTrace(options);
     PortIO.setBackend(trace_ ? trace_->wrap(adapter_.backend) : adapter_.backend);
-    if (device_)
-        chip_ = adapter_.chipAccess(*device_, !options.byteMode && device_->type->pageWrites());
+    if (!device_)
+        return;
+    std::string note;
+    chip_ = adapter_.chipAccess(*device_, !options.byteMode && device_->pageWrites(), options.unprotect, &note);
+    if (!note.empty())
+        err << "kavlet-cli: note: " << note << '\n';
+    chipName_ = device_->name;
+    if (auto *flash = dynamic_cast<SpiFlashChipAccess *>(chip_.get()))
+        chipName_ = flash->flash().type().name;
 }
 
 void CliSession::refuseTraceOverFiles(const CliOptions &options)
@@ -62,14 +72,15 @@ void CliSession::refuseTraceOverFiles(const CliOptions &options)
 
 std::unique_ptr<ChipAccess> CliSession::fastChip() const
 {
-    return adapter_.chipAccess(*device_, device_->type->pageWrites());
+    return adapter_.chipAccess(*device_, device_->pageWrites());
 }
 
 ChipSite CliSession::site()
 {
-    if (!reader_)
+    // A SPI memory is read the fast way already, and identified once.
+    if (!reader_ && !device_->spi)
         reader_ = fastChip();
-    ChipSite site{*chip_, *reader_, device_->name, ChipSite::locksFor(adapter_, socket_, *device_), {}, {}};
+    ChipSite site{*chip_, reader_ ? *reader_ : *chip_, chipName_, ChipSite::locksFor(adapter_, socket_, *device_), {}, {}};
     if (adapter_.simulated) {
         // From here the command keeps the chip itself, when it has changed it: a failure
         // before that (a backup that cannot be made) leaves the file alone.
@@ -109,8 +120,10 @@ void CliSession::chooseAdapter(const CliOptions &options, const AdapterSetting &
             i2cDev->forceDriverOwned([&err](const std::string &note) { err << "kavlet-cli: " << note << '\n'; });
     }
     std::string status = adapter_.statusText;
+    if (options.device && options.device->spi && !adapter_.spiText.empty())
+        status += "; " + adapter_.spiText;
     if (adapter_.simulated && options.device) {
-        socket_.insert(*options.device);
+        socket_.place(*options.device);
         status += "; its " + options.device->name + " is kept in " + socket_.fileFor(*options.device).string();
     } else if (adapter_.simulated) {
         status += "; its socket is empty (--device puts a simulated chip in it)";

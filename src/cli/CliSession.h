@@ -40,6 +40,9 @@ public:
     std::unique_ptr<ChipLock> holdForProbes();
     // The adapter's bus as whole messages, for commands that know no chip type.
     std::shared_ptr<I2cMaster> master() const { return adapter_.i2cMaster(); }
+    const AdapterChoice &adapter() const { return adapter_; }
+    // The chip's name in messages and backups: for a flash, the part it was identified as.
+    const std::string &chipName() const { return chipName_; }
 
     // A trace never takes the place of a file the run reads or writes: the image, the
     // settings, the simulated chip's contents. Throws UsageError before anything is done.
@@ -62,5 +65,6 @@ private:
     std::unique_ptr<ChipAccess> chip_;
     std::unique_ptr<ChipAccess> reader_;
     bool keptByChange_ = false;
+    std::string chipName_;
     const DeviceEntry *device_ = nullptr;
 };

@@ -20,19 +20,15 @@
 
 DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std::ostream &err,
                                bool progress)
-    : options_(options), device_(*options.device), out_(out), err_(err),
-      progress_(err, progress)
+    : options_(options), device_(*options.device), name_(device_.name), bytes_(device_.bytes()), out_(out),
+      err_(err), progress_(err, progress)
 {
     const std::string &file = options.file;
     if (options.command == CliCommand::Write || options.command == CliCommand::Verify) {
-        image_ = ImageFile::read(file, options.format, device_.bytes(), ImageFile::Source::Any);
-        const std::string problem = options.command == CliCommand::Write
-                                        ? ChipChange::imageProblem(image_, device_.bytes(), device_.name, "'" + file + "'")
-                                        : std::string();
-        if (!problem.empty() && image_.empty())
-            throw UsageError(problem);
-        if (!problem.empty())
-            throw IoError(problem);
+        // A flash that gives its size by SFDP alone is measured against it once it answers.
+        image_ = ImageFile::read(file, options.format, bytes_ ? bytes_ : kLargestFlash, ImageFile::Source::Any);
+        if (bytes_)
+            checkImage();
     } else if (options.command == CliCommand::Read) {
         output_ = std::make_unique<OutputFile>(file);
     }
@@ -48,9 +44,25 @@ DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std
 
 DeviceCommands::~DeviceCommands() = default;
 
+void DeviceCommands::checkImage() const
+{
+    if (options_.command != CliCommand::Write)
+        return;
+    const std::string problem = ChipChange::imageProblem(image_, bytes_, name_, "'" + options_.file + "'");
+    if (!problem.empty() && image_.empty())
+        throw UsageError(problem);
+    if (!problem.empty())
+        throw IoError(problem);
+}
+
 DeviceCommands::Status DeviceCommands::run(CliSession &session)
 {
     chip_ = &session.chip();
+    name_ = session.chipName();
+    if (!bytes_) {
+        bytes_ = chip_->size();
+        checkImage();
+    }
     if (options_.writesDevice())
         return change(session);
     // What is read is what the chip holds once no other Kavlet is changing it.
@@ -75,7 +87,7 @@ DeviceCommands::Status DeviceCommands::change(CliSession &session)
     ChipSite site = session.site();
     const ChipChange::Outcome outcome = ChipChange(site, *this).run(changeRequest());
     if (!outcome.verify.ok()) {
-        err_ << "kavlet-cli: " << outcome.failure(device_.name) << '\n';
+        err_ << "kavlet-cli: " << outcome.failure(name_) << '\n';
         return Differences;
     }
     reportChange(outcome);
@@ -99,7 +111,7 @@ ChipChange::Request DeviceCommands::changeRequest() const
         request.value = options_.fillValue;
         break;
     }
-    if (options_.byteMode || !device_.type->pageWrites())
+    if (options_.byteMode || !device_.pageWrites())
         request.method = ChipChange::Method::ByteMode;
     else
         request.method = options_.allPages ? ChipChange::Method::AllPages : ChipChange::Method::ChangedPages;
@@ -114,20 +126,20 @@ void DeviceCommands::reportChange(const ChipChange::Outcome &outcome) const
     const std::string holds = write ? "'" + options_.file + "' (" + sizeAndCrc(outcome.readBack) + ")"
                                     : hexDigits(value, 2) + " in every cell";
     if (outcome.pages > 0)
-        say(outcome.pagesSummary(write ? "the image" : hexDigits(value, 2)) + ": the " + device_.name + " holds "
+        say(outcome.pagesSummary(write ? "the image" : hexDigits(value, 2)) + ": the " + name_ + " holds "
             + holds + ".");
     else if (write)
-        say("Wrote '" + options_.file + "' to the " + device_.name + " and verified it ("
+        say("Wrote '" + options_.file + "' to the " + name_ + " and verified it ("
             + sizeAndCrc(outcome.readBack) + ").");
     else
-        say("The " + device_.name + " holds " + holds + ".");
+        say("The " + name_ + " holds " + holds + ".");
 }
 
 DeviceCommands::Status DeviceCommands::read()
 {
     const std::vector<uint8_t> bytes = readPass("Reading");
     output_->commit(ImageFile::encode(options_.file, options_.format, bytes));
-    say("Read " + std::to_string(bytes.size()) + " bytes of the " + device_.name + " into '" + options_.file
+    say("Read " + std::to_string(bytes.size()) + " bytes of the " + name_ + " into '" + options_.file
         + "' (CRC-32 " + hexDigits(Crc32::of(bytes), 8) + ").");
     return Done;
 }
@@ -136,13 +148,13 @@ DeviceCommands::Status DeviceCommands::verify()
 {
     noteLongImage();
     noteShortImage();
-    const std::vector<uint8_t> expected = DeviceVerifier::expectedAfterWrite(image_, device_.bytes());
+    const std::vector<uint8_t> expected = DeviceVerifier::expectedAfterWrite(image_, bytes_);
     const std::vector<uint8_t> bytes = readPass("Reading");
     const Status status = checkAgainst(expected, bytes);
     if (status == Done)
-        say("Verify OK: the " + device_.name + " holds '" + options_.file + "' (" + sizeAndCrc(bytes) + ").");
+        say("Verify OK: the " + name_ + " holds '" + options_.file + "' (" + sizeAndCrc(bytes) + ").");
     else
-        say("The " + device_.name + " holds " + sizeAndCrc(bytes) + "; '" + options_.file + "' stands for "
+        say("The " + name_ + " holds " + sizeAndCrc(bytes) + "; '" + options_.file + "' stands for "
             + sizeAndCrc(expected) + ".");
     return status;
 }
@@ -157,8 +169,8 @@ DeviceCommands::Status DeviceCommands::dump()
 std::vector<uint8_t> DeviceCommands::readPass(const std::string &label)
 {
     std::vector<uint8_t> bytes;
-    bytes.reserve(device_.bytes());
-    progress_.begin(label, device_.bytes());
+    bytes.reserve(bytes_);
+    progress_.begin(label, bytes_);
     DeviceEngine::readDevice(*chip_, progress_, [&bytes](uint8_t value) { bytes.push_back(value); });
     progress_.end();
     return bytes;
@@ -177,7 +189,7 @@ void DeviceCommands::endPass(ChipChange::Pass)
 
 void DeviceCommands::backupSaved(const std::string &path, const std::vector<uint8_t> &bytes)
 {
-    say("Backup of the " + device_.name + " (" + sizeAndCrc(bytes) + ") in '" + path + "'.");
+    say("Backup of the " + name_ + " (" + sizeAndCrc(bytes) + ") in '" + path + "'.");
 }
 
 void DeviceCommands::stopped(const std::string &whatTheChipHolds)
@@ -209,16 +221,16 @@ DeviceCommands::Status DeviceCommands::checkAgainst(const std::vector<uint8_t> &
 
 void DeviceCommands::noteLongImage() const
 {
-    if (image_.size() > device_.bytes())
+    if (image_.size() > bytes_)
         say("Note: '" + options_.file + "' has " + std::to_string(image_.size()) + " bytes; the "
-            + device_.name + " holds the first " + std::to_string(device_.bytes()) + ".");
+            + name_ + " holds the first " + std::to_string(bytes_) + ".");
 }
 
 void DeviceCommands::noteShortImage() const
 {
-    if (image_.size() < device_.bytes())
+    if (image_.size() < bytes_)
         say("Note: '" + options_.file + "' has " + std::to_string(image_.size())
-            + (image_.size() == 1 ? " byte" : " bytes") + "; the rest of the " + device_.name
+            + (image_.size() == 1 ? " byte" : " bytes") + "; the rest of the " + name_
             + " must be blank (FF), as a write leaves it.");
 }
 

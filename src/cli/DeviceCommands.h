@@ -32,6 +32,11 @@ public:
     Status run(CliSession &session);
 
 private:
+    // The largest image a flash sized by its SFDP table may take, before it is measured.
+    static constexpr uint32_t kLargestFlash = 64u << 20;
+
+    // Refuses an image write cannot put whole onto the chip; nothing is touched.
+    void checkImage() const;
     Status read();
     Status verify();
     Status dump();
@@ -56,6 +61,8 @@ private:
     const CliOptions &options_;
     ChipAccess *chip_ = nullptr;
     const DeviceEntry &device_;
+    std::string name_;
+    uint32_t bytes_;
     std::ostream &out_;
     std::ostream &err_;
     ProgressLine progress_;

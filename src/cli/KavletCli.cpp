@@ -14,10 +14,14 @@
 #include "Interruption.h"
 #include "IoError.h"
 #include "OutputStreamBuffer.h"
+#include "SpiDetectReport.h"
+#include "Spi25Type.h"
+#include "SpiFlashType.h"
 #include "UsageError.h"
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <iostream>
 #include <unistd.h>
 
@@ -121,10 +125,20 @@ int KavletCli::detect(const CliOptions &options, std::ostream &out, std::ostream
     CliSession::refuseTraceOverFiles(options);
     CliSession session(options, err);
     const std::unique_ptr<ChipLock> lock = session.holdForProbes();
-    const ChipDetection detection = ChipDetector(*session.master()).detect();
+    const AdapterChoice &adapter = session.adapter();
+    const bool i2c = options.bus != "spi" && adapter.hasI2cSide();
+    const bool spi = options.bus != "i2c" && (adapter.spi || options.bus == "spi");
+    if (options.bus == "i2c" && !adapter.hasI2cSide())
+        throw UsageError("the adapter in use has no I2C side (" + adapter.statusText + ")");
+    std::optional<ChipDetection> detection;
+    if (i2c)
+        detection = ChipDetector(*session.master()).detect();
+    if (spi)
+        SpiDetectReport::print(out, adapter.spiSide());
     // The simulated chip is kept as the probes left it, so anything they changed would show.
     session.finish(true);
-    DetectReport::print(out, detection);
+    if (detection)
+        DetectReport::print(out, *detection);
     return Done;
 }
 
@@ -132,6 +146,8 @@ void KavletCli::printDevices(std::ostream &out)
 {
     out << "Name        Bytes  Page  Address bytes  Write cycle  Family  Blocks at\n";
     for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
+        if (entry.spi)
+            continue;
         const EepromType &type = *entry.type;
         char line[96];
         std::snprintf(line, sizeof line, "%-9s  %6u  %4u  %13u  %8.0f ms  %-6s ", entry.name.c_str(), type.size,
@@ -144,6 +160,44 @@ void KavletCli::printDevices(std::ostream &out)
             out << (i == 0 ? "; also sold as " : ", ") << type.aliases[i];
         out << '\n';
     }
+    printSpiDevices(out);
+}
+
+void KavletCli::printSpiDevices(std::ostream &out)
+{
+    for (const std::string &family : DeviceCatalogue::spiFamilies()) {
+        std::string parts;
+        for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
+            if (entry.spi && entry.family == family)
+                parts += "\n  " + spiLine(entry);
+        }
+        if (!parts.empty())
+            out << "\nSPI: " << family << parts << '\n';
+    }
+}
+
+std::string KavletCli::spiLine(const DeviceEntry &entry)
+{
+    char line[160];
+    if (entry.spiEeprom) {
+        const Spi25Type &type = *entry.spiEeprom;
+        std::snprintf(line, sizeof line, "%-12s %8u bytes, %3u-byte pages, %u-byte addresses, write cycle %lld ms",
+                      entry.name.c_str(), type.size, type.pageSize, type.addressBytes,
+                      static_cast<long long>(type.writeCycle().count()));
+    } else if (entry.flash && entry.flash->size) {
+        const SpiFlashType &type = *entry.flash;
+        std::snprintf(line, sizeof line, "%-12s %8u bytes, %3u-byte pages, JEDEC ID %s", entry.name.c_str(), type.size,
+                      type.pageSize, type.jedecIdText().c_str());
+    } else if (entry.flash) {
+        std::snprintf(line, sizeof line, "%-12s JEDEC ID %s, size and erase types from its SFDP table",
+                      entry.name.c_str(), entry.flash->jedecIdText().c_str());
+    } else {
+        std::snprintf(line, sizeof line, "%-12s any flash that describes itself by SFDP (JESD216)", entry.name.c_str());
+    }
+    std::string text = line;
+    if (entry.flash && !entry.flash->changesRefused.empty())
+        text += "; read only";
+    return text;
 }
 
 void KavletCli::printAdapters(std::ostream &out)
@@ -177,7 +231,8 @@ void KavletCli::printHelp(std::ostream &out)
 {
     out << "Usage: kavlet-cli [OPTIONS] COMMAND\n"
            "Reads, writes and erases serial EEPROMs on a parallel-port two-wire adapter,\n"
-           "a CH341A USB adapter or a Linux I2C bus.\n"
+           "a CH341A USB adapter or a Linux I2C bus, and SPI memories (25xx EEPROMs, SPI NOR\n"
+           "flash) on the CH341A's SPI side or a Linux SPI bus.\n"
            "\n"
            "Commands:\n"
            "  read FILE      copy the whole chip into FILE (exactly the chip's size)\n"
@@ -189,8 +244,11 @@ void KavletCli::printHelp(std::ostream &out)
            "  dump           print the chip's contents, 16 bytes a row\n"
            "  detect         say which addresses answer on the bus (0x50-0x57), how many\n"
            "                 address bytes and how many bytes the chip has, and which types\n"
-           "                 fit; reads only, needs no --device\n"
-           "  devices        list the chip types\n"
+           "                 fit; on a SPI side the flash's JEDEC ID and maker, its SFDP\n"
+           "                 table (size, page, erase types) and status register; an\n"
+           "                 adapter with both buses reports both; reads only, needs no\n"
+           "                 --device\n"
+           "  devices        list the chip types, the SPI ones by family\n"
            "  adapters       list the adapters this machine has, as --adapter names them\n"
            "  backups        list the backups, newest first: file, chip, time, size, CRC-32\n"
            "\n"
@@ -205,14 +263,21 @@ void KavletCli::printHelp(std::ostream &out)
            "\n"
            "Options:\n"
            "  --device NAME  the chip type (see 'devices'); needed by every chip command;\n"
-           "                 with detect on a simulator, the chip in the simulated socket\n"
+           "                 with detect on a simulator, the chip in the simulated socket;\n"
+           "                 a SPI memory (W25Q32, 25LC256 ...) goes on the SPI side, and\n"
+           "                 spi-flash is any flash that describes itself by SFDP\n"
            "  --port PORT    Port1, Port2, Port3, 0x378, 0x278 or 0x3BC\n"
            "                 (default: the port set in the window, kept in Kavlet.INI)\n"
            "  --adapter KIND auto, ppdev, direct, ch341, ch341:LOCATION, i2c-dev:N,\n"
-           "                 simulator, simulator:ch341 or simulator:i2c-dev\n"
-           "                 (default: Kind in Kavlet.INI, else auto: the parallel port, else\n"
-           "                 the one CH341A; never the simulator unless named; see 'adapters')\n"
-           "  --speed KHZ    the CH341A's bus clock: 20, 100 (default), 400 or 750\n"
+           "                 spidev:B.C, simulator, simulator:ch341, simulator:i2c-dev or\n"
+           "                 simulator:spidev (default: Kind in Kavlet.INI, else auto: the\n"
+           "                 parallel port, else the one CH341A; never a system bus nor the\n"
+           "                 simulator unless named; see 'adapters')\n"
+           "  --speed KHZ    the CH341A's I2C clock: 20, 100 (default), 400 or 750; on a\n"
+           "                 Linux SPI bus the clock asked for (the driver caps it)\n"
+           "  --bus i2c|spi  detect on one bus of an adapter that has both\n"
+           "  --unprotect    write, erase or fill a SPI memory whose blocks are protected:\n"
+           "                 the protection is lifted for the run and put back after\n"
            "  --byte-mode    random reads and single-byte writes, not the sequential reads\n"
            "                 and page writes the 24C family takes by default\n"
            "  --format FMT   raw, ihex or srec for FILE, whatever its suffix\n"
@@ -228,5 +293,6 @@ void KavletCli::printHelp(std::ostream &out)
            "2 wrong usage, 3 the adapter, a file or a backup failed, 130 interrupted.\n"
            "\n"
            "Examples: kavlet-cli --device 24C16 read chip.hex\n"
-           "          kavlet-cli --adapter ch341 detect\n";
+           "          kavlet-cli --adapter ch341 detect\n"
+           "          kavlet-cli --adapter ch341 --device W25Q32 write bios.bin\n";
 }

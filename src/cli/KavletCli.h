@@ -5,6 +5,7 @@
 #include <vector>
 
 class CliOptions;
+struct DeviceEntry;
 
 // kavlet-cli: reads, writes, verifies, erases and fills a chip from the command line, on the
 // same engine, bus, adapters and configuration as the window.
@@ -29,4 +30,7 @@ private:
     // An image typed at a terminal: a raw one is refused, records are read with word on how to end.
     static void sayHowToEndTypedInput(const CliOptions &options, std::ostream &err);
     static int detect(const CliOptions &options, std::ostream &out, std::ostream &err);
+    static void printSpiDevices(std::ostream &out);
+    // "W25Q32       4194304 bytes, 256-byte pages, JEDEC ID EF 40 16".
+    static std::string spiLine(const DeviceEntry &entry);
 };

@@ -35,4 +35,9 @@ public:
         throw std::logic_error("this memory has no erase command");
     }
     virtual void eraseChip() { throw std::logic_error("this memory has no chip erase command"); }
+
+    // Before a change: a memory with block protection refuses the change when protected, or
+    // lifts the protection it was asked to lift. After it, done or stopped: puts it back.
+    virtual void prepareChange() {}
+    virtual void restoreProtection() {}
 };

@@ -6,14 +6,19 @@
 class ChipAccess;
 class I2cMaster;
 class PortBackend;
+class SpiMaster;
 struct DeviceEntry;
 
 // The adapter in use: either a port backend, through which the two-wire bus is bit-banged
 // (the parallel port and its simulator; it goes into PortIO), or a master that carries whole
-// I2C messages (CH341A, /dev/i2c-N and their models).
+// I2C messages (CH341A, /dev/i2c-N and their models); and its SPI side where it has one (the
+// CH341A over the same USB pipe, /dev/spidevB.C and their models).
 struct AdapterChoice {
     std::shared_ptr<PortBackend> backend;
     std::shared_ptr<I2cMaster> master;
+    std::shared_ptr<SpiMaster> spi;
+    // The SPI side's clock for the status text ("SPI at 1500 kHz"); empty without one.
+    std::string spiText;
     // Says which adapter is in use, e.g. "Adapter: parallel port /dev/parport0 at 0378".
     std::string statusText;
     bool simulated = false;
@@ -25,8 +30,16 @@ struct AdapterChoice {
 
     // How the device engine reaches a chip of that entry. Fast: sequential reads and page
     // writes (SDA chips take single bytes all the same). On the parallel port a classic type
-    // in byte mode goes through its own transactions, line for line.
-    std::unique_ptr<ChipAccess> chipAccess(const DeviceEntry &entry, bool fast) const;
+    // in byte mode goes through its own transactions, line for line. A SPI memory goes through
+    // the SPI side, a flash identified by its JEDEC ID and SFDP table now (note: what the
+    // identification found worth saying, e.g. an ID not the named part's); unprotect: its block
+    // protection is lifted for the changes and put back after. Throws SpiError for an adapter
+    // without a SPI side, an empty socket or a flash nothing describes.
+    std::unique_ptr<ChipAccess> chipAccess(const DeviceEntry &entry, bool fast, bool unprotect = false,
+                                           std::string *note = nullptr) const;
+    bool hasI2cSide() const { return backend || master; }
+    // Throws SpiError saying which adapters have a SPI side when this one has none.
+    SpiMaster &spiSide() const;
     // Whole messages on this adapter's bus: its master, or on a port backend the bit-banged one
     // (which drives PortIO, so the backend must be installed there).
     std::shared_ptr<I2cMaster> i2cMaster() const;

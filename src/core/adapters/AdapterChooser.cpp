@@ -1,6 +1,7 @@
 #include "AdapterChooser.h"
 
 #include "Ch341aMaster.h"
+#include "Ch341aSpiMaster.h"
 #include "DirectIoBackend.h"
 #include "HexDigits.h"
 #include "I2cDevMaster.h"
@@ -10,13 +11,22 @@
 #include "ParportProbe.h"
 #include "PortError.h"
 #include "PpdevBackend.h"
+#include "SpidevMaster.h"
 #include "SimCh341a.h"
+#include "SimSpidevMaster.h"
 #include "SimulatedAdapter.h"
 #include "SimulatedSocket.h"
+#include "SimulatedSpiSocket.h"
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
+
+std::string spiClockText(uint32_t hz)
+{
+    return "SPI at " + std::to_string(hz / 1000) + " kHz";
+}
 
 AdapterChooser::System realSystem()
 {
@@ -48,9 +58,12 @@ AdapterChoice AdapterChooser::choose(const AdapterSetting &setting, uint16_t bas
         return ch341(setting.location, setting.kilohertz);
     case AdapterKind::I2cDev:
         return i2cDev(setting.bus);
+    case AdapterKind::SpiDev:
+        return spiDev(setting.bus, setting.chipSelect, setting.kilohertz);
     case AdapterKind::Simulator:
     case AdapterKind::SimulatedCh341:
     case AdapterKind::SimulatedI2cDev:
+    case AdapterKind::SimulatedSpiDev:
         return simulated(setting, base, socket,
                          origin == Origin::CommandLine ? "chosen on the command line" : "chosen in the settings");
     case AdapterKind::Auto:
@@ -122,8 +135,11 @@ AdapterChoice AdapterChooser::direct(uint16_t base) const
 AdapterChoice AdapterChooser::ch341(const std::string &location, unsigned kilohertz) const
 {
     const Ch341aMaster::Speed speed = Ch341aMaster::speedFor(kilohertz);
-    auto master = std::make_shared<Ch341aMaster>(system_.openCh341a(location), speed);
+    const std::shared_ptr<UsbBulkPipe> pipe = system_.openCh341a(location);
+    auto master = std::make_shared<Ch341aMaster>(pipe, speed);
     AdapterChoice choice;
+    choice.spi = std::make_shared<Ch341aSpiMaster>(pipe);
+    choice.spiText = spiClockText(Ch341aSpiMaster::kClockHz);
     choice.statusText = "Adapter: " + master->name() + ", "
                         + std::to_string(Ch341aMaster::kilohertz(master->speed())) + " kHz";
     choice.lockName = "ch341a-" + location;
@@ -143,6 +159,18 @@ AdapterChoice AdapterChooser::i2cDev(int bus) const
     return choice;
 }
 
+AdapterChoice AdapterChooser::spiDev(int bus, int chipSelect, unsigned kilohertz) const
+{
+    auto master = std::make_shared<SpidevMaster>(bus, chipSelect, kilohertz, system_.devRoot, system_.sysRoot);
+    master->open(); // permission and the module show here
+    AdapterChoice choice;
+    choice.statusText = "Adapter: SPI bus " + master->name();
+    choice.spiText = spiClockText(master->clockHz());
+    choice.lockName = "spidev" + std::to_string(bus) + "." + std::to_string(chipSelect);
+    choice.spi = std::move(master);
+    return choice;
+}
+
 AdapterChoice AdapterChooser::simulated(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket,
                                         const std::string &why)
 {
@@ -151,8 +179,11 @@ AdapterChoice AdapterChooser::simulated(const AdapterSetting &setting, uint16_t 
     switch (setting.kind) {
     case AdapterKind::SimulatedCh341:
     {
-        auto master = std::make_shared<Ch341aMaster>(std::make_shared<SimCh341a>(socket.bus()),
-                                                     Ch341aMaster::speedFor(setting.kilohertz));
+        auto device = std::make_shared<SimCh341a>(socket.bus());
+        device->spi().insert(socket.spi());
+        auto master = std::make_shared<Ch341aMaster>(device, Ch341aMaster::speedFor(setting.kilohertz));
+        choice.spi = std::make_shared<Ch341aSpiMaster>(device);
+        choice.spiText = spiClockText(Ch341aSpiMaster::kClockHz);
         choice.statusText = "Adapter: simulated CH341A, " + std::to_string(Ch341aMaster::kilohertz(master->speed()))
                             + " kHz (a model of the chip, no hardware; " + why + ")";
         choice.master = std::move(master);
@@ -163,6 +194,14 @@ AdapterChoice AdapterChooser::simulated(const AdapterSetting &setting, uint16_t 
         choice.statusText = "Adapter: simulated I2C bus " + choice.master->name() + " (no hardware; " + why + ")";
         choice.sharedBus = true;
         break;
+    case AdapterKind::SimulatedSpiDev:
+    {
+        auto master = socket.spidevMaster(setting.kilohertz);
+        choice.spiText = spiClockText(master->clockHz());
+        choice.statusText = "Adapter: simulated SPI bus " + master->name() + " (no hardware; " + why + ")";
+        choice.spi = std::move(master);
+        break;
+    }
     default:
         socket.adapter()->setBase(base);
         choice.backend = socket.adapter();
@@ -170,6 +209,24 @@ AdapterChoice AdapterChooser::simulated(const AdapterSetting &setting, uint16_t 
         break;
     }
     return choice;
+}
+
+// /dev/spidevB.C, in order.
+std::vector<AdapterSetting> AdapterChooser::spidevNodes() const
+{
+    std::vector<AdapterSetting> nodes;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(system_.devRoot, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("spidev", 0) != 0)
+            continue;
+        if (const std::optional<AdapterSetting> setting = AdapterSetting::parse("spidev:" + name.substr(6)))
+            nodes.push_back(*setting);
+    }
+    std::sort(nodes.begin(), nodes.end(), [](const AdapterSetting &a, const AdapterSetting &b) {
+        return std::make_pair(a.bus, a.chipSelect) < std::make_pair(b.bus, b.chipSelect);
+    });
+    return nodes;
 }
 
 std::vector<AdapterListing> AdapterChooser::list() const
@@ -183,8 +240,11 @@ std::vector<AdapterListing> AdapterChooser::list() const
         found.push_back({{AdapterKind::Ch341, -1, location}, "CH341A USB adapter at " + location});
     for (const I2cDevBus &bus : listI2cDevBuses(system_.devRoot, system_.sysRoot))
         found.push_back({{AdapterKind::I2cDev, bus.number, {}}, "I2C bus " + bus.label()});
+    for (const AdapterSetting &spidev : spidevNodes())
+        found.push_back({spidev, "SPI bus " + (system_.devRoot / ("spidev" + spidev.text().substr(7))).string()});
     found.push_back({{AdapterKind::Simulator, -1, {}}, "simulated parallel-port adapter with simulated chips"});
     found.push_back({{AdapterKind::SimulatedCh341, -1, {}}, "simulated CH341A in front of the same simulated chips"});
     found.push_back({{AdapterKind::SimulatedI2cDev, -1, {}}, "simulated I2C bus in front of the same simulated chips"});
+    found.push_back({{AdapterKind::SimulatedSpiDev, -1, {}}, "simulated Linux SPI bus in front of the simulated SPI chips"});
     return found;
 }

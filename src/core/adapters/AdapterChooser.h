@@ -56,9 +56,11 @@ private:
     AdapterChoice direct(uint16_t base) const;
     AdapterChoice ch341(const std::string &location, unsigned kilohertz) const;
     AdapterChoice i2cDev(int bus) const;
+    AdapterChoice spiDev(int bus, int chipSelect, unsigned kilohertz) const;
     AdapterChoice automatic(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket,
                             WhenNoneFound whenNoneFound) const;
     std::vector<std::string> ch341Locations() const;
+    std::vector<AdapterSetting> spidevNodes() const;
     static AdapterChoice simulated(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket,
                                    const std::string &why);
 

@@ -1,8 +1,12 @@
 #include "DeviceCatalogue.h"
 
 #include "SharedState.h"
+#include "SpiChipTable.h"
+#include "SpiFlashIdentity.h"
 
+#include <algorithm>
 #include <cctype>
+#include <strings.h>
 
 namespace {
 
@@ -23,7 +27,8 @@ constexpr ClassicCode kClassic[] = {
 DeviceEntry classicEntry(const ClassicCode &code)
 {
     const EepromType &type = EepromTypes::byName(code.name);
-    return {code.menuItem, code.name, code.deviceType, static_cast<uint8_t>(type.size / 256 - 1), &type};
+    return {code.menuItem, code.name, code.deviceType, static_cast<uint8_t>(type.size / 256 - 1), &type, false,
+            nullptr, nullptr, {}};
 }
 
 bool isClassic(const EepromType &type)
@@ -44,7 +49,71 @@ std::string menuItemFor(const std::string &name)
     return item + "1";
 }
 
+struct SpiFamily {
+    const char *prefix; // of the part names it holds
+    const char *name;
+};
+
+// In menu order; the first prefix a name starts with wins.
+constexpr SpiFamily kSpiFamilies[] = {
+    {"W25Q", "Winbond W25Q"},        {"MX25L", "Macronix MX25L"},       {"GD25Q", "GigaDevice GD25Q"},
+    {"M25P", "ST/Micron M25P, N25Q"}, {"N25Q", "ST/Micron M25P, N25Q"}, {"SST25", "SST SST25"},
+    {"EN25", "Eon EN25"},            {"25LC", "Microchip 25xx"},        {"AT25", "Microchip (Atmel) AT25"},
+    {"M95", "ST M95"},
+};
+constexpr const char *kAnyFlashFamily = "Any SPI flash (SFDP)";
+
+std::string spiFamilyOf(const std::string &name)
+{
+    for (const SpiFamily &family : kSpiFamilies) {
+        if (::strncasecmp(name.c_str(), family.prefix, std::char_traits<char>::length(family.prefix)) == 0)
+            return family.name;
+    }
+    return "Other SPI";
+}
+
+void addSpiEntries(std::vector<DeviceEntry> &list)
+{
+    std::vector<DeviceEntry> spi;
+    for (const SpiFlashType &flash : SpiChipTable::flashes()) {
+        spi.push_back({menuItemFor(flash.name), flash.name, 0, 0, nullptr, true, nullptr, &flash, spiFamilyOf(flash.name)});
+    }
+    for (const Spi25Type &eeprom : SpiChipTable::eeproms()) {
+        spi.push_back(
+            {menuItemFor(eeprom.name), eeprom.name, 0, 0, nullptr, true, &eeprom, nullptr, spiFamilyOf(eeprom.name)});
+    }
+    const std::vector<std::string> families = DeviceCatalogue::spiFamilies();
+    const auto rank = [&families](const DeviceEntry &entry) {
+        return std::find(families.begin(), families.end(), entry.family) - families.begin();
+    };
+    std::stable_sort(spi.begin(), spi.end(),
+                     [&rank](const DeviceEntry &a, const DeviceEntry &b) { return rank(a) < rank(b); });
+    list.insert(list.end(), spi.begin(), spi.end());
+    list.push_back({"SpiFlash1", SpiFlashIdentity::kSfdpOnly, 0, 0, nullptr, true, nullptr, nullptr, kAnyFlashFamily});
+}
+
 } // namespace
+
+uint32_t DeviceEntry::bytes() const
+{
+    if (type)
+        return type->size;
+    if (spiEeprom)
+        return spiEeprom->size;
+    return flash ? flash->size : 0;
+}
+
+std::vector<std::string> DeviceCatalogue::spiFamilies()
+{
+    std::vector<std::string> names;
+    for (const SpiFamily &family : kSpiFamilies) {
+        if (std::find(names.begin(), names.end(), family.name) == names.end())
+            names.push_back(family.name);
+    }
+    names.push_back("Other SPI");
+    names.push_back(kAnyFlashFamily);
+    return names;
+}
 
 const std::vector<DeviceEntry> &DeviceCatalogue::entries()
 {
@@ -54,8 +123,9 @@ const std::vector<DeviceEntry> &DeviceCatalogue::entries()
             list.push_back(classicEntry(code));
         for (const EepromType &type : EepromTypes::all()) {
             if (!isClassic(type))
-                list.push_back({menuItemFor(type.name), type.name, 0, 0, &type});
+                list.push_back({menuItemFor(type.name), type.name, 0, 0, &type, false, nullptr, nullptr, {}});
         }
+        addSpiEntries(list);
         return list;
     }();
     return table;
@@ -63,9 +133,18 @@ const std::vector<DeviceEntry> &DeviceCatalogue::entries()
 
 const DeviceEntry *DeviceCatalogue::findByName(const std::string &name)
 {
-    const EepromType *type = EepromTypes::find(name);
+    if (const EepromType *type = EepromTypes::find(name)) {
+        for (const DeviceEntry &entry : entries()) {
+            if (entry.type == type)
+                return &entry;
+        }
+    }
+    const SpiFlashType *flash = SpiChipTable::flashByName(name);
+    const Spi25Type *eeprom = SpiChipTable::eepromByName(name);
     for (const DeviceEntry &entry : entries()) {
-        if (entry.type == type)
+        const bool anyFlash = entry.spi && !entry.flash && !entry.spiEeprom;
+        if ((flash && entry.flash == flash) || (eeprom && entry.spiEeprom == eeprom)
+            || (anyFlash && ::strcasecmp(name.c_str(), entry.name.c_str()) == 0))
             return &entry;
     }
     return nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "EepromType.h"
+#include "Spi25Type.h"
+#include "SpiFlashType.h"
 
 #include <cstdint>
 #include <string>
@@ -11,19 +13,31 @@ struct DeviceEntry {
     std::string name;     // menu caption and status panel text, e.g. "24C02"
     uint8_t deviceType;   // the classic code (1-4, 6-8); 0 for the other sizes
     uint8_t lastBlock;    // the classic blocks of 256 bytes minus one; 0 for the other sizes
-    const EepromType *type;
+    const EepromType *type;         // an I2C EEPROM; null for a SPI memory
+    // A SPI memory: a 25xx EEPROM, a flash of the chip table, or neither for any flash that
+    // describes itself by SFDP ("spi-flash").
+    bool spi = false;
+    const Spi25Type *spiEeprom = nullptr;
+    const SpiFlashType *flash = nullptr;
+    std::string family; // SPI menus group by it: "Winbond W25Q"
 
-    uint32_t bytes() const { return type->size; }
+    // 0 for a flash whose size only its SFDP table gives: known once the chip answers.
+    uint32_t bytes() const;
     // One of the seven classic types, driven byte by byte through their own transactions on
     // the parallel port; the others go through the EEPROM protocol on every adapter.
     bool classic() const { return deviceType != 0; }
+    // Writes a page at a time by default (the 24C family beyond its oldest, every SPI memory).
+    bool pageWrites() const { return spi || type->pageWrites(); }
 };
 
 // Every device type the program serves: the seven classic ones in their menu order, then the
-// other sizes of the 24C family, smallest first. Sizes and addressing come from EepromTypes.
+// other sizes of the 24C family, smallest first, then the SPI memories of SpiChipTable by
+// family and "spi-flash". Sizes and addressing come from EepromTypes and SpiChipTable.
 class DeviceCatalogue {
 public:
     static const std::vector<DeviceEntry> &entries();
+    // The SPI families in menu order, each entry's family one of them.
+    static std::vector<std::string> spiFamilies();
     // By name or alias, case-insensitive; nullptr when no entry has that name.
     static const DeviceEntry *findByName(const std::string &name);
 

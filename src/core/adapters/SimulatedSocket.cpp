@@ -2,7 +2,9 @@
 
 #include "DeviceCatalogue.h"
 #include "SimI2cDevMaster.h"
+#include "SimSpidevMaster.h"
 #include "SimulatedAdapter.h"
+#include "SimulatedSpiSocket.h"
 #include "UserFolders.h"
 
 #include <fstream>
@@ -14,12 +16,24 @@ std::filesystem::path SimulatedSocket::defaultFolder()
 }
 
 SimulatedSocket::SimulatedSocket(std::filesystem::path folder)
-    : folder_(std::move(folder)), adapter_(std::make_shared<SimulatedAdapter>())
+    : folder_(std::move(folder)), adapter_(std::make_shared<SimulatedAdapter>()),
+      spi_(std::make_shared<SimulatedSpiSocket>(folder_))
 {
+}
+
+void SimulatedSocket::place(const DeviceEntry &entry)
+{
+    if (entry.spi)
+        spi_->insert(modelFor(entry));
+    else
+        insert(entry);
+    spiInUse_ = entry.spi;
 }
 
 SimChip &SimulatedSocket::insert(const DeviceEntry &entry)
 {
+    if (entry.spi)
+        throw std::logic_error("insert() takes I2C chips; place() any chip");
     SimChip *present = adapter_->chip();
     if (present && entry.name == present->name())
         return *present;
@@ -31,6 +45,11 @@ SimChip &SimulatedSocket::insert(const DeviceEntry &entry)
     }
     chip->load(fileFor(entry));
     return *adapter_->insertChip(std::move(chip));
+}
+
+std::string SimulatedSocket::modelFor(const DeviceEntry &entry)
+{
+    return entry.spi && !entry.flash && !entry.spiEeprom ? "W25Q32" : entry.name;
 }
 
 std::shared_ptr<SimByteBus> SimulatedSocket::bus() const
@@ -49,19 +68,35 @@ std::shared_ptr<I2cMaster> SimulatedSocket::i2cDevMaster() const
     return std::make_shared<SimI2cDevMaster>(bus(), SimI2cDevKernel::kDesignWare, 0, root / "dev", root / "sys");
 }
 
+std::shared_ptr<SpidevMaster> SimulatedSocket::spidevMaster(unsigned kilohertz) const
+{
+    const std::filesystem::path root = folder_ / "spidev";
+    std::filesystem::create_directories(root / "dev");
+    std::ofstream(root / "dev/spidev0.0", std::ios::app).close();
+    auto master = std::make_shared<SimSpidevMaster>(SimSpidevKernel::Options{}, 0, 0, kilohertz, root / "dev",
+                                                    root / "sys");
+    master->kernel().insert(spi_);
+    master->open();
+    return master;
+}
+
 void SimulatedSocket::reload() const
 {
-    if (SimChip *chip = adapter_->chip())
+    if (spiInUse_)
+        spi_->reload();
+    else if (SimChip *chip = adapter_->chip())
         chip->load(folder_ / (std::string(chip->name()) + ".bin"));
 }
 
 void SimulatedSocket::save() const
 {
-    if (const SimChip *chip = adapter_->chip())
+    if (spiInUse_)
+        spi_->save();
+    else if (const SimChip *chip = adapter_->chip())
         chip->save(folder_ / (std::string(chip->name()) + ".bin"));
 }
 
 std::filesystem::path SimulatedSocket::fileFor(const DeviceEntry &entry) const
 {
-    return folder_ / (entry.name + ".bin");
+    return folder_ / (modelFor(entry) + ".bin");
 }

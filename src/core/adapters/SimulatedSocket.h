@@ -6,11 +6,14 @@
 class I2cMaster;
 class SimByteBus;
 class SimulatedAdapter;
+class SimulatedSpiSocket;
+class SpidevMaster;
 class SimChip;
 struct DeviceEntry;
 
-// The built-in adapter's socket, holding a chip of the type the user chose. Each chip type keeps
-// its contents in its own file (e.g. 24C16.bin), so they outlive the program like a real chip's.
+// The built-in adapter's socket, holding a chip of the type the user chose: an I2C chip on the
+// simulated bus, a SPI chip in the SPI socket beside it. Each chip type keeps its contents in
+// its own file (e.g. 24C16.bin, W25Q32.bin), so they outlive the program like a real chip's.
 class SimulatedSocket {
 public:
     // $XDG_DATA_HOME/kavlet, else ~/.local/share/kavlet
@@ -24,10 +27,18 @@ public:
     // A simulated /dev/i2c-0 in front of the socket: its node and sysfs name live in the
     // socket's folder, and a stand-in for the kernel plays the requests on the bus.
     std::shared_ptr<I2cMaster> i2cDevMaster() const;
+    // A simulated /dev/spidev0.0 in front of the SPI socket, its node in the socket's folder
+    // and a stand-in for the kernel playing the messages on the chip.
+    std::shared_ptr<SpidevMaster> spidevMaster(unsigned kilohertz) const;
+    // The SPI socket, where the simulated SPI adapters meet the same chip.
+    const std::shared_ptr<SimulatedSpiSocket> &spi() const { return spi_; }
 
-    // Puts the chip of that type into the socket with the contents it was last saved with
-    // (all FF the first time). The chip already there stays if it is of that type.
-    // Throws std::runtime_error when the chip's file cannot be read.
+    // Puts the chip of that type into its socket with the contents it was last saved with
+    // (all FF the first time). The chip already there stays if it is of that type. Any flash
+    // (spi-flash) is a W25Q32, which describes itself by SFDP. Throws std::runtime_error when
+    // the simulator has no such chip or its file cannot be read.
+    void place(const DeviceEntry &entry);
+    // place() for an I2C chip, which it returns.
     SimChip &insert(const DeviceEntry &entry);
     // Reads the chip in the socket from its file again: another process may have changed it.
     // Throws std::runtime_error when the file cannot be read.
@@ -39,6 +50,11 @@ public:
     std::filesystem::path fileFor(const DeviceEntry &entry) const;
 
 private:
+    // The model that stands for the entry in the simulator.
+    static std::string modelFor(const DeviceEntry &entry);
+
     std::filesystem::path folder_;
     std::shared_ptr<SimulatedAdapter> adapter_;
+    std::shared_ptr<SimulatedSpiSocket> spi_;
+    bool spiInUse_ = false;
 };

@@ -108,6 +108,7 @@ ChipChange::Outcome ChipChange::run(const Request &request)
 
     Outcome outcome;
     try {
+        site_.chip.prepareChange();
         if (request.backups) {
             outcome.before = readPass(Pass::Backup, "Backing up");
             try {
@@ -128,9 +129,11 @@ ChipChange::Outcome ChipChange::run(const Request &request)
         const std::string stop = record_.stopped();
         if (!stop.empty())
             observer_.stopped(stop);
+        restoreAfterStop();
         keepAfterStop();
         throw;
     }
+    restoreChip();
     if (site_.keep) {
         try {
             site_.keep();
@@ -141,6 +144,27 @@ ChipChange::Outcome ChipChange::run(const Request &request)
     }
     outcome.verify = DeviceVerifier::compare(target, outcome.readBack);
     return outcome;
+}
+
+void ChipChange::restoreChip()
+{
+    try {
+        site_.chip.restoreProtection();
+    } catch (const std::exception &error) {
+        keepAfterStop();
+        throw std::runtime_error("the " + site_.chipName + " was changed, but its status register could not be "
+                                 "put back: " + error.what() + "; its blocks are left unprotected");
+    }
+}
+
+void ChipChange::restoreAfterStop()
+{
+    try {
+        site_.chip.restoreProtection();
+    } catch (const std::exception &error) {
+        observer_.stopped("its status register could not be put back (" + std::string(error.what())
+                          + "): its blocks may be left unprotected");
+    }
 }
 
 void ChipChange::keepAfterStop()

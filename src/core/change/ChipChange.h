@@ -78,6 +78,9 @@ private:
     template <typename Body>
     void changePass(Pass pass, const std::string &label, Body body);
     void keepAfterStop();
+    // Puts back the protection the change lifted; a failure after a stop is reported, not thrown.
+    void restoreChip();
+    void restoreAfterStop();
 
     ChipSite &site_;
     Observer &observer_;

@@ -19,6 +19,8 @@ constexpr KindName kNames[] = {
     {AdapterKind::Simulator, "simulator"},
     {AdapterKind::SimulatedCh341, "simulator:ch341"},
     {AdapterKind::SimulatedI2cDev, "simulator:i2c-dev"},
+    {AdapterKind::SpiDev, "spidev"},
+    {AdapterKind::SimulatedSpiDev, "simulator:spidev"},
 };
 
 std::optional<int> busNumber(const std::string &digits)
@@ -37,7 +39,8 @@ std::optional<int> busNumber(const std::string &digits)
 std::optional<AdapterSetting> AdapterSetting::parse(const std::string &text)
 {
     for (const KindName &entry : kNames) {
-        if (::strcasecmp(text.c_str(), entry.name) == 0 && entry.kind != AdapterKind::I2cDev)
+        if (::strcasecmp(text.c_str(), entry.name) == 0 && entry.kind != AdapterKind::I2cDev
+            && entry.kind != AdapterKind::SpiDev)
             return AdapterSetting{entry.kind, -1, {}, 100};
     }
     const size_t colon = text.find(':');
@@ -51,6 +54,13 @@ std::optional<AdapterSetting> AdapterSetting::parse(const std::string &text)
         if (const std::optional<int> bus = busNumber(tail))
             return AdapterSetting{AdapterKind::I2cDev, *bus, {}, 100};
     }
+    const size_t dot = tail.find('.');
+    if (::strcasecmp(head.c_str(), "spidev") == 0 && dot != std::string::npos) {
+        const std::optional<int> bus = busNumber(tail.substr(0, dot));
+        const std::optional<int> chipSelect = busNumber(tail.substr(dot + 1));
+        if (bus && chipSelect)
+            return AdapterSetting{AdapterKind::SpiDev, *bus, {}, 100, *chipSelect};
+    }
     return std::nullopt;
 }
 
@@ -58,6 +68,8 @@ std::string AdapterSetting::text() const
 {
     if (kind == AdapterKind::I2cDev)
         return "i2c-dev:" + std::to_string(bus);
+    if (kind == AdapterKind::SpiDev)
+        return "spidev:" + std::to_string(bus) + "." + std::to_string(chipSelect);
     if (kind == AdapterKind::Ch341 && !location.empty())
         return "ch341:" + location;
     for (const KindName &entry : kNames) {
@@ -70,10 +82,11 @@ std::string AdapterSetting::text() const
 bool AdapterSetting::simulated() const
 {
     return kind == AdapterKind::Simulator || kind == AdapterKind::SimulatedCh341
-           || kind == AdapterKind::SimulatedI2cDev;
+           || kind == AdapterKind::SimulatedI2cDev || kind == AdapterKind::SimulatedSpiDev;
 }
 
 const char *AdapterSetting::forms()
 {
-    return "auto, ppdev, direct, ch341, ch341:LOCATION, i2c-dev:N, simulator, simulator:ch341 or simulator:i2c-dev";
+    return "auto, ppdev, direct, ch341, ch341:LOCATION, i2c-dev:N, spidev:B.C, simulator, simulator:ch341, "
+           "simulator:i2c-dev or simulator:spidev";
 }

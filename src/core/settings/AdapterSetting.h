@@ -12,18 +12,22 @@ enum class AdapterKind {
     Simulator,       // the built-in parallel-port adapter with its simulated chips
     SimulatedCh341,  // a model of the CH341A in front of the same simulated chips
     SimulatedI2cDev, // a model of the kernel's /dev/i2c-N in front of them
+    SpiDev,          // a Linux SPI bus, /dev/spidevB.C: only ever when named
+    SimulatedSpiDev, // a model of /dev/spidevB.C in front of the simulated SPI socket
 };
 
 // Which adapter to use, as Kavlet.INI's [Adapter] section and kavlet-cli's --adapter name it:
 // "auto", "ppdev", "direct", "ch341", "ch341:bus 1 port 4", "i2c-dev:1", "simulator",
-// "simulator:ch341", "simulator:i2c-dev". The CH341A's clock is a setting of its own.
+// "simulator:ch341", "simulator:i2c-dev", "spidev:0.1", "simulator:spidev". The CH341A's clock
+// (and spidev's) is a setting of its own.
 struct AdapterSetting {
     AdapterKind kind = AdapterKind::Auto;
-    int bus = -1;         // I2cDev: N of /dev/i2c-N
+    int bus = -1;         // I2cDev: N of /dev/i2c-N; SpiDev: B of /dev/spidevB.C
     std::string location; // Ch341: where it is plugged in; empty: the only one
     unsigned kilohertz = 100; // Ch341 and its model: the bus clock (20, 100, 400 or 750)
+    int chipSelect = -1;      // SpiDev: C of /dev/spidevB.C
 
-    // nullopt for a text that names no adapter (or i2c-dev without its bus number).
+    // nullopt for a text that names no adapter (or i2c-dev or spidev without its numbers).
     static std::optional<AdapterSetting> parse(const std::string &text);
     std::string text() const;
     bool simulated() const;

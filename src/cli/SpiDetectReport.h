@@ -1,0 +1,13 @@
+#pragma once
+
+#include <ostream>
+
+class SpiMaster;
+
+// What answers in the SPI socket, read only: the JEDEC ID and its maker, the part the chip
+// table names for it, its SFDP table (size, page, erase types), the status register and what
+// protects it. 25xx EEPROMs have no ID: an empty socket and one of them look alike.
+class SpiDetectReport {
+public:
+    static void print(std::ostream &out, SpiMaster &master);
+};
