@@ -167,6 +167,27 @@ TEST_F(AdapterChooserTest, ANamedI2cBusIsOpenedAtOnceAndMarkedAsShared)
     EXPECT_NE(simulated.statusText.find("(Kavlet simulated I2C adapter)"), std::string::npos) << simulated.statusText;
 }
 
+// The CH341A model carries both buses over one device; spidev only SPI; the parallel port none,
+// and a SPI chip asked of it is refused naming the adapters that have one.
+TEST_F(AdapterChooserTest, EachAdapterHasTheSidesItsHardwareHas)
+{
+    const AdapterChoice ch341 = chooser_.choose(setting(AdapterKind::SimulatedCh341), 0x378, socket_);
+    EXPECT_TRUE(ch341.master);
+    EXPECT_TRUE(ch341.spi);
+    const AdapterChoice spidev = chooser_.choose(setting(AdapterKind::SimulatedSpiDev), 0x378, socket_);
+    EXPECT_FALSE(spidev.hasI2cSide());
+    EXPECT_TRUE(spidev.spi);
+    const AdapterChoice parallel = chooser_.choose(setting(AdapterKind::Simulator), 0x378, socket_);
+    EXPECT_FALSE(parallel.spi);
+    try {
+        parallel.chipAccess(*DeviceCatalogue::findByName("W25Q32"), true);
+        FAIL() << "a SPI chip on the parallel port";
+    } catch (const std::runtime_error &error) {
+        EXPECT_NE(std::string(error.what()).find("has no SPI side"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("simulator:spidev"), std::string::npos) << error.what();
+    }
+}
+
 TEST_F(AdapterChooserTest, TheListShowsWhatTheSystemHasThenTheSimulators)
 {
     listParport(0, 0x378);
@@ -182,6 +203,7 @@ TEST_F(AdapterChooserTest, TheListShowsWhatTheSystemHasThenTheSimulators)
         "simulator = simulated parallel-port adapter with simulated chips",
         "simulator:ch341 = simulated CH341A in front of the same simulated chips",
         "simulator:i2c-dev = simulated I2C bus in front of the same simulated chips",
+        "simulator:spidev = simulated Linux SPI bus in front of the simulated SPI chips",
     };
     EXPECT_EQ(texts, expected);
 }
@@ -189,13 +211,15 @@ TEST_F(AdapterChooserTest, TheListShowsWhatTheSystemHasThenTheSimulators)
 TEST(AdapterSettingTest, ParsesEveryFormAndGivesItBack)
 {
     for (const char *text : {"auto", "ppdev", "direct", "ch341", "ch341:bus 1 port 4.2", "i2c-dev:12", "simulator",
-                             "simulator:ch341", "simulator:i2c-dev"}) {
+                             "simulator:ch341", "simulator:i2c-dev", "spidev:0.1", "simulator:spidev"}) {
         const std::optional<AdapterSetting> setting = AdapterSetting::parse(text);
         ASSERT_TRUE(setting) << text;
         EXPECT_EQ(setting->text(), text);
     }
     EXPECT_EQ(AdapterSetting::parse("I2C-DEV:3")->bus, 3);
-    for (const char *bad : {"", "i2c-dev", "i2c-dev:", "i2c-dev:x1", "ch341:", "serial", "simulator:usb"})
+    EXPECT_EQ(AdapterSetting::parse("spidev:2.3")->chipSelect, 3);
+    for (const char *bad : {"", "i2c-dev", "i2c-dev:", "i2c-dev:x1", "ch341:", "serial", "simulator:usb", "spidev",
+                            "spidev:0", "spidev:0.", "spidev:.1", "spidev:0.1.2"})
         EXPECT_FALSE(AdapterSetting::parse(bad)) << bad;
 }
 

@@ -1,0 +1,196 @@
+#include "BackupStore.h"
+#include "ChipChange.h"
+#include "ChipSite.h"
+#include "OperationObserver.h"
+#include "SimSpiFlash.h"
+#include "SimSpiMaster.h"
+#include "SpiChipTable.h"
+#include "SpiError.h"
+#include "SpiFlashChipAccess.h"
+#include "SpiFlashIdentity.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+class QuietObserver : public ChipChange::Observer, public OperationObserver {
+public:
+    std::string stopMessage;
+
+    OperationObserver &beginPass(ChipChange::Pass, const std::string &, uint32_t) override { return *this; }
+    void endPass(ChipChange::Pass) override {}
+    void backupSaved(const std::string &, const std::vector<uint8_t> &) override {}
+    void stopped(const std::string &message) override { stopMessage += message; }
+    void waiting() override {}
+    void pumpEvents() override {}
+    void showProgress(int, uint32_t) override {}
+    void showData(uint8_t) override {}
+};
+
+// The cable comes out once the chip has taken a number of erase commands: the next command
+// fails, as a pulled USB cable fails every transfer after it.
+class PullingMaster : public SpiMaster {
+public:
+    PullingMaster(std::shared_ptr<SpiMaster> inner, unsigned erasesBeforePull)
+        : inner_(std::move(inner)), erasesLeft_(erasesBeforePull)
+    {
+    }
+
+    std::vector<std::vector<uint8_t>> run(const std::vector<SpiCommand> &commands) override
+    {
+        for (const SpiCommand &command : commands) {
+            if (pulled_)
+                throw SpiError("the adapter is gone (cable pulled)");
+            const bool erase = !command.out.empty() && (command.out[0] == 0xD8 || command.out[0] == 0x20);
+            if (erase && erasesLeft_ > 0 && --erasesLeft_ == 0)
+                pulled_ = true; // this one still goes out
+        }
+        return inner_->run(commands);
+    }
+    uint32_t clockHz() const override { return inner_->clockHz(); }
+
+private:
+    std::shared_ptr<SpiMaster> inner_;
+    unsigned erasesLeft_;
+    bool pulled_ = false;
+};
+
+std::vector<uint8_t> randomBytes(size_t size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t &byte : bytes)
+        byte = static_cast<uint8_t>(generator());
+    return bytes;
+}
+
+// A flash model on the message-level master, reached through the guarded change with its lock
+// and backups in a temporary folder.
+class FlashBench {
+public:
+    explicit FlashBench(const char *name)
+        : flash_(SimSpiFlash::create(name)), sim_(std::make_shared<SimSpiMaster>(flash_, 20'000'000)),
+          backups_(folder_.file("backups"))
+    {
+    }
+
+    SimSpiFlash &flash() { return *flash_; }
+    std::shared_ptr<SpiMaster> master() const { return sim_; }
+    BackupStore &backups() { return backups_; }
+
+    ChipChange::Outcome run(std::shared_ptr<SpiMaster> master, const ChipChange::Request &request,
+                            QuietObserver &observer, bool unprotect = false)
+    {
+        const SpiFlashIdentity identity = SpiFlashIdentity::identify(*master);
+        SpiFlashChipAccess chip(master, identity.type(), unprotect);
+        ChipSite site{chip, chip, identity.type().name, {{folder_.file("chip.lock"), "the test chip"}}, {}, {}};
+            return ChipChange(site, observer).run(request);
+    }
+
+private:
+    TempFolder folder_;
+    std::shared_ptr<SimSpiFlash> flash_;
+    std::shared_ptr<SimSpiMaster> sim_;
+    BackupStore backups_;
+};
+
+ChipChange::Request writeOf(std::vector<uint8_t> image, BackupStore *backups)
+{
+    ChipChange::Request request;
+    request.kind = ChipChange::Kind::Write;
+    request.image = std::move(image);
+    request.method = ChipChange::Method::ChangedPages;
+    request.backups = backups;
+    return request;
+}
+
+TEST(SpiChipChangeTest, AProtectedFlashIsRefusedBeforeItIsReadAndUnprotectPutsTheRegisterBack)
+{
+    FlashBench bench("M25P20");
+    bench.flash().setStatus(0x0C); // BP0 BP1: all four sectors
+    const std::vector<uint8_t> image = randomBytes(1000, 3);
+    QuietObserver observer;
+    try {
+        bench.run(bench.master(), writeOf(image, &bench.backups()), observer);
+        FAIL() << "a protected chip was changed";
+    } catch (const SpiError &error) {
+        EXPECT_NE(std::string(error.what()).find("refuses changes"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("--unprotect"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(bench.backups().list().empty());
+    EXPECT_EQ(bench.flash().programs(), 0u);
+
+    const ChipChange::Outcome outcome = bench.run(bench.master(), writeOf(image, &bench.backups()), observer, true);
+    EXPECT_TRUE(outcome.verify.ok());
+    EXPECT_EQ(bench.flash().status() & 0xFC, 0x0C);
+}
+
+// A change that fails half way still puts the status register back, and says what the chip holds.
+TEST(SpiChipChangeTest, UnprotectPutsTheRegisterBackAfterAFailureToo)
+{
+    FlashBench bench("M25P20");
+    bench.flash().setStatus(0x0C);
+    auto sim = std::make_shared<SimSpiMaster>(std::shared_ptr<SimSpiTarget>(&bench.flash(), [](SimSpiTarget *) {}),
+                                              20'000'000);
+    sim->failBeforeCommand(2000); // within the programs, after the identification and the backup
+    QuietObserver observer;
+    EXPECT_THROW(bench.run(sim, writeOf(randomBytes(64u << 10, 4), &bench.backups()), observer, true), SpiError);
+    EXPECT_FALSE(observer.stopMessage.empty());
+    EXPECT_EQ(bench.flash().status() & 0xFC, 0x0C);
+}
+
+// A chip that stays busy past its datasheet's longest time: an error naming it, the write
+// enable latch not left set.
+TEST(SpiChipChangeTest, AChipBusyPastItsDatasheetTimeStopsTheChangeWithAMessage)
+{
+    FlashBench bench("M25P20");
+    bench.flash().setTimeFactor(50); // 0.8 ms typical page program -> 40 ms, past its 5 ms
+    QuietObserver observer;
+    try {
+        bench.run(bench.master(), writeOf(randomBytes(512, 5), &bench.backups()), observer);
+        FAIL() << "a chip busy past its time went unnoticed";
+    } catch (const SpiError &error) {
+        EXPECT_NE(std::string(error.what()).find("still busy"), std::string::npos) << error.what();
+    }
+    EXPECT_NE(observer.stopMessage.find("backup"), std::string::npos) << observer.stopMessage;
+}
+
+TEST(SpiChipChangeTest, AnEmptySocketIsNoChip)
+{
+    FlashBench bench("W25Q32");
+    bench.flash().setAbsent(true);
+    try {
+        SpiFlashIdentity::identify(*bench.master(), "W25Q32");
+        FAIL() << "an empty socket was taken for a chip";
+    } catch (const SpiError &error) {
+        EXPECT_NE(std::string(error.what()).find("no chip answers on the SPI socket"), std::string::npos)
+            << error.what();
+    }
+}
+
+// The cable pulled right after the first block erase of a write: the stop report says that
+// block holds FF, not its old contents, and where the backup is; the chip agrees.
+TEST(SpiChipChangeTest, ACablePulledDuringAnEraseSaysWhichBlocksHoldFFAndWhereTheBackupIs)
+{
+    FlashBench bench("M25P20");
+    const std::vector<uint8_t> before = randomBytes(256u << 10, 6);
+    bench.flash().memory() = before;
+    auto pulling = std::make_shared<PullingMaster>(bench.master(), 1);
+    QuietObserver observer;
+    EXPECT_THROW(bench.run(pulling, writeOf(randomBytes(256u << 10, 7), &bench.backups()), observer), SpiError);
+    const std::vector<BackupEntry> backups = bench.backups().list();
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_NE(observer.stopMessage.find(backups.front().fileName), std::string::npos) << observer.stopMessage;
+    EXPECT_NE(observer.stopMessage.find("FF"), std::string::npos) << observer.stopMessage;
+    EXPECT_NE(observer.stopMessage.find("00000 to 0FFFF"), std::string::npos) << observer.stopMessage;
+    const std::vector<uint8_t> &now = bench.flash().memory();
+    EXPECT_EQ(std::vector<uint8_t>(now.begin(), now.begin() + 0x10000), std::vector<uint8_t>(0x10000, 0xFF));
+    EXPECT_EQ(std::vector<uint8_t>(now.begin() + 0x10000, now.end()),
+              std::vector<uint8_t>(before.begin() + 0x10000, before.end()));
+}
+
+} // namespace
