@@ -34,3 +34,12 @@ void EepromChipAccess::write(uint32_t address, const uint8_t *data, uint32_t cou
 {
     protocol_.write(address, data, count);
 }
+
+MemoryGeometry EepromChipAccess::geometryOf(const EepromType &type)
+{
+    MemoryGeometry geometry;
+    geometry.size = type.size;
+    geometry.pageSize = type.pageWrites() ? type.pageSize : 1;
+    geometry.pageTime = type.writeCycle;
+    return geometry;
+}

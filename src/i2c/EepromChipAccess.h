@@ -23,6 +23,10 @@ public:
     uint32_t writeRun(uint32_t address) const override;
     void read(uint32_t address, uint8_t *data, uint32_t count) override;
     void write(uint32_t address, const uint8_t *data, uint32_t count) override;
+    // The chip's own pages and write cycle, whatever the mode; no erase: writes replace bytes.
+    MemoryGeometry geometry() const override { return geometryOf(protocol_.type()); }
+
+    static MemoryGeometry geometryOf(const EepromType &type);
 
     EepromProtocol &protocol() { return protocol_; }
 

@@ -1,11 +1,17 @@
 #include "PortChipAccess.h"
 
 #include "DeviceCatalogue.h"
+#include "EepromChipAccess.h"
 #include "SharedState.h"
 #include "portcon.h"
 
 PortChipAccess::PortChipAccess() : size_(DeviceCatalogue::sizeFor(LastBlock))
 {
+    for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
+        if (entry.classic() && entry.deviceType == DeviceType)
+            geometry_ = EepromChipAccess::geometryOf(*entry.type);
+    }
+    geometry_.size = size_;
 }
 
 void PortChipAccess::read(uint32_t address, uint8_t *data, uint32_t count)

@@ -1,6 +1,7 @@
 #include "ChipChange.h"
 
 #include "BackupStore.h"
+#include "ChangePlanner.h"
 #include "ChipAccess.h"
 #include "ChipLock.h"
 #include "ChipSite.h"
@@ -32,6 +33,19 @@ public:
     {
         record_.sent(address, count);
         chip_.write(address, data, count);
+    }
+    MemoryGeometry geometry() const override { return chip_.geometry(); }
+    void erase(uint32_t address, uint32_t size) override
+    {
+        record_.erasing(address, size);
+        chip_.erase(address, size);
+        record_.erased();
+    }
+    void eraseChip() override
+    {
+        record_.erasing(0, chip_.size());
+        chip_.eraseChip();
+        record_.erased();
     }
 
 private:
@@ -190,19 +204,22 @@ void ChipChange::changeChip(const Request &request, const std::vector<uint8_t> &
 void ChipChange::byteMode(const Request &request)
 {
     RecordedChip chip(site_.chip, record_);
-    const bool fillsOtherThanFF = request.kind == Kind::Fill && request.value != 0xFF;
-    if (request.kind != Kind::Fill || fillsOtherThanFF) {
+    const MemoryGeometry geometry = site_.chip.geometry();
+    // Programming FF changes nothing on a memory that erases: filling FF is its erase.
+    const bool fillsFF = request.kind == Kind::Fill && request.value == 0xFF;
+    const bool fillsByErase = fillsFF && geometry.needsErase();
+    if (!fillsFF || fillsByErase) {
         record_.beginChange("Erasing", "FF (erased)", "what it held before");
-        changePass(Pass::Erase, "Erasing", [&](OperationObserver &o) { DeviceEngine::fillDevice(chip, 0xFF, o); });
+        changePass(Pass::Erase, "Erasing", [&](OperationObserver &o) { erase(chip, geometry, o); });
         record_.endChange("FF in every cell (erased)");
     }
-    const std::string before = request.kind == Kind::Fill && !fillsOtherThanFF ? "what it held before" : "FF (erased)";
+    const std::string before = fillsFF ? "what it held before" : "FF (erased)";
     if (request.kind == Kind::Write) {
         record_.beginChange("Writing", "the new image", before);
         changePass(Pass::Write, "Writing",
                    [&](OperationObserver &o) { DeviceEngine::writeDevice(chip, request.image, o); });
         record_.endChange("the new image");
-    } else if (request.kind == Kind::Fill) {
+    } else if (request.kind == Kind::Fill && !fillsByErase) {
         const std::string label = "Filling " + valueText(request.value);
         record_.beginChange(label, valueText(request.value), before);
         changePass(Pass::Fill, label, [&](OperationObserver &o) { DeviceEngine::fillDevice(chip, request.value, o); });
@@ -210,25 +227,33 @@ void ChipChange::byteMode(const Request &request)
     }
 }
 
+// Every byte to FF: by writing it, or on a memory that erases, by its erase commands.
+void ChipChange::erase(ChipAccess &chip, const MemoryGeometry &geometry, OperationObserver &observer)
+{
+    if (!geometry.needsErase()) {
+        DeviceEngine::fillDevice(chip, 0xFF, observer);
+        return;
+    }
+    const std::vector<uint8_t> blank(geometry.size, 0xFF);
+    DeviceEngine::runSteps(chip, blank, ChangePlanner::plan(geometry, {}, blank), observer);
+}
+
 void ChipChange::pages(const Request &request, const std::vector<uint8_t> &target, Outcome &outcome)
 {
     RecordedChip chip(site_.chip, record_);
-    const std::vector<DeviceEngine::Run> all = DeviceEngine::writeRuns(site_.chip);
-    std::vector<DeviceEngine::Run> runs;
-    for (const DeviceEngine::Run &run : all) {
-        const auto from = target.begin() + run.address;
-        if (request.method == Method::AllPages
-            || !std::equal(from, from + run.count, outcome.before.begin() + run.address))
-            runs.push_back(run);
-    }
-    outcome.pages = static_cast<uint32_t>(all.size());
-    outcome.pagesWritten = static_cast<uint32_t>(runs.size());
+    const MemoryGeometry geometry = site_.chip.geometry();
+    // Every page, without a look at what the chip holds, for AllPages.
+    const std::vector<uint8_t> unknown;
+    const std::vector<ChangeStep> steps =
+        ChangePlanner::plan(geometry, request.method == Method::ChangedPages ? outcome.before : unknown, target);
+    outcome.pages = ChangePlanner::pages(geometry);
+    outcome.pagesWritten = ChangePlanner::programs(steps);
 
     const Pass pass = request.kind == Kind::Write ? Pass::Write : request.kind == Kind::Erase ? Pass::Erase : Pass::Fill;
     const std::string label = pass == Pass::Write ? "Writing" : pass == Pass::Erase ? "Erasing" : "Filling " + valueText(request.value);
     const std::string brings = request.kind == Kind::Write ? "the new image" : valueText(request.value);
-    record_.beginChange(label, brings, "what it held before", runs);
-    changePass(pass, label, [&](OperationObserver &o) { DeviceEngine::writeSome(chip, target, runs, o); });
+    record_.beginChange(label, brings, "what it held before", steps);
+    changePass(pass, label, [&](OperationObserver &o) { DeviceEngine::runSteps(chip, target, steps, o); });
     record_.endChange(request.kind == Kind::Write ? "the new image" : brings + " in every cell");
 }
 

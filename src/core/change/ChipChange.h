@@ -2,12 +2,14 @@
 
 #include "ChangeRecord.h"
 #include "DeviceVerifier.h"
+#include "MemoryGeometry.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class BackupStore;
+class ChipAccess;
 class OperationObserver;
 struct ChipSite;
 
@@ -17,10 +19,11 @@ struct ChipSite;
 class ChipChange {
 public:
     enum class Kind { Write, Erase, Fill };
+    // A memory that needs erasing is erased by its erase commands, never by writing FF.
     enum class Method {
         ByteMode,     // erase first, then every byte: the classic operations
-        ChangedPages, // only the pages that differ from the target, after reading the chip
-        AllPages,     // every page, no erase pass and no read before
+        ChangedPages, // after reading the chip, only what differs: ChangePlanner's steps
+        AllPages,     // every page without reading the chip first (all of it erased first where needed)
     };
     enum class Pass { Backup, Compare, Erase, Fill, Write, ReadBack };
 
@@ -73,6 +76,7 @@ public:
 private:
     void changeChip(const Request &request, const std::vector<uint8_t> &target, Outcome &outcome);
     void byteMode(const Request &request);
+    void erase(ChipAccess &chip, const MemoryGeometry &geometry, OperationObserver &observer);
     void pages(const Request &request, const std::vector<uint8_t> &target, Outcome &outcome);
     std::vector<uint8_t> readPass(Pass pass, const std::string &label);
     template <typename Body>

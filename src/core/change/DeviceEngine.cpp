@@ -1,5 +1,6 @@
 #include "DeviceEngine.h"
 
+#include "ChangeStep.h"
 #include "ChipAccess.h"
 #include "OperationObserver.h"
 
@@ -55,6 +56,37 @@ void runBytes(ProgressCounter &progress, OperationObserver &observer, const uint
     }
 }
 
+int percentAt(uint64_t address, const ChipAccess &chip)
+{
+    return static_cast<int>(address * 100 / chip.size());
+}
+
+void eraseStep(ChipAccess &chip, const ChangeStep &step, OperationObserver &observer)
+{
+    observer.pumpEvents();
+    observer.showProgress(percentAt(step.address, chip), step.address);
+    if (step.action == ChangeStep::Action::EraseChip)
+        chip.eraseChip();
+    else
+        chip.erase(step.address, step.size);
+}
+
+// The page in runs as long as the chip takes, each reported by where it ends.
+void programStep(ChipAccess &chip, const std::vector<uint8_t> &target, const ChangeStep &step,
+                 OperationObserver &observer)
+{
+    for (uint32_t address = step.address; address < step.end();) {
+        const uint32_t count = std::min(chip.writeRun(address), step.end() - address);
+        observer.pumpEvents();
+        observer.showProgress(percentAt(uint64_t{address} + count, chip), address);
+        const uint8_t *bytes = target.data() + address;
+        chip.write(address, bytes, count);
+        for (uint32_t i = 0; i < count; ++i)
+            observer.showData(bytes[i]);
+        address += count;
+    }
+}
+
 } // namespace
 
 void DeviceEngine::readDevice(ChipAccess &chip, OperationObserver &observer, const ByteSink &sink)
@@ -99,27 +131,13 @@ void DeviceEngine::writeDevice(ChipAccess &chip, const std::vector<uint8_t> &ima
                });
 }
 
-std::vector<DeviceEngine::Run> DeviceEngine::writeRuns(const ChipAccess &chip)
+void DeviceEngine::runSteps(ChipAccess &chip, const std::vector<uint8_t> &target,
+                            const std::vector<ChangeStep> &steps, OperationObserver &observer)
 {
-    std::vector<Run> runs;
-    for (uint32_t address = 0; address < chip.size();) {
-        const uint32_t count = std::min(chip.writeRun(address), kBlockSize - address % kBlockSize);
-        runs.push_back({address, count});
-        address += count;
-    }
-    return runs;
-}
-
-void DeviceEngine::writeSome(ChipAccess &chip, const std::vector<uint8_t> &target, const std::vector<Run> &runs,
-                             OperationObserver &observer)
-{
-    const uint64_t size = chip.size();
-    for (const Run &run : runs) {
-        observer.pumpEvents();
-        observer.showProgress(static_cast<int>((uint64_t{run.address} + run.count) * 100 / size), run.address);
-        const uint8_t *bytes = target.data() + run.address;
-        chip.write(run.address, bytes, run.count);
-        for (uint32_t i = 0; i < run.count; ++i)
-            observer.showData(bytes[i]);
+    for (const ChangeStep &step : steps) {
+        if (step.erases())
+            eraseStep(chip, step, observer);
+        else
+            programStep(chip, target, step, observer);
     }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 class ChipAccess;
+struct ChangeStep;
 class OperationObserver;
 
 // The device operations' walk over a chip, shared by every front end and every adapter: blocks
@@ -15,10 +16,6 @@ class OperationObserver;
 class DeviceEngine {
 public:
     using ByteSink = std::function<void(uint8_t)>;
-    struct Run {
-        uint32_t address;
-        uint32_t count;
-    };
 
     // Reads every address of the chip in order and hands each byte to sink.
     static void readDevice(ChipAccess &chip, OperationObserver &observer, const ByteSink &sink);
@@ -27,10 +24,9 @@ public:
     // Writes image's bytes in address order; at the end of the image the rest of the current
     // block is skipped and every later block is entered and left at once.
     static void writeDevice(ChipAccess &chip, const std::vector<uint8_t> &image, OperationObserver &observer);
-    // The runs of the chip as writes take them: whole pages on the fast transfers.
-    static std::vector<Run> writeRuns(const ChipAccess &chip);
-    // Writes only the given runs of target (a whole chip's bytes), in order; the progress goes
-    // by address, so a pass that skips most of the chip still ends at 100.
-    static void writeSome(ChipAccess &chip, const std::vector<uint8_t> &target, const std::vector<Run> &runs,
-                          OperationObserver &observer);
+    // Runs a planned change's steps in order: the erases, and the programs of target's bytes (a
+    // whole chip's) in runs as long as the chip takes. The progress goes by address, so a pass
+    // that skips most of the chip still ends at 100.
+    static void runSteps(ChipAccess &chip, const std::vector<uint8_t> &target, const std::vector<ChangeStep> &steps,
+                         OperationObserver &observer);
 };

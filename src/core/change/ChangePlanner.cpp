@@ -1,0 +1,148 @@
+#include "ChangePlanner.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <tuple>
+
+namespace {
+
+using std::chrono::microseconds;
+
+// One way to change part of a chip and what it costs: the datasheet's longest time first, then
+// the bytes it erases (none erased that need not be), then its steps.
+struct Option {
+    microseconds time{0};
+    uint64_t erased = 0;
+    std::vector<ChangeStep> steps;
+
+    bool shorterThan(const Option &other) const
+    {
+        return std::make_tuple(time, erased, steps.size())
+               < std::make_tuple(other.time, other.erased, other.steps.size());
+    }
+    void append(const Option &other)
+    {
+        time += other.time;
+        erased += other.erased;
+        steps.insert(steps.end(), other.steps.begin(), other.steps.end());
+    }
+};
+
+class Plan {
+public:
+    Plan(const MemoryGeometry &geometry, const std::vector<uint8_t> &chip, const std::vector<uint8_t> &target)
+        : geometry_(geometry), chip_(chip), target_(target)
+    {
+        // Each larger block is made of whole smaller ones; one that is not, or is larger than
+        // the chip, is never used.
+        for (const EraseType &type : geometry.eraseTypes) {
+            const bool fits = type.size > 0 && type.size <= geometry.size && type.size % geometry.pageSize == 0;
+            if (fits && (types_.empty() || type.size % types_.back().size == 0))
+                types_.push_back(type);
+        }
+    }
+
+    std::vector<ChangeStep> steps() const
+    {
+        if (!geometry_.needsErase())
+            return inPlace(0, geometry_.size).steps;
+        Option blocks;
+        if (!types_.empty()) {
+            for (uint32_t address = 0; address < geometry_.size; address += types_.back().size)
+                blocks.append(best(types_.size() - 1, address));
+        }
+        if (geometry_.chipEraseTime.count() == 0) {
+            if (types_.empty())
+                throw std::logic_error("no erase command fits this chip");
+            return blocks.steps;
+        }
+        const Option chip = erasedFirst({ChangeStep::Action::EraseChip, 0, geometry_.size}, geometry_.chipEraseTime);
+        return types_.empty() || chip.shorterThan(blocks) ? chip.steps : blocks.steps;
+    }
+
+private:
+    // The block of types_[level] at address, erased whole or left to its parts.
+    Option best(size_t level, uint32_t address) const
+    {
+        const EraseType &type = types_[level];
+        const uint32_t end = std::min(address + type.size, geometry_.size);
+        const Option whole = erasedFirst({ChangeStep::Action::Erase, address, end - address}, type.maxTime);
+        if (level == 0)
+            return clearsBitsOnly(address, end) ? inPlace(address, end) : whole;
+        Option parts;
+        for (uint32_t part = address; part < end; part += types_[level - 1].size)
+            parts.append(best(level - 1, part));
+        return whole.shorterThan(parts) ? whole : parts;
+    }
+
+    // Programs the pages whose target differs from the chip (all of them when it is unknown).
+    Option inPlace(uint32_t from, uint32_t to) const
+    {
+        Option option;
+        for (uint32_t page = from; page < to; page += geometry_.pageSize) {
+            const uint32_t end = std::min(page + geometry_.pageSize, to);
+            if (chip_.empty() || !std::equal(target_.data() + page, target_.data() + end, chip_.data() + page))
+                program(option, page, end);
+        }
+        return option;
+    }
+
+    // The erase, then the pages of its range whose target is not all FF.
+    Option erasedFirst(const ChangeStep &erase, microseconds eraseTime) const
+    {
+        Option option;
+        option.time = eraseTime;
+        option.erased = erase.size;
+        option.steps.push_back(erase);
+        for (uint32_t page = erase.address; page < erase.end(); page += geometry_.pageSize) {
+            const uint32_t end = std::min(page + geometry_.pageSize, erase.end());
+            if (!std::all_of(target_.data() + page, target_.data() + end, [](uint8_t value) { return value == 0xFF; }))
+                program(option, page, end);
+        }
+        return option;
+    }
+
+    void program(Option &option, uint32_t page, uint32_t end) const
+    {
+        option.time += geometry_.pageTime;
+        option.steps.push_back({ChangeStep::Action::Program, page, end - page});
+    }
+
+    // Whether programming alone gets there: the target keeps a 1 only where the chip has one.
+    bool clearsBitsOnly(uint32_t from, uint32_t to) const
+    {
+        if (chip_.empty())
+            return false;
+        for (uint32_t address = from; address < to; ++address) {
+            if ((chip_[address] & target_[address]) != target_[address])
+                return false;
+        }
+        return true;
+    }
+
+    const MemoryGeometry &geometry_;
+    const std::vector<uint8_t> &chip_;
+    const std::vector<uint8_t> &target_;
+    std::vector<EraseType> types_;
+};
+
+} // namespace
+
+std::vector<ChangeStep> ChangePlanner::plan(const MemoryGeometry &geometry, const std::vector<uint8_t> &chip,
+                                            const std::vector<uint8_t> &target)
+{
+    if (target.size() != geometry.size || (!chip.empty() && chip.size() != geometry.size) || geometry.pageSize == 0)
+        throw std::logic_error("a change is planned for the chip's whole size");
+    return Plan(geometry, chip, target).steps();
+}
+
+uint32_t ChangePlanner::pages(const MemoryGeometry &geometry)
+{
+    return (geometry.size + geometry.pageSize - 1) / geometry.pageSize;
+}
+
+uint32_t ChangePlanner::programs(const std::vector<ChangeStep> &steps)
+{
+    return static_cast<uint32_t>(std::count_if(steps.begin(), steps.end(),
+                                               [](const ChangeStep &step) { return !step.erases(); }));
+}
