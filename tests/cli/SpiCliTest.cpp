@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 
 namespace {
@@ -87,7 +88,7 @@ TEST(SpiCliTest, ProtectedChipIsRefusedAndUnprotectPutsTheRegisterBack)
     EXPECT_TRUE(contains(refused.err, "BP0")) << refused.err;
     EXPECT_TRUE(contains(refused.err, "--unprotect")) << refused.err;
     EXPECT_FALSE(contains(refused.err, "Backup of")) << refused.err;
-    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("M25P20")), std::vector<uint8_t>(256u << 10, 0xFF));
+    EXPECT_FALSE(std::filesystem::exists(cli.chipFile("M25P20"))) << "a refused change kept the chip";
 
     const CliResult lifted =
         cli.run({"--adapter", "simulator:ch341", "--device", "M25P20", "--unprotect", "write", "image.bin"});
@@ -116,7 +117,8 @@ TEST_P(SpiRefusalTest, SaysWhyAndTouchesNothing)
     const CliResult result = cli.run(refusal.arguments);
     EXPECT_EQ(result.status, refusal.status) << result.err;
     EXPECT_TRUE(contains(result.err, refusal.says)) << result.err;
-    EXPECT_TRUE(cli.filesIn(cli.home() + "/data/kavlet/backups").empty());
+    const std::string backups = cli.home() + "/data/kavlet/backups";
+    EXPECT_TRUE(!std::filesystem::exists(backups) || cli.filesIn(backups).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,4 +1,5 @@
 #include "AdapterChooser.h"
+#include "ChipAccess.h"
 #include "I2cError.h"
 #include "SimCh341a.h"
 #include "DeviceCatalogue.h"

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
-// The classic seven first, with their codes; then the other 24C sizes, without a code.
+// The classic seven first, with their codes; then the other 24C sizes, without a code; then the
+// SPI memories (SpiMemoriesFollowByFamily).
 TEST(DeviceCatalogueTest, HoldsTheClassicTypesInMenuOrderThenTheOtherSizes)
 {
     const struct {
@@ -35,7 +38,10 @@ TEST(DeviceCatalogueTest, HoldsTheClassicTypesInMenuOrderThenTheOtherSizes)
         {"N24lc10261", "24LC1026", 0, 0, 131072, 128, 2, EepromFamily::C24},
         {"N24cm021", "24CM02", 0, 0, 262144, 256, 2, EepromFamily::C24},
     };
-    const auto &entries = DeviceCatalogue::entries();
+    const auto &all = DeviceCatalogue::entries();
+    const auto firstSpi = std::find_if(all.begin(), all.end(), [](const DeviceEntry &entry) { return entry.spi; });
+    const std::vector<DeviceEntry> entries(all.begin(), firstSpi);
+    EXPECT_TRUE(std::all_of(firstSpi, all.end(), [](const DeviceEntry &entry) { return entry.spi; }));
     ASSERT_EQ(entries.size(), std::size(expected));
     for (size_t i = 0; i < entries.size(); ++i) {
         const DeviceEntry &entry = entries[i];
@@ -82,6 +88,41 @@ TEST(DeviceCatalogueTest, AddressesEveryByteOfEachSize)
                                         std::pair{"24LC02B", "24C02"}, std::pair{"CAT24C256", "24C256"},
                                         std::pair{"24AA1025", "24LC1025"}, std::pair{"24FC1026", "24LC1026"}})
         EXPECT_EQ(DeviceCatalogue::findByName(printed), DeviceCatalogue::findByName(type)) << printed;
+}
+
+// The SPI memories by family in menu order, each found by its name (25AA as 25LC), sized by the
+// chip table or (0) by the chip's SFDP table, and spi-flash last.
+TEST(DeviceCatalogueTest, SpiMemoriesFollowByFamily)
+{
+    const std::vector<std::string> families = DeviceCatalogue::spiFamilies();
+    std::size_t rank = 0;
+    for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
+        if (!entry.spi)
+            continue;
+        const std::size_t at = std::find(families.begin(), families.end(), entry.family) - families.begin();
+        ASSERT_LT(at, families.size()) << entry.name;
+        EXPECT_GE(at, rank) << entry.name;
+        rank = at;
+        EXPECT_EQ(DeviceCatalogue::findByName(entry.name), &entry) << entry.name;
+        EXPECT_TRUE(entry.pageWrites());
+    }
+    const struct {
+        const char *name;
+        const char *family;
+        uint32_t bytes;
+    } cases[] = {
+        {"w25q32", "Winbond W25Q", 4u << 20}, {"W25Q16", "Winbond W25Q", 0},
+        {"M25P20", "ST/Micron M25P, N25Q", 256u << 10}, {"25AA1024", "Microchip 25xx", 128u << 10},
+        {"AT25040B", "Microchip (Atmel) AT25", 512}, {"M95256", "ST M95", 32768},
+        {"spi-flash", "Any SPI flash (SFDP)", 0},
+    };
+    for (const auto &c : cases) {
+        const DeviceEntry *entry = DeviceCatalogue::findByName(c.name);
+        ASSERT_NE(entry, nullptr) << c.name;
+        EXPECT_EQ(entry->family, c.family) << c.name;
+        EXPECT_EQ(entry->bytes(), c.bytes) << c.name;
+    }
+    EXPECT_EQ(DeviceCatalogue::entries().back().name, "spi-flash");
 }
 
 TEST(DeviceCatalogueTest, FindsByNameIgnoringCase)

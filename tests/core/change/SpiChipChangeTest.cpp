@@ -31,31 +31,28 @@ public:
     void showData(uint8_t) override {}
 };
 
-// The cable comes out once the chip has taken a number of erase commands: the next command
-// fails, as a pulled USB cable fails every transfer after it.
+// The cable comes out after the chip has finished its first erase, before any page program
+// follows it: that run and every later one fail, as a pulled USB cable fails every transfer.
 class PullingMaster : public SpiMaster {
 public:
-    PullingMaster(std::shared_ptr<SpiMaster> inner, unsigned erasesBeforePull)
-        : inner_(std::move(inner)), erasesLeft_(erasesBeforePull)
-    {
-    }
+    explicit PullingMaster(std::shared_ptr<SpiMaster> inner) : inner_(std::move(inner)) {}
 
     std::vector<std::vector<uint8_t>> run(const std::vector<SpiCommand> &commands) override
     {
         for (const SpiCommand &command : commands) {
-            if (pulled_)
-                throw SpiError("the adapter is gone (cable pulled)");
-            const bool erase = !command.out.empty() && (command.out[0] == 0xD8 || command.out[0] == 0x20);
-            if (erase && erasesLeft_ > 0 && --erasesLeft_ == 0)
-                pulled_ = true; // this one still goes out
+            const uint8_t opcode = command.out.empty() ? 0 : command.out[0];
+            erased_ = erased_ || opcode == 0xD8 || opcode == 0x20;
+            pulled_ = pulled_ || (erased_ && opcode == 0x02);
         }
+        if (pulled_)
+            throw SpiError("the adapter is gone (cable pulled)");
         return inner_->run(commands);
     }
     uint32_t clockHz() const override { return inner_->clockHz(); }
 
 private:
     std::shared_ptr<SpiMaster> inner_;
-    unsigned erasesLeft_;
+    bool erased_ = false;
     bool pulled_ = false;
 };
 
@@ -136,7 +133,7 @@ TEST(SpiChipChangeTest, UnprotectPutsTheRegisterBackAfterAFailureToo)
     bench.flash().setStatus(0x0C);
     auto sim = std::make_shared<SimSpiMaster>(std::shared_ptr<SimSpiTarget>(&bench.flash(), [](SimSpiTarget *) {}),
                                               20'000'000);
-    sim->failBeforeCommand(2000); // within the programs, after the identification and the backup
+    sim->failBeforeCommand(300); // within the programs, after the identification and the backup
     QuietObserver observer;
     EXPECT_THROW(bench.run(sim, writeOf(randomBytes(64u << 10, 4), &bench.backups()), observer, true), SpiError);
     EXPECT_FALSE(observer.stopMessage.empty());
@@ -173,20 +170,24 @@ TEST(SpiChipChangeTest, AnEmptySocketIsNoChip)
 }
 
 // The cable pulled right after the first block erase of a write: the stop report says that
-// block holds FF, not its old contents, and where the backup is; the chip agrees.
+// block holds FF, not its old contents (but for the page whose program may have gone out), and
+// where the backup is; the chip agrees.
 TEST(SpiChipChangeTest, ACablePulledDuringAnEraseSaysWhichBlocksHoldFFAndWhereTheBackupIs)
 {
     FlashBench bench("M25P20");
     const std::vector<uint8_t> before = randomBytes(256u << 10, 6);
     bench.flash().memory() = before;
-    auto pulling = std::make_shared<PullingMaster>(bench.master(), 1);
+    auto pulling = std::make_shared<PullingMaster>(bench.master());
     QuietObserver observer;
     EXPECT_THROW(bench.run(pulling, writeOf(randomBytes(256u << 10, 7), &bench.backups()), observer), SpiError);
     const std::vector<BackupEntry> backups = bench.backups().list();
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_NE(observer.stopMessage.find(backups.front().fileName), std::string::npos) << observer.stopMessage;
-    EXPECT_NE(observer.stopMessage.find("FF"), std::string::npos) << observer.stopMessage;
-    EXPECT_NE(observer.stopMessage.find("00000 to 0FFFF"), std::string::npos) << observer.stopMessage;
+    EXPECT_NE(observer.stopMessage.find("00000 to 000FF may hold the new image, 00100 to 0FFFF erased and not yet "
+                                        "written (they hold FF, not their old contents), 10000 to 3FFFF what it "
+                                        "held before"),
+              std::string::npos)
+        << observer.stopMessage;
     const std::vector<uint8_t> &now = bench.flash().memory();
     EXPECT_EQ(std::vector<uint8_t>(now.begin(), now.begin() + 0x10000), std::vector<uint8_t>(0x10000, 0xFF));
     EXPECT_EQ(std::vector<uint8_t>(now.begin() + 0x10000, now.end()),
