@@ -115,6 +115,10 @@ TEST_P(SpiChipTableModels, TableEntryMatchesTheChip)
     for (uint32_t at = 0; at < block; at += access.readRun(start + at))
         access.read(start + at, back.data() + at, access.readRun(start + at));
     EXPECT_EQ(back, data);
+    if (type.chipEraseMaxTime.count() == 0) {
+        EXPECT_EQ(access.geometry().chipEraseTime.count(), 0);
+        EXPECT_THAT(messageOf([&] { access.eraseChip(); }), HasSubstr("erase its blocks instead"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Flashes, SpiChipTableModels, testing::Values("W25Q32", "M25P20"));
