@@ -91,6 +91,11 @@ TEST_P(SpiChipTableModels, TableEntryMatchesTheChip)
     EXPECT_EQ(type.size, sheet.size);
     EXPECT_EQ(type.pageSize, sheet.pageSize);
     EXPECT_EQ(identity.sfdp().has_value(), sheet.hasSfdp);
+    const std::vector<std::string> lines = identity.describe();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_THAT(lines[0], HasSubstr("JEDEC ID " + type.jedecIdText() + " (" + SpiChipTable::makerOf(sheet.jedecId[0])
+                                    + "): " + sheet.name + ", " + std::to_string(sheet.size / 1024) + " KB"));
+    EXPECT_THAT(lines[1], HasSubstr(sheet.hasSfdp ? "SFDP (JESD216" : "no SFDP: the chip has no SFDP table"));
     for (const SpiEraseCommand &erase : type.eraseCommands) {
         const auto match = std::find_if(sheet.erases.begin(), sheet.erases.end(), [&](const SimSpiFlashSheet::Erase &e) {
             return e.opcode == erase.opcode && e.size == erase.size;
