@@ -1,28 +1,9 @@
 #include "SimChip.h"
 
+#include "SimMemoryFile.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <stdexcept>
-#include <string>
-#include <system_error>
 
-namespace {
-
-std::runtime_error fileError(const char *what, const std::filesystem::path &path, const std::string &reason)
-{
-    return std::runtime_error(std::string("cannot ") + what + " " + path.string() + ": " + reason);
-}
-
-// Closes on every path out; the explicit close() reports write-back errors.
-struct File {
-    std::FILE *handle;
-    ~File() { if (handle) std::fclose(handle); }
-    int close() { const int rc = std::fclose(handle); handle = nullptr; return rc; }
-};
-
-} // namespace
 
 std::unique_ptr<SimChip> SimChip::create(const std::string &name)
 {
@@ -41,48 +22,12 @@ void SimChip::fill(uint8_t value)
 
 void SimChip::load(const std::filesystem::path &path)
 {
-    File file{std::fopen(path.c_str(), "rb")};
-    if (!file.handle) {
-        if (errno == ENOENT) {
-            fill(0xFF);
-            return;
-        }
-        throw fileError("read", path, std::strerror(errno));
-    }
-    std::vector<uint8_t> bytes(memory_.size() + 1);
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.handle);
-    if (std::ferror(file.handle))
-        throw fileError("read", path, std::strerror(errno));
-    if (got != memory_.size()) {
-        throw fileError("load", path,
-                        "it holds " + std::to_string(got) + (got > memory_.size() ? " or more" : "")
-                            + " bytes, a " + name() + " holds " + std::to_string(memory_.size()));
-    }
-    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(got), memory_.begin());
+    SimMemoryFile::load(path, memory_, name());
 }
 
 void SimChip::save(const std::filesystem::path &path) const
 {
-    std::error_code error;
-    if (path.has_parent_path()) {
-        std::filesystem::create_directories(path.parent_path(), error);
-        if (error)
-            throw fileError("create the folder of", path, error.message());
-    }
-    // Written beside the target and renamed over it, so an interrupted save keeps the old contents.
-    std::filesystem::path temporary = path;
-    temporary += ".part";
-    File file{std::fopen(temporary.c_str(), "wb")};
-    if (!file.handle)
-        throw fileError("write", temporary, std::strerror(errno));
-    if (std::fwrite(memory_.data(), 1, memory_.size(), file.handle) != memory_.size() || file.close() != 0) {
-        const std::string reason = std::strerror(errno);
-        std::filesystem::remove(temporary, error);
-        throw fileError("write", temporary, reason);
-    }
-    std::filesystem::rename(temporary, path, error);
-    if (error)
-        throw fileError("write", path, error.message());
+    SimMemoryFile::save(path, memory_);
 }
 
 bool SimChip::decodes(uint8_t control, uint32_t &block) const

@@ -1,5 +1,7 @@
 #include "SimSpiEeprom.h"
 
+#include "SimMemoryFile.h"
+
 namespace {
 
 constexpr uint8_t kWip = 0x01, kWel = 0x02, kWpen = 0x80, kBp = 0x0C;
@@ -49,6 +51,16 @@ bool SimSpiEeprom::protectedAddress(uint32_t address) const
     case 3: return true;
     default: return false;
     }
+}
+
+void SimSpiEeprom::load(const std::filesystem::path &path)
+{
+    SimMemoryFile::load(path, memory_, sheet_.name);
+}
+
+void SimSpiEeprom::save(const std::filesystem::path &path) const
+{
+    SimMemoryFile::save(path, memory_);
 }
 
 void SimSpiEeprom::select()

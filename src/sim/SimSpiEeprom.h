@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 // A 25xx SPI EEPROM in the simulated socket: READ with sequential output over the whole array,
@@ -25,6 +26,10 @@ public:
     void setWriteProtectPin(bool low) { wpLow_ = low; }
     bool busy() const { return now_ < busyUntil_; }
     unsigned writeCycles() const { return writeCycles_; }
+
+    // Contents kept between runs (SimMemoryFile): a missing file gives a fresh chip.
+    void load(const std::filesystem::path &path);
+    void save(const std::filesystem::path &path) const;
 
     void select() override;
     uint8_t exchange(uint8_t mosi) override;

@@ -1,5 +1,7 @@
 #include "SimSpiFlash.h"
 
+#include "SimMemoryFile.h"
+
 #include <algorithm>
 
 namespace {
@@ -66,6 +68,16 @@ uint32_t SimSpiFlash::address() const
     for (unsigned i = 1; i <= addressBytesOf(opcode()); ++i)
         value = value << 8 | command_.at(i);
     return value % sheet_.size;
+}
+
+void SimSpiFlash::load(const std::filesystem::path &path)
+{
+    SimMemoryFile::load(path, memory_, sheet_.name);
+}
+
+void SimSpiFlash::save(const std::filesystem::path &path) const
+{
+    SimMemoryFile::save(path, memory_);
 }
 
 void SimSpiFlash::select()

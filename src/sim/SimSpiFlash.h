@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ public:
     bool busy() const { return now_ < busyUntil_; }
     unsigned programs() const { return programs_; }
     unsigned erases() const { return erases_; }
+
+    // Contents kept between runs (SimMemoryFile): a missing file gives a fresh chip.
+    void load(const std::filesystem::path &path);
+    void save(const std::filesystem::path &path) const;
 
     void select() override;
     uint8_t exchange(uint8_t mosi) override;

@@ -14,7 +14,8 @@ using Names = std::array<const char *, 8>;
 const Names kWinbondBits{"BUSY", "WEL", "BP0", "BP1", "BP2", "TB", "SEC", "SRP0"};
 
 // A part whose geometry and times come from its SFDP table: the ID, the name and what its
-// status register holds.
+// status register holds. protectBits are the BP bits proper; TB and SEC only say where the
+// protected blocks lie and need no clearing.
 SpiFlashType named(const char *name, std::array<uint8_t, 3> id, uint8_t protectBits, const Names &bits)
 {
     SpiFlashType type;
@@ -29,7 +30,7 @@ SpiFlashType named(const char *name, std::array<uint8_t, 3> id, uint8_t protectB
 SpiFlashType winbondJv(const char *name, uint8_t capacity, uint32_t size, microseconds pageTypical,
                        seconds chipTypical, seconds chipMax)
 {
-    SpiFlashType type = named(name, {0xEF, 0x40, capacity}, 0x7C, kWinbondBits);
+    SpiFlashType type = named(name, {0xEF, 0x40, capacity}, 0x1C, kWinbondBits);
     type.size = size;
     type.pageTypicalTime = pageTypical;
     type.pageMaxTime = milliseconds(3);
@@ -69,7 +70,7 @@ std::vector<SpiFlashType> makeFlashes()
     // Winbond W25Q128JV datasheet: tCE 40/200 s, tPP 0.7 ms typical.
     flashes.push_back(winbondJv("W25Q128", 0x18, 16u << 20, microseconds(700), seconds(40), seconds(200)));
     // Winbond W25Q16JV datasheet: ID EF 40 15, status register 1 as the W25Q32JV's; SFDP.
-    flashes.push_back(named("W25Q16", {0xEF, 0x40, 0x15}, 0x7C, kWinbondBits));
+    flashes.push_back(named("W25Q16", {0xEF, 0x40, 0x15}, 0x1C, kWinbondBits));
 
     // Numonyx/Micron M25P20 datasheet (rev. 14, March 2010): ID 20 20 12, no SFDP, four 64 KB
     // sectors (D8h); tPP 0.8/5 ms, tSE 0.6/3 s, tW 15 ms max; BP0-BP1 and SRWD. Its bulk erase
@@ -86,9 +87,9 @@ std::vector<SpiFlashType> makeFlashes()
     // Micron N25Q032A/N25Q064A/N25Q128A datasheets: IDs 20 BA 16/17/18; status register BP0-BP2,
     // TB (bit 5), BP3 (bit 6), SRWD; SFDP.
     const Names n25qBits{"WIP", "WEL", "BP0", "BP1", "BP2", "TB", "BP3", "SRWD"};
-    flashes.push_back(named("N25Q032", {0x20, 0xBA, 0x16}, 0x7C, n25qBits));
-    flashes.push_back(named("N25Q064", {0x20, 0xBA, 0x17}, 0x7C, n25qBits));
-    flashes.push_back(named("N25Q128", {0x20, 0xBA, 0x18}, 0x7C, n25qBits));
+    flashes.push_back(named("N25Q032", {0x20, 0xBA, 0x16}, 0x5C, n25qBits));
+    flashes.push_back(named("N25Q064", {0x20, 0xBA, 0x17}, 0x5C, n25qBits));
+    flashes.push_back(named("N25Q128", {0x20, 0xBA, 0x18}, 0x5C, n25qBits));
 
     // Macronix MX25L1606E, MX25L3233F, MX25L6433F, MX25L12835F datasheets: IDs C2 20 15/16/17/18;
     // status register BP0-BP3, QE (bit 6, non-volatile: never touched), SRWD; SFDP.

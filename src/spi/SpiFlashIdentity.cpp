@@ -4,6 +4,8 @@
 #include "SpiError.h"
 #include "SpiFlash.h"
 
+#include <cstdio>
+
 SpiFlashIdentity SpiFlashIdentity::identify(SpiMaster &master, const std::string &named)
 {
     SpiFlashIdentity identity;
@@ -53,4 +55,24 @@ void SpiFlashIdentity::chooseType(const std::string &named)
         type_.status = entry->status;
         type_.changesRefused = entry->changesRefused;
     }
+}
+
+std::vector<std::string> SpiFlashIdentity::describe() const
+{
+    std::string geometry = "JEDEC ID " + jedecIdText() + ": " + type_.name + ", " + std::to_string(type_.size / 1024)
+                           + " KB, page " + std::to_string(type_.pageSize) + " bytes, erase";
+    const char *separator = " ";
+    for (const SpiEraseCommand &erase : type_.eraseCommands) {
+        char opcode[8];
+        std::snprintf(opcode, sizeof opcode, "%02Xh", erase.opcode);
+        geometry += separator + std::to_string(erase.size / 1024) + " KB (" + opcode + ")";
+        separator = ", ";
+    }
+    geometry += ", " + std::to_string(type_.addressBytes) + "-byte addresses";
+    std::vector<std::string> lines{geometry, sfdp_ ? sfdp_->describe() : "no SFDP: " + sfdpProblem_};
+    if (!note_.empty())
+        lines.push_back(note_);
+    if (!type_.changesRefused.empty())
+        lines.push_back(type_.changesRefused);
+    return lines;
 }

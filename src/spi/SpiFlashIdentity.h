@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class SpiMaster;
 
@@ -32,6 +33,8 @@ public:
     const SpiFlashType &type() const { return type_; }
     // Not empty when the chip was driven as the part named although its ID is another's.
     const std::string &note() const { return note_; }
+    // For detect, one fact a line: the ID and the part, its geometry as driven, its SFDP table.
+    std::vector<std::string> describe() const;
 
 private:
     void chooseType(const std::string &named);

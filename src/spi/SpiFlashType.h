@@ -34,9 +34,9 @@ struct SpiFlashType {
     std::vector<SpiEraseCommand> eraseCommands; // smallest first
     std::chrono::milliseconds chipEraseTypicalTime{0};
     std::chrono::milliseconds chipEraseMaxTime{0};
-    // The bits that protect blocks, cleared to unprotect: BP0-BP2 everywhere, bit 5 (TB or BP3,
-    // protection on every maker's part) and bit 6 only where the datasheet makes it SEC rather
-    // than, say, Macronix's non-volatile QE. The write time is generous where no datasheet says.
+    // The BP bits, cleared to unprotect. Without a datasheet: BP0-BP2 and bit 5 (BP3 on some
+    // makers' parts, TB on others: clearing it is harmless), never bit 6 (Macronix's
+    // non-volatile QE on some parts). The write time is generous where no datasheet says.
     SpiStatusRegister::Layout status{0x3C, 0x80,
                                      {"WIP", "WEL", "BP0", "BP1", "BP2", "TB/BP3", "bit 6", "SRWD"},
                                      std::chrono::milliseconds(100)};

@@ -148,7 +148,7 @@ std::string SpiStatusRegister::protection(uint8_t status) const
 {
     if (!(status & layout_.protectBits))
         return {};
-    std::string text = "block protection is on, " + this->text(status & (layout_.protectBits | layout_.lockBit))
+    std::string text = "block protection is on, " + this->text(status & ~(kWip | kWel))
                        + ", so the chip ignores changes to its protected blocks";
     if (status & layout_.lockBit)
         text += "; " + lockName() + " is set, so the status register can be changed only while the /WP pin is high";

@@ -20,6 +20,7 @@ public:
     static constexpr uint8_t kWip = 0x01, kWel = 0x02;
 
     struct Layout {
+        // The BP bits: any of them set protects blocks; unprotecting clears them.
         uint8_t protectBits;
         // The bit that locks the register while /WP is low (SRWD, WPEN): bit 7, or none.
         uint8_t lockBit;

@@ -1,4 +1,8 @@
+#include "SimSpiEeprom.h"
 #include "SimSpiFlash.h"
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -141,4 +145,27 @@ TEST_F(SimSpiFlashTest, BlockProtectionAndTheWriteProtectPin)
     EXPECT_EQ(readStatus(chip), 0x9C | kWel | kWip);
     finish();
     EXPECT_EQ(readStatus(chip), 0x00);
+}
+
+TEST_F(SimSpiFlashTest, ContentsPersistInAFile)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "kavlet-spi-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path file = std::filesystem::path(pattern) / "W25Q32.bin";
+    chip.memory()[0] = 0x00;
+    chip.load(file);
+    EXPECT_EQ(chip.memory()[0], 0xFF) << "a missing file is a fresh chip";
+    program(0x3FFFFF - 3, {1, 2, 3, 4});
+    chip.save(file);
+    SimSpiFlash again(SimSpiFlashSheet::byName("W25Q32"));
+    again.load(file);
+    EXPECT_EQ(again.memory(), chip.memory());
+    SimSpiEeprom small(SimSpiEepromSheet::byName("25LC040"));
+    try {
+        small.load(file);
+        ADD_FAILURE() << "loaded a flash image into an EEPROM";
+    } catch (const std::runtime_error &error) {
+        EXPECT_NE(std::string(error.what()).find("a 25LC040 holds 512"), std::string::npos) << error.what();
+    }
+    std::filesystem::remove_all(pattern);
 }

@@ -91,6 +91,11 @@ TEST_P(SpiChipTableModels, TableEntryMatchesTheChip)
     EXPECT_EQ(type.size, sheet.size);
     EXPECT_EQ(type.pageSize, sheet.pageSize);
     EXPECT_EQ(identity.sfdp().has_value(), sheet.hasSfdp);
+    const std::vector<std::string> lines = identity.describe();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_THAT(lines[0], HasSubstr("JEDEC ID " + type.jedecIdText() + " (" + SpiChipTable::makerOf(sheet.jedecId[0])
+                                    + "): " + sheet.name + ", " + std::to_string(sheet.size / 1024) + " KB"));
+    EXPECT_THAT(lines[1], HasSubstr(sheet.hasSfdp ? "SFDP (JESD216" : "no SFDP: the chip has no SFDP table"));
     for (const SpiEraseCommand &erase : type.eraseCommands) {
         const auto match = std::find_if(sheet.erases.begin(), sheet.erases.end(), [&](const SimSpiFlashSheet::Erase &e) {
             return e.opcode == erase.opcode && e.size == erase.size;
@@ -115,6 +120,10 @@ TEST_P(SpiChipTableModels, TableEntryMatchesTheChip)
     for (uint32_t at = 0; at < block; at += access.readRun(start + at))
         access.read(start + at, back.data() + at, access.readRun(start + at));
     EXPECT_EQ(back, data);
+    if (type.chipEraseMaxTime.count() == 0) {
+        EXPECT_EQ(access.geometry().chipEraseTime.count(), 0);
+        EXPECT_THAT(messageOf([&] { access.eraseChip(); }), HasSubstr("erase its blocks instead"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Flashes, SpiChipTableModels, testing::Values("W25Q32", "M25P20"));

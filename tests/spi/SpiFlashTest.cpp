@@ -1,6 +1,7 @@
 #include "SfdpTable.h"
 #include "SimSpiFlash.h"
 #include "SimSpiMaster.h"
+#include "SpiChipTable.h"
 #include "SpiError.h"
 #include "SpiFlash.h"
 #include "SpiFlashChipAccess.h"
@@ -274,4 +275,21 @@ TEST_F(SpiFlash256MbitTest, FourByteAddressesAbove16MB)
     EXPECT_EQ(chip->memory()[0x800000], 0xFF); // not where a 3-byte address would have put it
     access.erase(0x1800000, 4096);
     EXPECT_EQ(chip->memory()[0x1800000], 0xFF);
+}
+
+// On a Winbond part TB only says which end BP protects: alone it protects nothing.
+TEST_F(SpiFlashTest, TopBottomBitAloneProtectsNothing)
+{
+    const SpiFlashType &w25q32 = *SpiChipTable::flashByName("W25Q32");
+    chip->setStatus(0x20);
+    const uint8_t data[1] = {0x00};
+    {
+        SpiFlashChipAccess access(master, w25q32);
+        access.write(0, data, 1);
+    }
+    EXPECT_EQ(chip->memory()[0], 0x00);
+    EXPECT_EQ(chip->status(), 0x20);
+    chip->setStatus(0x24);
+    SpiFlashChipAccess access(master, w25q32);
+    EXPECT_THAT(messageOf([&] { access.write(1, data, 1); }), HasSubstr("status register 24h (BP0 TB)"));
 }
