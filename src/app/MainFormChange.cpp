@@ -1,6 +1,6 @@
 #include "MainFormChange.h"
 
-#include "TMainForm.h"
+#include "TMainFormUi.h"
 #include "TNeatoMeter.h"
 #include "Thexedit.h"
 
@@ -21,7 +21,7 @@ bool reads(ChipChange::Pass pass)
 
 } // namespace
 
-MainFormChange::MainFormChange(TMainForm &form) : form_(form)
+MainFormChange::MainFormChange(TMainFormUi &ui, int addressDigits) : ui_(ui), addressDigits_(addressDigits)
 {
 }
 
@@ -46,23 +46,23 @@ QString MainFormChange::statusFor(ChipChange::Pass pass, const std::string &labe
 
 OperationObserver &MainFormChange::beginPass(ChipChange::Pass pass, const std::string &label, uint32_t)
 {
-    form_.Meter1->setForeColor(reads(pass) ? readColour : writeColour);
-    keptStatus_ = form_.Panel1->text();
-    form_.Meter1->setCaption(QString());
-    form_.Panel1->setText(statusFor(pass, label));
+    ui_.Meter1->setForeColor(reads(pass) ? readColour : writeColour);
+    keptStatus_ = ui_.Panel1->text();
+    ui_.Meter1->setCaption(QString());
+    ui_.Panel1->setText(statusFor(pass, label));
     observer_.reset();
-    observer_.emplace(form_.Meter1, form_.hexedit2, form_.hexedit3, form_.deviceAddressDigits());
+    observer_.emplace(ui_.Meter1, ui_.hexedit2, ui_.hexedit3, addressDigits_);
     return *observer_;
 }
 
 void MainFormChange::endPass(ChipChange::Pass pass)
 {
     observer_.reset();
-    form_.Panel1->setText(keptStatus_);
+    ui_.Panel1->setText(keptStatus_);
     if (pass == ChipChange::Pass::Erase || pass == ChipChange::Pass::Fill || pass == ChipChange::Pass::ReadBack)
-        form_.Meter1->setCaption(QStringLiteral("Operation completed"));
+        ui_.Meter1->setCaption(QStringLiteral("Operation completed"));
     if (pass == ChipChange::Pass::ReadBack)
-        form_.Timer1->start();
+        ui_.Timer1->start();
 }
 
 void MainFormChange::backupSaved(const std::string &path, const std::vector<uint8_t> &)

@@ -7,14 +7,15 @@
 
 #include <optional>
 
-class TMainForm;
+class TMainFormUi;
 
 // What the main window shows while the guarded change runs: each pass with the status text,
 // meter colour and captions the classic operations show (the erase as "Erase...", the closing
 // read as "Reading..." with its timer), and a note of the backup and of a stop.
 class MainFormChange : public ChipChange::Observer {
 public:
-    explicit MainFormChange(TMainForm &form);
+    // Addresses show with addressDigits digits, enough for the chip's last one.
+    MainFormChange(TMainFormUi &ui, int addressDigits);
 
     // "Backup in '/home/u/.local/share/kavlet/backups/24C02-....bin'"; empty before one is made.
     const QString &backupNote() const { return backupNote_; }
@@ -30,7 +31,8 @@ public:
     static QString statusFor(ChipChange::Pass pass, const std::string &label);
 
 private:
-    TMainForm &form_;
+    TMainFormUi &ui_;
+    int addressDigits_;
     std::optional<MainFormObserver> observer_;
     QString keptStatus_;
     QString backupNote_;

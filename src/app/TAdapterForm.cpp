@@ -1,8 +1,8 @@
 #include "TAdapterForm.h"
 
 #include "CaptionedGroupBox.h"
+#include "DeviceConnection.h"
 #include "Fonts.h"
-#include "TMainForm.h"
 
 #include "AdapterChooser.h"
 #include "ConfigFile.h"
@@ -79,7 +79,7 @@ void TAdapterForm::FormActivate(QObject *)
     addRow(AdapterSetting(), QStringLiteral("Automatic"));
     for (const AdapterListing &listing : AdapterChooser().list())
         addRow(listing.setting, QString::fromStdString(listing.description));
-    const AdapterSetting &current = MainForm->adapterSetting();
+    const AdapterSetting &current = WindowConnection->setting();
     // A setting whose adapter is not there now still shows as the one in force.
     if (!selectSetting(current)) {
         addRow(current, QString::fromStdString(current.text()) + QStringLiteral(" (the current setting)"));
@@ -105,14 +105,14 @@ void TAdapterForm::OKBtnClick(QObject *)
 
     AdapterSetting chosen = selectedSetting();
     // The list does not set the CH341A's clock; the one in the settings stays.
-    chosen.kilohertz = MainForm->adapterSetting().kilohertz;
+    chosen.kilohertz = WindowConnection->setting().kilohertz;
     try {
         ConfigFile::saveAdapter(chosen);
     } catch (const IoError &error) {
         // A choice that cannot be kept is not made: the adapter in use and the next opening
         // keep agreeing with the file.
         throw IoError(std::string(error.what()) + ": the adapter stays "
-                      + MainForm->adapterSetting().text());
+                      + WindowConnection->setting().text());
     }
-    MainForm->LoadConfig();
+    WindowConnection->loadConfig();
 }

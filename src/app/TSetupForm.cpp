@@ -2,11 +2,11 @@
 
 #include "CaptionedGroupBox.h"
 #include "ConfigFile.h"
+#include "DeviceConnection.h"
 #include "Fonts.h"
 #include "HexDigits.h"
 #include "IoError.h"
 #include "SharedState.h"
-#include "TMainForm.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -104,7 +104,7 @@ void TSetupForm::OKBtnClick(QObject *)
     const std::string previous = PortName;
     PortName = entryPortNames[selectedEntry()];
     try {
-        MainForm->SaveConfig();
+        WindowConnection->saveConfig();
     } catch (const IoError &error) {
         // A choice that cannot be kept is not made: the port in use, the Port field and the
         // next Setup keep agreeing.
@@ -112,5 +112,5 @@ void TSetupForm::OKBtnClick(QObject *)
         throw IoError(std::string(error.what()) + ": the port stays "
                       + hexDigits(ConfigFile::portBaseFor(PortName), 4));
     }
-    MainForm->LoadConfig();
+    WindowConnection->loadConfig();
 }

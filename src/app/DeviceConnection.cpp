@@ -1,0 +1,138 @@
+#include "DeviceConnection.h"
+
+#include "ErrorBox.h"
+#include "HexText.h"
+#include "SharedBusQuestion.h"
+
+#include "AdapterChooser.h"
+#include "ChipAccess.h"
+#include "ChipLock.h"
+#include "ChipSite.h"
+#include "ConfigFile.h"
+#include "DeviceCatalogue.h"
+#include "PortError.h"
+#include "SharedState.h"
+#include "SimulatedSocket.h"
+#include "TPORT.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <stdexcept>
+#include <utility>
+
+DeviceConnection *WindowConnection = nullptr;
+
+DeviceConnection::DeviceConnection(QLineEdit *portField, QLabel *adapterStatus)
+    : portField_(portField), adapterStatus_(adapterStatus), simulatedSocket_(std::make_unique<SimulatedSocket>())
+{
+}
+
+DeviceConnection::~DeviceConnection() = default;
+
+void DeviceConnection::loadConfig()
+{
+    const ConfigValues values = ConfigFile::load();
+    PortName = values.portName;
+    VersionText = values.versionText;
+    setting_ = values.adapter;
+    ConfigFile::applyPortBase(ConfigFile::portBaseFor(PortName));
+    portField_->setText(hexText(DataPort, 4));
+    chooseAdapter(values.adapter, values.problem);
+}
+
+void DeviceConnection::saveConfig()
+{
+    ConfigFile::save(PortName, VersionText);
+}
+
+void DeviceConnection::chooseAdapter(const AdapterSetting &setting, const std::string &settingProblem)
+{
+    QString status;
+    // The adapter in use is let go first: claiming a port or a USB device again while it is
+    // still held would fail or wait for ever.
+    PortIO.setBackend(nullptr);
+    adapter_ = AdapterChoice();
+    sharedBusConfirmed_ = false;
+    try {
+        AdapterChoice choice = AdapterChooser().choose(setting, DataPort, *simulatedSocket_);
+        if (choice.simulated && selected_)
+            simulatedSocket_->insert(*selected_);
+        PortIO.setBackend(choice.backend);
+        adapter_ = std::move(choice);
+        status = QString::fromStdString(adapter_.statusText);
+    } catch (const std::runtime_error &error) {
+        PortIO.setBackend(nullptr);
+        adapter_ = AdapterChoice();
+        status = QStringLiteral("Adapter: none (%1)").arg(QString::fromUtf8(error.what()));
+        showErrorBox(QString::fromUtf8(error.what()));
+    }
+    if (!settingProblem.empty())
+        status += QStringLiteral("; automatic choice, because %1").arg(QString::fromStdString(settingProblem));
+    adapterStatus_->setText(status);
+}
+
+void DeviceConnection::select(const DeviceEntry &entry)
+{
+    if (simulatorInUse())
+        simulatedSocket_->insert(entry);
+    DeviceCatalogue::select(entry);
+    selected_ = &entry;
+}
+
+const DeviceEntry &DeviceConnection::device() const
+{
+    return selected_ ? *selected_ : DeviceCatalogue::entries().front();
+}
+
+int DeviceConnection::addressDigits() const
+{
+    return ::addressDigits(device().bytes() - 1);
+}
+
+void DeviceConnection::requireAdapter() const
+{
+    if (!adapter_.master && !PortIO.backend())
+        throw PortError("No adapter is in use (" + adapterStatus_->text().toStdString()
+                        + "): choose a port that exists under Setup, or an adapter under Adapter");
+}
+
+bool DeviceConnection::confirmSharedBus(QWidget *parent)
+{
+    if (!adapter_.sharedBus || sharedBusConfirmed_)
+        return true;
+    sharedBusConfirmed_ = SharedBusQuestion::ask(parent, adapter_.statusText);
+    return sharedBusConfirmed_;
+}
+
+std::unique_ptr<ChipAccess> DeviceConnection::chipAccess() const
+{
+    // The classic types byte by byte, as they always were; the other sizes with the fast
+    // transfers.
+    return adapter_.chipAccess(device(), !device().classic());
+}
+
+std::unique_ptr<ChipAccess> DeviceConnection::pageReader() const
+{
+    return adapter_.chipAccess(device(), device().type->pageWrites());
+}
+
+std::unique_ptr<ChipLock> DeviceConnection::holdChip()
+{
+    auto hold = std::make_unique<ChipLock>(ChipSite::locksFor(adapter_, *simulatedSocket_, device()),
+                                           [] { QCoreApplication::processEvents(); });
+    if (simulatorInUse())
+        simulatedSocket_->reload();
+    return hold;
+}
+
+ChipSite DeviceConnection::site(ChipAccess &chip, ChipAccess &reader)
+{
+    ChipSite site{chip, reader, device().name, ChipSite::locksFor(adapter_, *simulatedSocket_, device()), {}, {}};
+    if (simulatorInUse()) {
+        site.reload = [this] { simulatedSocket_->reload(); };
+        site.keep = [this] { simulatedSocket_->save(); };
+    }
+    return site;
+}

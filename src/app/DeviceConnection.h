@@ -1,0 +1,71 @@
+#pragma once
+
+#include "AdapterChoice.h"
+#include "AdapterSetting.h"
+
+#include <memory>
+#include <string>
+
+class ChipAccess;
+class ChipLock;
+class QLabel;
+class QLineEdit;
+class QWidget;
+class SimulatedSocket;
+struct ChipSite;
+struct DeviceEntry;
+
+// How the main window reaches a chip: Kavlet.INI's port and adapter applied (the Port field and
+// the adapter's status line show them), the chip type chosen, and for one operation the access,
+// the lock and the simulated socket's file.
+class DeviceConnection {
+public:
+    DeviceConnection(QLineEdit *portField, QLabel *adapterStatus);
+    ~DeviceConnection();
+
+    // Reads Kavlet.INI and installs the adapter it names.
+    void loadConfig();
+    void saveConfig();
+    // The adapter setting in force, as loadConfig read it.
+    const AdapterSetting &setting() const { return setting_; }
+    // The built-in simulator's socket; it outlives adapter changes so its chip stays in.
+    SimulatedSocket &simulatedSocket() const { return *simulatedSocket_; }
+    bool simulatorInUse() const { return adapter_.simulated; }
+
+    // The chip goes into the simulated socket first: a chip file that cannot be read leaves the
+    // selection as it was.
+    void select(const DeviceEntry &entry);
+    bool deviceSelected() const { return selected_ != nullptr; }
+    // The type chosen last (the first of the catalogue before any choice).
+    const DeviceEntry &device() const;
+    int addressDigits() const;
+
+    // Refuses a device operation before it touches anything when no adapter is installed.
+    void requireAdapter() const;
+    // Before the first change on a Linux I2C bus: the user's yes. False stops the operation.
+    bool confirmSharedBus(QWidget *parent);
+    // How the engine reaches the chosen type on the adapter in use, for one operation.
+    std::unique_ptr<ChipAccess> chipAccess() const;
+    // The fast reader for backups and comparisons.
+    std::unique_ptr<ChipAccess> pageReader() const;
+    // The adapter (or the simulated chip's file) held for one operation, and the simulated
+    // chip read again from its file under the hold: another Kavlet may have changed it.
+    std::unique_ptr<ChipLock> holdChip();
+    ChipSite site(ChipAccess &chip, ChipAccess &reader);
+
+private:
+    // Installs the adapter for the configured base in PortIO and says which one in the status
+    // line; a real port that cannot be opened leaves no adapter and says why.
+    void chooseAdapter(const AdapterSetting &setting, const std::string &settingProblem);
+
+    QLineEdit *portField_;
+    QLabel *adapterStatus_;
+    std::unique_ptr<SimulatedSocket> simulatedSocket_;
+    AdapterChoice adapter_;
+    AdapterSetting setting_;
+    bool sharedBusConfirmed_ = false;
+    const DeviceEntry *selected_ = nullptr;
+};
+
+// The main window's connection, which the Setup and Adapter dialogs load again after OK.
+extern DeviceConnection *WindowConnection;

@@ -1,0 +1,224 @@
+#include "DeviceOperations.h"
+
+#include "DeviceConnection.h"
+#include "ErrorBox.h"
+#include "MainFormChange.h"
+#include "MainFormObserver.h"
+#include "OperationGate.h"
+#include "TMainFormUi.h"
+#include "WorkImage.h"
+
+#include "BackupStore.h"
+#include "ByteFile.h"
+#include "ChipAccess.h"
+#include "ChipLock.h"
+#include "ChipSite.h"
+#include "DeviceCatalogue.h"
+#include "DeviceEngine.h"
+#include "IoError.h"
+#include "OutputFile.h"
+#include "WorkFileLocation.h"
+
+#include "TNeatoMeter.h"
+#include "Thexedit.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// Meter bar colour while reading.
+const QColor readColour(0, 0, 255);
+
+} // namespace
+
+DeviceOperations::DeviceOperations(Window window, DeviceConnection &connection, WorkImage &image,
+                                   ByteFile &workFile, const bool &imageLoaded, OperationGate &gate)
+    : window_(std::move(window)), connection_(connection), image_(image), workFile_(workFile),
+      imageLoaded_(imageLoaded), gate_(gate)
+{
+}
+
+void DeviceOperations::lockControls()
+{
+    TMainFormUi &ui = window_.ui;
+    controlsLocked_ = true;
+    ui.GroupBox1->setEnabled(false);
+    for (int entry = 0; entry < 4; ++entry)
+        ui.MainMenu1->actions()[entry]->setEnabled(false);
+    ui.Adapter1->setEnabled(false);
+}
+
+void DeviceOperations::unlockControls()
+{
+    TMainFormUi &ui = window_.ui;
+    controlsLocked_ = false;
+    ui.GroupBox1->setEnabled(true);
+    for (int entry = 0; entry < 4; ++entry)
+        ui.MainMenu1->actions()[entry]->setEnabled(true);
+    ui.Adapter1->setEnabled(true);
+}
+
+void DeviceOperations::read()
+{
+    TMainFormUi &ui = window_.ui;
+    connection_.requireAdapter();
+    OperationGate::Scope operation(gate_);
+    lockControls();
+    ui.Meter1->setForeColor(readColour);
+    // The new image takes the working file's place only once the whole device has been read:
+    // a read that fails keeps the image there was. A location that takes no file shows now.
+    const std::string location = WorkFileLocation::path();
+    OutputFile replacement(location, OutputFile::Targets::RegularOnly);
+    const std::unique_ptr<ChipLock> hold = connection_.holdChip();
+    const QString savedStatus = ui.Panel1->text();
+    ui.Meter1->setCaption(QString());
+    ui.Panel1->setText(QStringLiteral("Reading..."));
+    MainFormObserver observer(ui.Meter1, ui.hexedit2, ui.hexedit3, connection_.addressDigits());
+    std::vector<uint8_t> bytes;
+    DeviceEngine::readDevice(*connection_.chipAccess(), observer,
+                             [&bytes](uint8_t value) { bytes.push_back(value); });
+    image_.replace(replacement, bytes, location);
+    ui.Meter1->setCaption(QStringLiteral("Operation completed"));
+    ui.Timer1->start();
+    ui.Panel1->setText(savedStatus);
+    unlockControls();
+    window_.showImage();
+}
+
+void DeviceOperations::write()
+{
+    if (!imageLoaded_) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Buffer empty"),
+                        QMessageBox::Ok, window_.owner);
+        box.exec();
+        window_.ui.Meter1->setCaption(QString());
+        window_.ui.Meter1->setPercent(0);
+        return;
+    }
+    connection_.requireAdapter();
+    // The image is read and checked before the chip is touched: one that cannot be read, is
+    // empty or does not fit stops the write with the chip and the working file as they were.
+    workFile_.seek(0);
+    ChipChange::Request request;
+    request.kind = ChipChange::Kind::Write;
+    request.image = workFile_.readToEnd();
+    const DeviceEntry &device = connection_.device();
+    const std::string problem = ChipChange::imageProblem(request.image, device.bytes(), device.name,
+                                                         "The image ('" + workFile_.name() + "')");
+    if (!problem.empty())
+        throw std::invalid_argument(problem);
+    if (!connection_.confirmSharedBus(window_.owner))
+        return;
+    runChangingPass(std::move(request));
+}
+
+void DeviceOperations::fill(uint8_t value, bool erase)
+{
+    connection_.requireAdapter();
+    if (!connection_.confirmSharedBus(window_.owner))
+        return;
+    ChipChange::Request request;
+    request.kind = erase ? ChipChange::Kind::Erase : ChipChange::Kind::Fill;
+    request.value = value;
+    // Locked for Erase Device too: the family and the working file must not change under it.
+    runChangingPass(std::move(request));
+}
+
+void DeviceOperations::runChangingPass(ChipChange::Request request)
+{
+    OperationGate::Scope operation(gate_);
+    lockControls();
+    partlyChanged_.clear();
+    showBackup(QString());
+    BackupStore backups;
+    try {
+        backups.prepare();
+    } catch (const IoError &error) {
+        throw IoError(std::string(error.what()) + "; the chip was not touched");
+    }
+    request.backups = &backups;
+    const DeviceEntry &device = connection_.device();
+    // The classic types byte by byte, erase then write, as they always were; the other sizes
+    // only where they differ from what the chip holds.
+    request.method = device.classic() ? ChipChange::Method::ByteMode : ChipChange::Method::ChangedPages;
+    const std::unique_ptr<ChipAccess> chip = connection_.chipAccess();
+    const std::unique_ptr<ChipAccess> reader = connection_.pageReader();
+    ChipSite site = connection_.site(*chip, *reader);
+    MainFormChange view(window_.ui, connection_.addressDigits());
+    ChipChange::Outcome outcome;
+    try {
+        outcome = ChipChange(site, view).run(request);
+        showBackup(view.backupNote());
+        keepReadBack(request, outcome);
+    } catch (...) {
+        // The error message says what the chip holds now, or at least where its backup is.
+        showBackup(view.backupNote());
+        partlyChanged_ = view.stopNote().isEmpty() ? view.backupNote() : view.stopNote();
+        throw;
+    }
+    unlockControls();
+    window_.showImage();
+    finish(outcome);
+}
+
+void DeviceOperations::showBackup(const QString &note)
+{
+    // The file's name on the status line, where the adapter's text leaves room; the whole path
+    // in its tool tip and in the messages.
+    const QString path = note.section(QLatin1Char('\''), 1, 1);
+    window_.backupStatus->setText(path.isEmpty() ? QString() : QStringLiteral("Backup: ") + QFileInfo(path).fileName());
+    window_.backupStatus->setToolTip(note);
+}
+
+void DeviceOperations::keepReadBack(const ChipChange::Request &request, const ChipChange::Outcome &outcome)
+{
+    // The read-back replaces the image it was asked to write only when it is that image.
+    const bool keepImage = request.kind == ChipChange::Kind::Write && !outcome.verify.ok();
+    try {
+        image_.replace(keepImage ? request.image : outcome.readBack);
+    } catch (const std::exception &error) {
+        const QString done = outcome.verify.ok() ? QStringLiteral("was changed and checked")
+                                                 : QStringLiteral("was changed but did not read back as it should");
+        throw std::runtime_error(QStringLiteral("The %1 %2, but what it holds could not be kept in the working file: ")
+                                     .arg(QString::fromStdString(connection_.device().name), done)
+                                     .toStdString()
+                                 + error.what());
+    }
+}
+
+void DeviceOperations::finish(const ChipChange::Outcome &outcome)
+{
+    if (outcome.verify.ok())
+        return;
+    window_.ui.Meter1->setCaption(QStringLiteral("Verify failed"));
+    QString text = QString::fromStdString(outcome.failure(connection_.device().name));
+    if (!window_.backupStatus->toolTip().isEmpty())
+        text += QStringLiteral("\n") + window_.backupStatus->toolTip() + QStringLiteral(".");
+    showErrorBox(text);
+}
+
+QString DeviceOperations::failed()
+{
+    TMainFormUi &ui = window_.ui;
+    if (controlsLocked_) {
+        unlockControls();
+        // The Edit group works only on an image that is there to be shown.
+        ui.GroupBox1->setEnabled(workFile_.isOpen());
+    }
+    ui.Panel1->setText(connection_.deviceSelected() ? QString::fromStdString(connection_.device().name) : QString());
+    // The caption stays while the error box is open; the caller starts the timer after it.
+    ui.Timer1->stop();
+    ui.Meter1->setCaption(QStringLiteral("Operation failed"));
+    const QString note = partlyChanged_.isEmpty() ? QString() : QStringLiteral(". ") + partlyChanged_;
+    partlyChanged_.clear();
+    return note;
+}

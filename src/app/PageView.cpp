@@ -1,0 +1,116 @@
+#include "PageView.h"
+
+#include "AddressFields.h"
+#include "Cp437.h"
+#include "HexText.h"
+#include "TMainFormUi.h"
+#include "UpDownControl.h"
+
+#include "ByteFile.h"
+#include "myfunc.h"
+
+#include "TALed.h"
+#include "THexGrid.h"
+#include "Tnumedit.h"
+#include "Thexedit.h"
+
+#include <QGroupBox>
+#include <QTableWidget>
+
+#include <algorithm>
+
+PageView::PageView(TMainFormUi &ui, ByteFile &workFile, AddressFields &addressFields)
+    : ui_(ui), workFile_(workFile), addressFields_(addressFields)
+{
+}
+
+void PageView::clear()
+{
+    ui_.ALed1->setValue(false);
+    ui_.ALed2->setValue(false);
+    ui_.UpDown1->setPosition(0);
+    ui_.GroupBox1->setEnabled(false);
+    clearHexCells();
+    clearCharCells();
+    for (int row = 0; row < 16; ++row)
+        ui_.HexGrid2->setCells(0, row, hexText(row * 16, addressFields_.viewDigits()));
+    for (int column = 0; column < 16; ++column)
+        ui_.HexGrid3->setCells(column, 0, hexText(column, 2));
+}
+
+void PageView::clearHexCells()
+{
+    for (int row = 0; row < 16; ++row)
+        for (int column = 0; column < 16; ++column)
+            ui_.HexGrid1->setCells(column, row, QString());
+}
+
+void PageView::clearCharCells()
+{
+    for (int row = 0; row < 16; ++row)
+        for (int column = 0; column < 16; ++column)
+            ui_.StringGrid2->item(row, column)->setText(QString());
+}
+
+void PageView::show(int32_t offset)
+{
+    ui_.ALed1->setValue(false);
+    clearHexCells();
+    clearCharCells();
+    workFile_.seek(static_cast<uint64_t>(offset));
+    for (int row = 0; row < 16; ++row) {
+        for (int column = 0; column < 16; ++column) {
+            if (workFile_.eof()) {
+                ui_.ALed1->setValue(true);
+                return;
+            }
+            ui_.HexGrid2->setCells(0, row,
+                                   hexText(static_cast<unsigned>(offset + row * 16), addressFields_.viewDigits()));
+            ui_.HexGrid3->setCells(column, 0, hexText(static_cast<unsigned>(column), 2));
+            const uint8_t byte = workFile_.readByte();
+            ui_.HexGrid1->setCells(column, row, hexText(byte, 2));
+            ui_.StringGrid2->item(row, column)->setText(Cp437::glyph(byte));
+        }
+    }
+}
+
+void PageView::store(int32_t offset)
+{
+    workFile_.seek(static_cast<uint64_t>(offset));
+    for (int row = 0; row < 16; ++row)
+        for (int column = 0; column < 16; ++column)
+            workFile_.writeByte(HexToByte(ui_.HexGrid1->Cells(column, row).toStdString()));
+}
+
+void PageView::showImage()
+{
+    workFile_.openReopen();
+    fitPageRange(workFile_.length());
+    ui_.UpDown1->setPosition(0);
+    show(0);
+    ui_.GroupBox1->setEnabled(true);
+    ui_.ALed2->setValue(true);
+}
+
+void PageView::selectCell(int column, int row)
+{
+    ui_.StringGrid2->setCurrentCell(row, column);
+    ui_.HexGrid2->setCurrentCell(row, 0);
+    ui_.HexGrid3->setCurrentCell(0, column);
+}
+
+int32_t PageView::showCurrentOffset(int row, int column)
+{
+    // A grid without a current cell counts as its first cell.
+    const int32_t offset = ui_.UpDown1->Position() * 256 + std::max(row, 0) * 16 + std::max(column, 0);
+    ui_.numedit3->setText(QString::number(offset));
+    ui_.hexedit1->setText(hexText(static_cast<unsigned>(offset), addressFields_.viewDigits()));
+    return offset;
+}
+
+void PageView::fitPageRange(uint64_t imageLength)
+{
+    const uint64_t lastPage = imageLength > 0 ? (imageLength - 1) / 256 : 0;
+    ui_.UpDown1->setMax(static_cast<int>(std::max<uint64_t>(AddressFields::kClassicLastPage, lastPage)));
+    addressFields_.setPageRange(ui_.UpDown1->Max());
+}
