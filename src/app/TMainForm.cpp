@@ -20,6 +20,7 @@
 #include "DeviceEngine.h"
 #include "FileOps.h"
 #include "ImageFile.h"
+#include "ImageFit.h"
 #include "IoError.h"
 #include "OutputFile.h"
 #include "PortError.h"
@@ -614,8 +615,8 @@ void TMainForm::WriteBtnClick(QObject *)
     ChipChange::Request request;
     request.kind = ChipChange::Kind::Write;
     request.image = WorkFile.readToEnd();
-    const std::string problem = ChipChange::imageProblem(request.image, device().bytes(), device().name,
-                                                         "The image ('" + WorkFile.name() + "')");
+    const std::string problem = ImageFit::problem(request.image, device().bytes(), device().name,
+                                                  "The image ('" + WorkFile.name() + "')", ImageFit::Use::Write);
     if (!problem.empty())
         throw std::invalid_argument(problem);
     if (!confirmSharedBus())

@@ -113,10 +113,15 @@ std::vector<DeviceEngine::Run> DeviceEngine::writeRuns(const ChipAccess &chip)
 void DeviceEngine::writeSome(ChipAccess &chip, const std::vector<uint8_t> &target, const std::vector<Run> &runs,
                              OperationObserver &observer)
 {
-    const uint64_t size = chip.size();
+    // The percent of what this pass sends, not of the chip: a pass of a few pages ends at 100.
+    uint64_t total = 0;
+    for (const Run &run : runs)
+        total += run.count;
+    uint64_t sent = 0;
     for (const Run &run : runs) {
         observer.pumpEvents();
-        observer.showProgress(static_cast<int>((uint64_t{run.address} + run.count) * 100 / size), run.address);
+        sent += run.count;
+        observer.showProgress(static_cast<int>(sent * 100 / total), run.address);
         const uint8_t *bytes = target.data() + run.address;
         chip.write(run.address, bytes, run.count);
         for (uint32_t i = 0; i < run.count; ++i)

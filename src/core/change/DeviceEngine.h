@@ -30,7 +30,7 @@ public:
     // The runs of the chip as writes take them: whole pages on the fast transfers.
     static std::vector<Run> writeRuns(const ChipAccess &chip);
     // Writes only the given runs of target (a whole chip's bytes), in order; the progress goes
-    // by address, so a pass that skips most of the chip still ends at 100.
+    // by the runs' bytes, so a pass that skips most of the chip still ends at 100.
     static void writeSome(ChipAccess &chip, const std::vector<uint8_t> &target, const std::vector<Run> &runs,
                           OperationObserver &observer);
 };
