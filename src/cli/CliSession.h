@@ -41,8 +41,10 @@ public:
     // The adapter's bus as whole messages, for commands that know no chip type.
     std::shared_ptr<I2cMaster> master() const { return adapter_.i2cMaster(); }
 
-    // A trace never takes the place of a file the run reads or writes: the image, the
-    // settings, the simulated chip's contents. Throws UsageError before anything is done.
+    // A trace never takes the place of a file the run reads or writes (the image, the
+    // settings, the simulated chip's contents), nor shares the standard output with the data
+    // printed there, whatever names lead to them ("-", /dev/stdout, the file the shell sent the
+    // standard output to). Throws UsageError before anything is done.
     static void refuseTraceOverFiles(const CliOptions &options);
 
     // Keeps a changed simulated chip (unless the change has kept it already) and closes the

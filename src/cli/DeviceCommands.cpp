@@ -11,10 +11,12 @@
 #include "DeviceVerifier.h"
 #include "HexDigits.h"
 #include "HexDump.h"
+#include "ImageFit.h"
 #include "ImageFile.h"
 #include "Interruption.h"
 #include "IoError.h"
 #include "OutputFile.h"
+#include "RecordsNamedRawError.h"
 #include "UsageError.h"
 
 
@@ -25,10 +27,10 @@ DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std
 {
     const std::string &file = options.file;
     if (options.command == CliCommand::Write || options.command == CliCommand::Verify) {
-        image_ = ImageFile::read(file, options.format, device_.bytes(), ImageFile::Source::Any);
-        const std::string problem = options.command == CliCommand::Write
-                                        ? ChipChange::imageProblem(image_, device_.bytes(), device_.name, "'" + file + "'")
-                                        : std::string();
+        image_ = readImage();
+        const std::string problem =
+            ImageFit::problem(image_, device_.bytes(), device_.name, "'" + file + "'",
+                              options.command == CliCommand::Write ? ImageFit::Use::Write : ImageFit::Use::Verify);
         if (!problem.empty() && image_.empty())
             throw UsageError(problem);
         if (!problem.empty())
@@ -47,6 +49,16 @@ DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std
 }
 
 DeviceCommands::~DeviceCommands() = default;
+
+std::vector<uint8_t> DeviceCommands::readImage() const
+{
+    try {
+        return ImageFile::read(options_.file, options_.format, device_.bytes(), ImageFile::Source::Any);
+    } catch (const RecordsNamedRawError &error) {
+        throw UsageError(std::string(error.what()) + "; --format " + imageFormatName(error.records())
+                         + " reads them, --format raw takes the text itself as the image");
+    }
+}
 
 DeviceCommands::Status DeviceCommands::run(CliSession &session)
 {
@@ -121,6 +133,11 @@ void DeviceCommands::reportChange(const ChipChange::Outcome &outcome) const
             + sizeAndCrc(outcome.readBack) + ").");
     else
         say("The " + device_.name + " holds " + holds + ".");
+    if (write && image_.size() < device_.bytes())
+        say("Note: '" + options_.file + "' has " + bytesText(image_.size()) + "; the rest of the " + device_.name
+            + " (" + bytesText(device_.bytes() - image_.size()) + " from "
+            + hexDigits(static_cast<unsigned>(image_.size()), device_.bytes() > 0x10000 ? 5 : 4)
+            + " on) was set to FF.");
 }
 
 DeviceCommands::Status DeviceCommands::read()
@@ -134,7 +151,6 @@ DeviceCommands::Status DeviceCommands::read()
 
 DeviceCommands::Status DeviceCommands::verify()
 {
-    noteLongImage();
     noteShortImage();
     const std::vector<uint8_t> expected = DeviceVerifier::expectedAfterWrite(image_, device_.bytes());
     const std::vector<uint8_t> bytes = readPass("Reading");
@@ -207,19 +223,16 @@ DeviceCommands::Status DeviceCommands::checkAgainst(const std::vector<uint8_t> &
     return Differences;
 }
 
-void DeviceCommands::noteLongImage() const
-{
-    if (image_.size() > device_.bytes())
-        say("Note: '" + options_.file + "' has " + std::to_string(image_.size()) + " bytes; the "
-            + device_.name + " holds the first " + std::to_string(device_.bytes()) + ".");
-}
-
 void DeviceCommands::noteShortImage() const
 {
     if (image_.size() < device_.bytes())
-        say("Note: '" + options_.file + "' has " + std::to_string(image_.size())
-            + (image_.size() == 1 ? " byte" : " bytes") + "; the rest of the " + device_.name
+        say("Note: '" + options_.file + "' has " + bytesText(image_.size()) + "; the rest of the " + device_.name
             + " must be blank (FF), as a write leaves it.");
+}
+
+std::string DeviceCommands::bytesText(size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
 void DeviceCommands::say(const std::string &text) const

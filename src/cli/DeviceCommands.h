@@ -32,6 +32,7 @@ public:
     Status run(CliSession &session);
 
 private:
+    std::vector<uint8_t> readImage() const;
     Status read();
     Status verify();
     Status dump();
@@ -41,9 +42,10 @@ private:
 
     std::vector<uint8_t> readPass(const std::string &label);
     Status checkAgainst(const std::vector<uint8_t> &expected, const std::vector<uint8_t> &actual);
-    void noteLongImage() const;
     void noteShortImage() const;
     void say(const std::string &text) const;
+    // "1 byte", "2048 bytes"
+    static std::string bytesText(size_t count);
     // "2048 bytes, CRC-32 1A2B3C4D"
     static std::string sizeAndCrc(const std::vector<uint8_t> &bytes);
 
