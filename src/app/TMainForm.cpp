@@ -351,9 +351,11 @@ void TMainForm::File21Click(QObject *)
     if (!FileOps::sameFile(localPath(chosen), location)) {
         // Read whole and written beside the working file before it takes its place: a load that
         // fails leaves the image that was there, open and shown. HEX and S-record files, known
-        // by their suffix, are decoded, since the working file holds the image itself.
+        // by their suffix alone, are decoded, since the working file holds the image itself; any
+        // other file is loaded byte for byte, whatever text it holds.
+        const std::string path = localPath(chosen);
         const std::vector<uint8_t> bytes =
-            ImageFile::read(localPath(chosen), std::nullopt, std::nullopt, ImageFile::Source::RegularOnly);
+            ImageFile::read(path, imageFormatForFile(path), std::nullopt, ImageFile::Source::RegularOnly);
         OutputFile replacement(location, OutputFile::Targets::RegularOnly);
         replaceWorkFile(replacement, bytes, location);
     }
