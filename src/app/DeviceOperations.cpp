@@ -15,6 +15,7 @@
 #include "ChipSite.h"
 #include "DeviceCatalogue.h"
 #include "DeviceEngine.h"
+#include "ImageFit.h"
 #include "IoError.h"
 #include "OutputFile.h"
 #include "WorkFileLocation.h"
@@ -112,8 +113,8 @@ void DeviceOperations::write()
     request.kind = ChipChange::Kind::Write;
     request.image = workFile_.readToEnd();
     const DeviceEntry &device = connection_.device();
-    const std::string problem = ChipChange::imageProblem(request.image, device.bytes(), device.name,
-                                                         "The image ('" + workFile_.name() + "')");
+    const std::string problem = ImageFit::problem(request.image, device.bytes(), device.name,
+                                                  "The image ('" + workFile_.name() + "')", ImageFit::Use::Write);
     if (!problem.empty())
         throw std::invalid_argument(problem);
     if (!connection_.confirmSharedBus(window_.owner))

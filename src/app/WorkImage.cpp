@@ -61,9 +61,11 @@ void WorkImage::load(const QString &file)
     if (!FileOps::sameFile(localPath(file), location)) {
         // Read whole and written beside the working file before it takes its place: a load that
         // fails leaves the image that was there, open and shown. HEX and S-record files, known
-        // by their suffix, are decoded, since the working file holds the image itself.
+        // by their suffix alone, are decoded, since the working file holds the image itself; any
+        // other file is loaded byte for byte, whatever text it holds.
+        const std::string path = localPath(file);
         const std::vector<uint8_t> bytes =
-            ImageFile::read(localPath(file), std::nullopt, std::nullopt, ImageFile::Source::RegularOnly);
+            ImageFile::read(path, imageFormatForFile(path), std::nullopt, ImageFile::Source::RegularOnly);
         OutputFile replacement(location, OutputFile::Targets::RegularOnly);
         replace(replacement, bytes, location);
     }

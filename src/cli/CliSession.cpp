@@ -15,6 +15,7 @@
 #include "UsageError.h"
 
 #include <exception>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -53,20 +54,41 @@ CliSession::CliSession(const CliOptions &options, std::ostream &err)
 
 void CliSession::refuseTraceOverFiles(const CliOptions &options)
 {
-    const std::string &trace = options.tracePath;
-    if (trace.empty())
+    const std::string trace = options.tracePath == "-" ? "/dev/fd/1" : options.tracePath;
+    // A device that keeps nothing is shared harmlessly.
+    if (trace.empty() || FileOps::sameFile(trace, "/dev/null"))
         return;
-    std::vector<std::pair<std::string, std::string>> files; // name, what it is to this run
-    if (!options.file.empty() && options.file != "-")
-        files.push_back({options.file, "'" + options.file + "', the image of this run"});
-    files.push_back({ConfigFile::path(), "the settings file"});
+    struct Shared {
+        std::string name;
+        std::string what; // what it is to this run
+        bool stream;      // the trace would be mixed into it rather than replace it
+    };
+    std::vector<Shared> files;
+    const bool readsImage = options.command == CliCommand::Write || options.command == CliCommand::Verify;
+    if (options.file == "-" && readsImage) {
+        // Only a trace written to a file of its own replaces the file the input came from.
+        if (!FileOps::ownDescriptor(trace))
+            files.push_back({"/dev/fd/0", "the standard input, where the image comes from", false});
+    } else if (options.file == "-")
+        files.push_back({"/dev/fd/1", "the standard output, where the image goes", true});
+    else if (!options.file.empty())
+        files.push_back({options.file, "'" + options.file + "', the image of this run", false});
+    if (options.command == CliCommand::Dump || options.command == CliCommand::Detect)
+        files.push_back({"/dev/fd/1",
+                         std::string("the standard output, where ")
+                             + (options.command == CliCommand::Dump ? "the dump goes" : "detect's report goes"),
+                         true});
+    files.push_back({ConfigFile::path(), "the settings file", false});
     if (options.device)
         files.push_back({SimulatedSocket().fileFor(*options.device).string(),
-                         "where the simulated " + options.device->name + " keeps its contents"});
-    for (const auto &[name, what] : files) {
-        if (FileOps::samePlace(trace, name))
-            throw UsageError("--trace '" + trace + "' is " + what + ": the trace would replace it; give the trace "
-                             "a name of its own");
+                         "where the simulated " + options.device->name + " keeps its contents", false});
+    for (const Shared &file : files) {
+        // Names compared by what they lead to: "-", /dev/stdout and a file the shell sent the
+        // standard output to are one place.
+        if (FileOps::samePlace(trace, file.name))
+            throw UsageError("--trace '" + options.tracePath + "' is " + file.what + ": the trace would "
+                             + (file.stream ? "be mixed into it" : "replace it")
+                             + "; give the trace a name of its own");
     }
 }
 

@@ -44,8 +44,10 @@ public:
     // The chip's name in messages and backups: for a flash, the part it was identified as.
     const std::string &chipName() const { return chipName_; }
 
-    // A trace never takes the place of a file the run reads or writes: the image, the
-    // settings, the simulated chip's contents. Throws UsageError before anything is done.
+    // A trace never takes the place of a file the run reads or writes (the image, the
+    // settings, the simulated chip's contents), nor shares the standard output with the data
+    // printed there, whatever names lead to them ("-", /dev/stdout, the file the shell sent the
+    // standard output to). Throws UsageError before anything is done.
     static void refuseTraceOverFiles(const CliOptions &options);
 
     // Keeps a changed simulated chip (unless the change has kept it already) and closes the

@@ -11,10 +11,12 @@
 #include "DeviceVerifier.h"
 #include "HexDigits.h"
 #include "HexDump.h"
+#include "ImageFit.h"
 #include "ImageFile.h"
 #include "Interruption.h"
 #include "IoError.h"
 #include "OutputFile.h"
+#include "RecordsNamedRawError.h"
 #include "UsageError.h"
 
 
@@ -26,7 +28,7 @@ DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std
     const std::string &file = options.file;
     if (options.command == CliCommand::Write || options.command == CliCommand::Verify) {
         // A flash that gives its size by SFDP alone is measured against it once it answers.
-        image_ = ImageFile::read(file, options.format, bytes_ ? bytes_ : kLargestFlash, ImageFile::Source::Any);
+        image_ = readImage();
         if (bytes_)
             checkImage();
     } else if (options.command == CliCommand::Read) {
@@ -44,11 +46,21 @@ DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std
 
 DeviceCommands::~DeviceCommands() = default;
 
+std::vector<uint8_t> DeviceCommands::readImage() const
+{
+    try {
+        return ImageFile::read(options_.file, options_.format, bytes_ ? bytes_ : kLargestFlash, ImageFile::Source::Any);
+    } catch (const RecordsNamedRawError &error) {
+        throw UsageError(std::string(error.what()) + "; --format " + imageFormatName(error.records())
+                         + " reads them, --format raw takes the text itself as the image");
+    }
+}
+
 void DeviceCommands::checkImage() const
 {
-    if (options_.command != CliCommand::Write)
-        return;
-    const std::string problem = ChipChange::imageProblem(image_, bytes_, name_, "'" + options_.file + "'");
+    const std::string problem =
+        ImageFit::problem(image_, bytes_, name_, "'" + options_.file + "'",
+                          options_.command == CliCommand::Write ? ImageFit::Use::Write : ImageFit::Use::Verify);
     if (!problem.empty() && image_.empty())
         throw UsageError(problem);
     if (!problem.empty())
@@ -133,6 +145,11 @@ void DeviceCommands::reportChange(const ChipChange::Outcome &outcome) const
             + sizeAndCrc(outcome.readBack) + ").");
     else
         say("The " + name_ + " holds " + holds + ".");
+    if (write && image_.size() < bytes_)
+        say("Note: '" + options_.file + "' has " + bytesText(image_.size()) + "; the rest of the " + name_
+            + " (" + bytesText(bytes_ - image_.size()) + " from "
+            + hexDigits(static_cast<unsigned>(image_.size()), bytes_ > 0x10000 ? 5 : 4)
+            + " on) was set to FF.");
 }
 
 DeviceCommands::Status DeviceCommands::read()
@@ -146,7 +163,6 @@ DeviceCommands::Status DeviceCommands::read()
 
 DeviceCommands::Status DeviceCommands::verify()
 {
-    noteLongImage();
     noteShortImage();
     const std::vector<uint8_t> expected = DeviceVerifier::expectedAfterWrite(image_, bytes_);
     const std::vector<uint8_t> bytes = readPass("Reading");
@@ -219,19 +235,16 @@ DeviceCommands::Status DeviceCommands::checkAgainst(const std::vector<uint8_t> &
     return Differences;
 }
 
-void DeviceCommands::noteLongImage() const
-{
-    if (image_.size() > bytes_)
-        say("Note: '" + options_.file + "' has " + std::to_string(image_.size()) + " bytes; the "
-            + name_ + " holds the first " + std::to_string(bytes_) + ".");
-}
-
 void DeviceCommands::noteShortImage() const
 {
     if (image_.size() < bytes_)
-        say("Note: '" + options_.file + "' has " + std::to_string(image_.size())
-            + (image_.size() == 1 ? " byte" : " bytes") + "; the rest of the " + name_
+        say("Note: '" + options_.file + "' has " + bytesText(image_.size()) + "; the rest of the " + name_
             + " must be blank (FF), as a write leaves it.");
+}
+
+std::string DeviceCommands::bytesText(size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
 void DeviceCommands::say(const std::string &text) const

@@ -35,7 +35,8 @@ private:
     // The largest image a flash sized by its SFDP table may take, before it is measured.
     static constexpr uint32_t kLargestFlash = 64u << 20;
 
-    // Refuses an image write cannot put whole onto the chip; nothing is touched.
+    std::vector<uint8_t> readImage() const;
+    // Refuses an image write or verify cannot take whole; nothing is touched.
     void checkImage() const;
     Status read();
     Status verify();
@@ -46,9 +47,10 @@ private:
 
     std::vector<uint8_t> readPass(const std::string &label);
     Status checkAgainst(const std::vector<uint8_t> &expected, const std::vector<uint8_t> &actual);
-    void noteLongImage() const;
     void noteShortImage() const;
     void say(const std::string &text) const;
+    // "1 byte", "2048 bytes"
+    static std::string bytesText(size_t count);
     // "2048 bytes, CRC-32 1A2B3C4D"
     static std::string sizeAndCrc(const std::vector<uint8_t> &bytes);
 

@@ -111,7 +111,10 @@ void KavletCli::sayHowToEndTypedInput(const CliOptions &options, std::ostream &e
     const bool fromStdin = options.file == "-" || FileOps::ownDescriptor(options.file) == STDIN_FILENO;
     if (!readsImage || !fromStdin || !::isatty(STDIN_FILENO))
         return;
-    if (ImageFile::formatOf(options.file, options.format) == ImageFormat::Raw)
+    // "-" is read as records unless raw is chosen; /dev/stdin and the like go by their suffix.
+    const bool raw = options.file == "-" ? options.format == ImageFormat::Raw
+                                         : ImageFile::formatOf(options.file, options.format) == ImageFormat::Raw;
+    if (raw)
         throw UsageError("the standard input is a terminal, and a raw image cannot be typed: name the file, or "
                          "send it in (kavlet-cli ... " + std::string(options.command == CliCommand::Write ? "write" : "verify")
                          + " - < image.bin)");
@@ -236,9 +239,11 @@ void KavletCli::printHelp(std::ostream &out)
            "\n"
            "Commands:\n"
            "  read FILE      copy the whole chip into FILE (exactly the chip's size)\n"
-           "  write FILE     erase the chip, write FILE into it, read it back and verify;\n"
-           "                 FILE itself is never changed\n"
+           "  write FILE     write the pages that differ from FILE (byte mode: erase, then\n"
+           "                 every byte), read the chip back and verify; past the end of a\n"
+           "                 shorter FILE the chip is set to FF; FILE itself is never changed\n"
            "  verify FILE    compare the chip with FILE without writing anything\n"
+           "                 (write and verify refuse an empty FILE, or one longer than the chip)\n"
            "  erase          set every cell to FF, then verify\n"
            "  fill 00|FF     set every cell to 00 or FF, then verify\n"
            "  dump           print the chip's contents, 16 bytes a row\n"
@@ -253,7 +258,10 @@ void KavletCli::printHelp(std::ostream &out)
            "  backups        list the backups, newest first: file, chip, time, size, CRC-32\n"
            "\n"
            "FILE is raw (byte N is address N), Intel HEX (.hex .ihx .ihex) or S-record\n"
-           "(.srec .s19 .s28 .s37 .mot), by its suffix; '-' is the standard input or output.\n"
+           "(.srec .s19 .s28 .s37 .mot), by its suffix; a file named raw whose text is\n"
+           "records is refused unless --format says which it is. '-' is the standard input\n"
+           "(HEX or S-records by its text, else raw) or output (raw). .s28 and .s37 files\n"
+           "are written with S2 and S3 records.\n"
            "read and verify print the size and CRC-32 of what the chip holds.\n"
            "\n"
            "Before write, erase or fill change the chip, its contents are kept in\n"
@@ -284,13 +292,15 @@ void KavletCli::printHelp(std::ostream &out)
            "  --no-backup    change the chip without keeping a backup first\n"
            "  --force        use a chip at an address a kernel driver owns (at24, ee1004), for this run\n"
            "  --all-pages    write every page, not only those that differ from the chip\n"
-           "  --trace FILE   record SCL and SDA of the whole run as a Value Change Dump (.vcd)\n"
+           "  --trace FILE   record SCL and SDA of the whole run as a Value Change Dump (.vcd);\n"
+           "                 never onto a file or stream the run reads or writes\n"
            "  --quiet, -q    print nothing but errors and the data asked for\n"
            "  --help, -h     show this text\n"
            "  --version      show the version\n"
            "\n"
            "Exit status: 0 done, 1 the chip differs from what it should hold,\n"
-           "2 wrong usage, 3 the adapter, a file or a backup failed, 130 interrupted.\n"
+           "2 wrong usage, 3 the adapter, a file or a backup failed, 130 interrupted\n"
+           "(Ctrl-C, a kill or a hang-up; a stopped change says how far it got).\n"
            "\n"
            "Examples: kavlet-cli --device 24C16 read chip.hex\n"
            "          kavlet-cli --adapter ch341 detect\n"

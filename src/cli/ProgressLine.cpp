@@ -49,6 +49,8 @@ void ProgressLine::end()
 {
     if (!enabled_ || done_ == 0)
         return;
+    // The pass did all it had to: a write of a short image, or of a few pages, is done too.
+    lastPercent_ = 100;
     draw(true);
     out_ << '\n' << std::flush;
     drawnWidth_ = 0;
@@ -63,7 +65,6 @@ void ProgressLine::showProgress(int percent, uint32_t address)
 {
     lastPercent_ = percent;
     lastAddress_ = address;
-    done_ = address + 1;
     if (!enabled_)
         return;
     const Clock::time_point now = Clock::now();
@@ -75,6 +76,8 @@ void ProgressLine::showProgress(int percent, uint32_t address)
 
 void ProgressLine::showData(uint8_t)
 {
+    // Every byte a pass handles is shown once, wherever it is on the chip.
+    ++done_;
 }
 
 void ProgressLine::draw(bool finished)

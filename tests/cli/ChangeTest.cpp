@@ -127,6 +127,45 @@ TEST(ChangeTest, ASimulatedChipThatCannotBeKeptIsNoWrite)
     EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C02")), held);
 }
 
+// A write that sends nothing (every page already held the image) leaves the simulated chip's
+// file as it was: no "was changed" where nothing was, and no failure to keep what did not change.
+TEST(ChangeTest, AWriteThatChangesNothingNeedsNoKeeping)
+{
+    CliRunner cli;
+    const std::vector<uint8_t> held = randomImage(256, 4);
+    CliRunner::writeBytes(cli.chipFile("24C02"), held);
+    CliRunner::writeBytes(cli.path("same.bin"), held);
+    std::filesystem::create_directory(cli.chipFile("24C02") + ".part");
+
+    const CliResult result = cli.run({"--adapter", "simulator", "--device", "24C02", "write", "same.bin"});
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(contains(result.err, "was changed")) << result.err;
+    EXPECT_TRUE(contains(result.err, "Wrote 0 of 32 pages (every page already held the image)")) << result.err;
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C02")), held);
+}
+
+// A file shorter than the chip leaves the rest FF, and the write says so, in either mode, as
+// verify says what it expects there.
+TEST(ChangeTest, AShortImageSaysTheRestWasSetToFF)
+{
+    CliRunner cli;
+    const std::vector<uint8_t> image = randomImage(100, 8);
+    CliRunner::writeBytes(cli.path("short.bin"), image);
+    std::vector<uint8_t> expected = image;
+    expected.resize(256, 0xFF);
+    for (const char *mode : {"--all-pages", "--byte-mode"}) {
+        SCOPED_TRACE(mode);
+        CliRunner::writeBytes(cli.chipFile("24C02"), randomImage(256, 9));
+        const CliResult result = cli.run({"--adapter", "simulator", "--device", "24C02", mode, "write", "short.bin"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(contains(result.err, "kavlet-cli: Note: 'short.bin' has 100 bytes; the rest of the 24C02 "
+                                         "(156 bytes from 0064 on) was set to FF.\n"))
+            << result.err;
+        EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C02")), expected);
+    }
+}
+
 // Bytes past the chip's end are refused before the chip is touched, as a HEX record past it is.
 TEST(ChangeTest, AnImageLongerThanTheChipIsRefusedUntouched)
 {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -54,14 +55,51 @@ TEST(CommandTest, ShortFileVerifiesAgainstAnErasedRest)
     chip[0] = 0x12;
     CliRunner::writeBytes(cli.chipFile("SDA3546"), chip);
     CliRunner::writeBytes(cli.path("short.bin"), {0x12});
-    EXPECT_EQ(cli.run({"--device", "SDA3546", "verify", "short.bin"}).status, 0);
+    const CliResult same = cli.run({"--device", "SDA3546", "verify", "short.bin"});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_TRUE(contains(same.err, "Note: 'short.bin' has 1 byte; the rest of the SDA3546 must be blank (FF)"))
+        << same.err;
+    chip[0x1FF] = 0x00;
+    CliRunner::writeBytes(cli.chipFile("SDA3546"), chip);
+    const CliResult differs = cli.run({"--device", "SDA3546", "verify", "short.bin"});
+    EXPECT_EQ(differs.status, 1);
+    EXPECT_TRUE(contains(differs.err, "1 byte differs, first at 01FF: expected FF (blank past the end of 'short.bin'), read 00."))
+        << differs.err;
+}
+
+// One image check for every command that takes an image: what write refuses, verify refuses
+// too, with the same exit status and before the chip is read.
+TEST(CommandTest, VerifyRefusesTheImagesWriteRefuses)
+{
+    CliRunner cli;
+    const std::vector<uint8_t> chip = patternImage(256);
+    CliRunner::writeBytes(cli.chipFile("24C02"), chip);
     CliRunner::writeBytes(cli.path("empty.bin"), {});
-    const CliResult blank = cli.run({"--device", "SDA3546", "verify", "empty.bin"});
-    EXPECT_EQ(blank.status, 1);
-    EXPECT_TRUE(contains(blank.err, "Note: 'empty.bin' has 0 bytes; the rest of the SDA3546 must be blank (FF)"))
-        << blank.err;
-    EXPECT_TRUE(contains(blank.err, "1 byte differs, first at 0000: expected FF (blank past the end of 'empty.bin'), read 12."))
-        << blank.err;
+    CliRunner::writeBytes(cli.path("long.bin"), patternImage(257));
+    const std::vector<uint8_t> emptyHex = {':', '0', '0', '0', '0', '0', '0', '0', '1', 'F', 'F', '\n'};
+    CliRunner::writeBytes(cli.path("empty.hex"), emptyHex);
+    const struct {
+        const char *file;
+        int status;
+        const char *write;
+        const char *verify;
+    } cases[] = {
+        {"empty.bin", 2, "'empty.bin' is empty: nothing to write", "'empty.bin' is empty: nothing to compare"},
+        {"empty.hex", 2, "'empty.hex' is empty: nothing to write", "'empty.hex' is empty: nothing to compare"},
+        {"long.bin", 3, "'long.bin' has 257 bytes; the 24C02 holds 256: nothing was written",
+         "'long.bin' has 257 bytes; the 24C02 holds 256: nothing was compared"},
+    };
+    for (const auto &refused : cases) {
+        for (const char *command : {"write", "verify"}) {
+            SCOPED_TRACE(std::string(command) + " " + refused.file);
+            const CliResult result = cli.run({"--device", "24C02", command, refused.file});
+            EXPECT_EQ(result.status, refused.status) << result.err;
+            EXPECT_TRUE(contains(result.err, std::string(command) == "write" ? refused.write : refused.verify))
+                << result.err;
+            EXPECT_FALSE(contains(result.err, "Verify OK")) << result.err;
+        }
+    }
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C02")), chip);
 }
 
 TEST(CommandTest, DumpPrintsSixteenBytesARowWithTheCharacters)
@@ -142,6 +180,9 @@ TEST(CommandTest, HelpVersionAndDevicesNeedNoChip)
     const CliResult help = cli.run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(contains(help.out, "Usage: kavlet-cli")) << help.out;
+    // A write erases nothing unless in byte mode, and says what a short file leaves.
+    EXPECT_FALSE(contains(help.out, "erase the chip")) << help.out;
+    EXPECT_TRUE(contains(help.out, "the chip is set to FF")) << help.out;
     const CliResult version = cli.run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(contains(version.out, "kavlet-cli 1.")) << version.out;
@@ -274,6 +315,55 @@ TEST(CommandTest, ATraceOntoAFileOfTheRunIsRefusedFirst)
         EXPECT_EQ(CliRunner::readText(cli.settingsFile()), settings);
     }
     EXPECT_FALSE(std::filesystem::exists(cli.home() + "/data/kavlet/backups"));
+}
+
+// Two outputs of one run never land on one file or stream, whatever names lead there: "-",
+// /dev/stdout, or the file the shell sent the standard output to. Refused before anything is
+// written; a trace of its own beside data on the standard output is fine.
+TEST(CommandTest, TheTraceNeverSharesAFileOrStreamWithTheData)
+{
+    CliRunner cli;
+    const std::vector<uint8_t> chip = randomImage(256, 23);
+    CliRunner::writeBytes(cli.chipFile("24C02"), chip);
+    const std::vector<uint8_t> kept = {'k', 'e', 'p', 't'};
+    const std::vector<std::string> device = {"--device", "24C02"};
+    const auto with = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), device.begin(), device.end());
+        return arguments;
+    };
+    const auto refused = [](const CliResult &result, const std::string &message) {
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_TRUE(contains(result.err, message)) << result.err;
+        EXPECT_EQ(result.out, "");
+    };
+    refused(cli.run(with({"--trace", "-", "read", "-"})),
+            "--trace '-' is the standard output, where the image goes: the trace would be mixed into it");
+    refused(cli.run(with({"--trace", "/dev/stdout", "dump"})), "the standard output, where the dump goes");
+    refused(cli.run(with({"--trace", "-", "detect"})), "the standard output, where detect's report goes");
+
+    // The shell's "> t.vcd" and "< t.vcd": the trace would take the file's place.
+    for (const char *command : {"read", "verify"}) {
+        SCOPED_TRACE(command);
+        CliRunner::writeBytes(cli.path("t.vcd"), kept);
+        const int fd = ::open(cli.path("t.vcd").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const std::vector<std::string> arguments = with({"--trace", "t.vcd", command, "-"});
+        const CliResult result = std::string(command) == "read" ? cli.runWithOutput(arguments, fd)
+                                                                : cli.finish(cli.start(arguments, fd));
+        ::close(fd);
+        refused(result, std::string("--trace 't.vcd' is the standard ")
+                            + (std::string(command) == "read" ? "output, where the image goes: the trace would be "
+                                                                "mixed into it"
+                                                              : "input, where the image comes from: the trace "
+                                                                "would replace it"));
+        EXPECT_EQ(CliRunner::readBytes(cli.path("t.vcd")), kept);
+    }
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C02")), chip);
+
+    const CliResult apart = cli.run(with({"--trace", "-", "--quiet", "read", "chip.bin"}));
+    EXPECT_EQ(apart.status, 0) << apart.err;
+    EXPECT_TRUE(contains(apart.out, "$enddefinitions")) << "the trace went to the standard output";
+    EXPECT_EQ(CliRunner::readBytes(cli.path("chip.bin")), chip);
 }
 
 // kavlet-cli never lands on the simulator by itself: a setting it cannot understand, or an

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 #include <zlib.h>
 
 namespace {
@@ -69,7 +70,12 @@ TEST(FormatTest, FormatOptionOverridesTheSuffix)
     ASSERT_EQ(cli.run({"--device", "24C02", "--format", "srec", "read", "chip.txt"}).status, 0);
     EXPECT_EQ(CliRunner::readText(cli.path("chip.txt")).substr(0, 1), "S");
     EXPECT_EQ(cli.run({"--device", "24C02", "--format", "srec", "verify", "chip.txt"}).status, 0);
-    EXPECT_EQ(cli.run({"--device", "24C02", "verify", "chip.txt"}).status, 1) << "raw, the text is not the chip";
+    const CliResult named = cli.run({"--device", "24C02", "verify", "chip.txt"});
+    EXPECT_EQ(named.status, 2) << "records named raw are neither: " << named.err;
+    EXPECT_TRUE(contains(named.err, "'chip.txt' is named as a raw image but holds S-records")) << named.err;
+    const CliResult text = cli.run({"--device", "24C02", "--format", "raw", "verify", "chip.txt"});
+    EXPECT_EQ(text.status, 3) << "raw, the text is longer than the chip: " << text.err;
+    EXPECT_TRUE(contains(text.err, "the 24C02 holds 256: nothing was compared")) << text.err;
 
     const CliResult hexOut = cli.runPiped({"--device", "24C02", "--quiet", "--format", "ihex", "read", "-"}, {});
     ASSERT_EQ(hexOut.status, 0) << hexOut.err;
@@ -83,6 +89,91 @@ TEST(FormatTest, FormatOptionOverridesTheSuffix)
     const CliResult unknown = cli.run({"--device", "24C02", "--format", "elf", "read", "a.elf"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_TRUE(contains(unknown.err, "Unknown file format \"elf\"")) << unknown.err;
+}
+
+// Input is never taken for what it is not: records through "-" are read as records (a stream
+// has no suffix), records named raw are refused unless --format says which they are, a record
+// without data past the chip and a DOS Ctrl-Z after the end are nothing at all.
+TEST(FormatTest, RecordsAreTakenAsRecordsWhateverTheyComeThrough)
+{
+    CliRunner cli;
+    const std::vector<uint8_t> image = randomImage(256, 14);
+    CliRunner::writeBytes(cli.chipFile("24C02"), image);
+    const std::vector<std::string> on = {"--adapter", "simulator", "--device", "24C02"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), on.begin(), on.end());
+        return more;
+    };
+    ASSERT_EQ(cli.run(with({"read", "chip.hex"})).status, 0);
+    ASSERT_EQ(cli.run(with({"read", "chip.s19"})).status, 0);
+    const std::string hex = CliRunner::readText(cli.path("chip.hex"));
+    const std::string srec = CliRunner::readText(cli.path("chip.s19"));
+
+    for (const std::string &records : {hex, srec}) {
+        SCOPED_TRACE(records.substr(0, 1));
+        CliRunner::writeBytes(cli.chipFile("24C02"), std::vector<uint8_t>(256, 0xFF));
+        const CliResult piped = cli.runPiped(with({"write", "-"}), textBytes(records));
+        ASSERT_EQ(piped.status, 0) << piped.err;
+        EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C02")), image);
+        EXPECT_EQ(cli.runPiped(with({"verify", "-"}), textBytes(records)).status, 0);
+
+        CliRunner::writeBytes(cli.path("records.bin"), textBytes(records));
+        const CliResult named = cli.run(with({"write", "records.bin"}));
+        EXPECT_EQ(named.status, 2) << named.err;
+        EXPECT_TRUE(contains(named.err, "'records.bin' is named as a raw image but holds ")) << named.err;
+        EXPECT_TRUE(contains(named.err, "--format raw takes the text itself as the image")) << named.err;
+        EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C02")), image);
+    }
+    // Raw bytes through "-" stay raw; asked for, records text is written as it is.
+    CliRunner::writeBytes(cli.chipFile("24C02"), std::vector<uint8_t>(256, 0xFF));
+    EXPECT_EQ(cli.runPiped(with({"write", "-"}), image).status, 0);
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C02")), image);
+    const std::vector<uint8_t> text = textBytes(":00000001FF\n");
+    CliRunner::writeBytes(cli.path("text.bin"), text);
+    ASSERT_EQ(cli.run(with({"--format", "raw", "write", "text.bin"})).status, 0);
+    std::vector<uint8_t> written = text;
+    written.resize(256, 0xFF);
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C02")), written);
+
+    // No data at 7FF0 (far past a 24C02) and a Ctrl-Z after the end record.
+    const std::string tail = hex.substr(0, hex.size() - 12) + ":007FF00091\n:00000001FF\r\n\x1A";
+    CliRunner::writeBytes(cli.path("dos.hex"), textBytes(tail));
+    const CliResult dos = cli.run(with({"write", "dos.hex"}));
+    EXPECT_EQ(dos.status, 0) << dos.err;
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C02")), image);
+}
+
+// .s37 holds S3 records with an S7 end, .s28 S2 with S8; srec_cat reads both back to the chip.
+TEST(FormatTest, SRecordSuffixesNameTheRecordsWritten)
+{
+    CliRunner cli;
+    const std::vector<uint8_t> chip = randomImage(2048, 15);
+    CliRunner::writeBytes(cli.chipFile("24C16"), chip);
+    for (const auto &[name, data, end] : {std::tuple<const char *, const char *, const char *>{"x.s37", "S3", "S7"},
+                                          {"x.s28", "S2", "S8"}, {"x.s19", "S1", "S9"}}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(cli.run({"--device", "24C16", "read", name}).status, 0);
+        const std::string text = CliRunner::readText(cli.path(name));
+        EXPECT_EQ(text.substr(text.find('\n') + 1, 2), data);
+        EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1, 2), end);
+        EXPECT_EQ(cli.run({"--device", "24C16", "verify", name}).status, 0);
+        if (!SrecCat::installed())
+            continue;
+        SrecCat::run({cli.path(name), "-motorola", "-o", cli.path("y.bin"), "-binary"});
+        EXPECT_EQ(CliRunner::readBytes(cli.path("y.bin")), chip);
+    }
+}
+
+// A setting given twice in [Adapter] is an error naming the line, not the last one quietly.
+TEST(FormatTest, ASettingGivenTwiceIsNamed)
+{
+    CliRunner cli;
+    const std::string settings = CliRunner::readText(cli.settingsFile());
+    CliRunner::writeBytes(cli.settingsFile(), textBytes(settings + "\n[Adapter]\nKind=ch341\n"));
+    const CliResult result = cli.run({"--device", "24C02", "dump"});
+    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_TRUE(contains(result.err, "a second [Adapter] section (the first is on line")) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(cli.chipFile("24C02")));
 }
 
 // A bad record is a file error naming the line, found before the chip or a backup is touched.

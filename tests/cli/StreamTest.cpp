@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <regex>
@@ -84,16 +85,17 @@ TEST(StreamTest, ReadIntoWhatIsNotARegularFileWritesItDirectly)
         EXPECT_EQ(name[0] == '.', false) << "left behind: " << name;
 }
 
-// An erase stopped half way says up to where the chip may have changed and what the rest holds;
-// the chip holds exactly that, with stderr not a terminal (as in every script).
-TEST(StreamTest, AnInterruptedChangeSaysHowFarItGot)
+namespace {
+
+// An erase in byte mode stopped by the signal after a while.
+void interruptedErase(int signal)
 {
     CliRunner cli;
     const std::vector<uint8_t> before = CliTestData::randomImage(2048, 3);
     CliRunner::writeBytes(cli.chipFile("24C16"), before);
     const pid_t child = cli.start({"--adapter", "simulator", "--device", "24C16", "--byte-mode", "--no-backup", "erase"});
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ::kill(child, SIGINT);
+    ::kill(child, signal);
     const CliResult result = cli.finish(child);
     EXPECT_EQ(result.status, 130) << result.err;
     std::smatch found;
@@ -113,6 +115,19 @@ TEST(StreamTest, AnInterruptedChangeSaysHowFarItGot)
     for (unsigned address = changedTo + 1; address < 2048; ++address)
         ASSERT_EQ(now[address], before[address]) << "at " << address;
     EXPECT_TRUE(contains(result.err, "kavlet-cli: interrupted")) << result.err;
+}
+
+} // namespace
+
+// An erase stopped half way says up to where the chip may have changed and what the rest holds;
+// the chip holds exactly that, with stderr not a terminal (as in every script). Ctrl-C, a kill
+// and a hang-up (a closed terminal) are the same stop.
+TEST(StreamTest, AnInterruptedChangeSaysHowFarItGot)
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        interruptedErase(signal);
+    }
 }
 
 // The process's own streams are written where the shell put them: ">>" keeps what the log held,
@@ -199,11 +214,16 @@ TEST(StreamTest, ASignalEndsAWaitForAPipeOrATerminal)
     ASSERT_EQ(::unlockpt(terminal), 0);
     const int typing = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(typing, 0);
-    const CliResult raw = cli.finishWithin(cli.start({"--device", "24C02", "write", "-"}, typing), std::chrono::seconds(5));
-    EXPECT_EQ(raw.status, 2);
-    EXPECT_TRUE(contains(raw.err, "the standard input is a terminal, and a raw image cannot be typed")) << raw.err;
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"--device", "24C02", "--format", "raw", "write", "-"},
+          std::vector<std::string>{"--device", "24C02", "write", "/dev/stdin"}}) {
+        const CliResult raw = cli.finishWithin(cli.start(arguments, typing), std::chrono::seconds(5));
+        EXPECT_EQ(raw.status, 2);
+        EXPECT_TRUE(contains(raw.err, "the standard input is a terminal, and a raw image cannot be typed")) << raw.err;
+    }
 
-    const pid_t child = cli.start({"--device", "24C02", "--format", "ihex", "write", "-"}, typing);
+    // "-" is read as records unless raw is chosen.
+    const pid_t child = cli.start({"--device", "24C02", "write", "-"}, typing);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::kill(child, SIGINT);
     const CliResult records = cli.finishWithin(child, std::chrono::seconds(5));

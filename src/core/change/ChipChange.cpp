@@ -7,6 +7,7 @@
 #include "ChipSite.h"
 #include "DeviceEngine.h"
 #include "HexDigits.h"
+#include "ImageFit.h"
 #include "IoError.h"
 #include "OperationObserver.h"
 
@@ -88,18 +89,6 @@ std::string ChipChange::Outcome::failure(const std::string &chipName) const
                     : std::string("its WP (write-protect) pin may be held high."));
 }
 
-std::string ChipChange::imageProblem(const std::vector<uint8_t> &image, uint32_t chipSize,
-                                     const std::string &chipName, const std::string &imageName)
-{
-    if (image.empty())
-        return imageName + " is empty: nothing to write (to blank the chip use erase)";
-    if (image.size() <= chipSize)
-        return {};
-    return imageName + " has " + std::to_string(image.size()) + " bytes; the " + chipName + " holds "
-           + std::to_string(chipSize) + ": nothing was written (the bytes from "
-           + hexDigits(chipSize, chipSize >= 0x10000 ? 5 : 4) + " on have no place on it)";
-}
-
 ChipChange::ChipChange(ChipSite &site, Observer &observer)
     : site_(site), observer_(observer), record_(site.chip.size())
 {
@@ -109,7 +98,8 @@ ChipChange::Outcome ChipChange::run(const Request &request)
 {
     const uint32_t size = site_.chip.size();
     if (request.kind == Kind::Write) {
-        const std::string problem = imageProblem(request.image, size, site_.chipName, "the image");
+        const std::string problem =
+            ImageFit::problem(request.image, size, site_.chipName, "the image", ImageFit::Use::Write);
         if (!problem.empty())
             throw std::invalid_argument(problem);
     }
@@ -148,7 +138,8 @@ ChipChange::Outcome ChipChange::run(const Request &request)
         throw;
     }
     restoreChip();
-    if (site_.keep) {
+    // A chip no byte was sent to holds what its file holds: nothing to keep, nothing to fail.
+    if (site_.keep && record_.changed()) {
         try {
             site_.keep();
         } catch (const std::exception &error) {
@@ -216,8 +207,9 @@ void ChipChange::byteMode(const Request &request)
     const std::string before = fillsFF ? "what it held before" : "FF (erased)";
     if (request.kind == Kind::Write) {
         record_.beginChange("Writing", "the new image", before);
-        changePass(Pass::Write, "Writing",
-                   [&](OperationObserver &o) { DeviceEngine::writeDevice(chip, request.image, o); });
+        changePass(
+            Pass::Write, "Writing", [&](OperationObserver &o) { DeviceEngine::writeDevice(chip, request.image, o); },
+            static_cast<uint32_t>(request.image.size()));
         record_.endChange("the new image");
     } else if (request.kind == Kind::Fill && !fillsByErase) {
         const std::string label = "Filling " + valueText(request.value);
@@ -253,14 +245,23 @@ void ChipChange::pages(const Request &request, const std::vector<uint8_t> &targe
     const std::string label = pass == Pass::Write ? "Writing" : pass == Pass::Erase ? "Erasing" : "Filling " + valueText(request.value);
     const std::string brings = request.kind == Kind::Write ? "the new image" : valueText(request.value);
     record_.beginChange(label, brings, "what it held before", steps);
-    changePass(pass, label, [&](OperationObserver &o) { DeviceEngine::runSteps(chip, target, steps, o); });
+    uint32_t bytes = 0;
+    for (const ChangeStep &step : steps)
+        bytes += step.size;
+    changePass(pass, label, [&](OperationObserver &o) { DeviceEngine::runSteps(chip, target, steps, o); }, bytes);
     record_.endChange(request.kind == Kind::Write ? "the new image" : brings + " in every cell");
 }
 
 template <typename Body>
 void ChipChange::changePass(Pass pass, const std::string &label, Body body)
 {
-    body(observer_.beginPass(pass, label, site_.chip.size()));
+    changePass(pass, label, body, site_.chip.size());
+}
+
+template <typename Body>
+void ChipChange::changePass(Pass pass, const std::string &label, Body body, uint32_t total)
+{
+    body(observer_.beginPass(pass, label, total));
     observer_.endPass(pass);
 }
 

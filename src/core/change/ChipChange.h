@@ -55,7 +55,8 @@ public:
     class Observer {
     public:
         virtual ~Observer() = default;
-        // Label: "Backing up", "Erasing", "Writing", "Filling 00", "Reading back".
+        // Label: "Backing up", "Erasing", "Writing", "Filling 00", "Reading back"; total: the
+        // bytes the pass handles (the chip's size, or what a page pass sends).
         virtual OperationObserver &beginPass(Pass pass, const std::string &label, uint32_t total) = 0;
         virtual void endPass(Pass pass) = 0;
         virtual void backupSaved(const std::string &path, const std::vector<uint8_t> &bytes) = 0;
@@ -65,12 +66,8 @@ public:
         virtual void waiting() = 0;
     };
 
-    // Why an image cannot go whole onto the chip ("'a.hex' is empty: nothing to write ..."),
-    // or nothing when it can. run() refuses such an image before anything is touched.
-    static std::string imageProblem(const std::vector<uint8_t> &image, uint32_t chipSize,
-                                    const std::string &chipName, const std::string &imageName);
-
     ChipChange(ChipSite &site, Observer &observer);
+    // Refuses an image ImageFit refuses before anything is touched (std::invalid_argument).
     Outcome run(const Request &request);
 
 private:
@@ -81,6 +78,9 @@ private:
     std::vector<uint8_t> readPass(Pass pass, const std::string &label);
     template <typename Body>
     void changePass(Pass pass, const std::string &label, Body body);
+    // total: the bytes the pass sends.
+    template <typename Body>
+    void changePass(Pass pass, const std::string &label, Body body, uint32_t total);
     void keepAfterStop();
     // Puts back the protection the change lifted; a failure after a stop is reported, not thrown.
     void restoreChip();

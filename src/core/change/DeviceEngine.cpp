@@ -56,29 +56,44 @@ void runBytes(ProgressCounter &progress, OperationObserver &observer, const uint
     }
 }
 
-int percentAt(uint64_t address, const ChipAccess &chip)
-{
-    return static_cast<int>(address * 100 / chip.size());
-}
+// The share of a pass's steps done, by the bytes they cover: a pass of a few pages ends at 100.
+class StepProgress {
+public:
+    explicit StepProgress(const std::vector<ChangeStep> &steps)
+    {
+        for (const ChangeStep &step : steps)
+            total_ += step.size;
+    }
+    void done(OperationObserver &observer, uint32_t bytes, uint32_t address)
+    {
+        done_ += bytes;
+        observer.showProgress(total_ ? static_cast<int>(done_ * 100 / total_) : 100, address);
+    }
 
-void eraseStep(ChipAccess &chip, const ChangeStep &step, OperationObserver &observer)
+private:
+    uint64_t total_ = 0;
+    uint64_t done_ = 0;
+};
+
+void eraseStep(ChipAccess &chip, const ChangeStep &step, StepProgress &progress, OperationObserver &observer)
 {
     observer.pumpEvents();
-    observer.showProgress(percentAt(step.address, chip), step.address);
+    progress.done(observer, 0, step.address);
     if (step.action == ChangeStep::Action::EraseChip)
         chip.eraseChip();
     else
         chip.erase(step.address, step.size);
+    progress.done(observer, step.size, step.address);
 }
 
 // The page in runs as long as the chip takes, each reported by where it ends.
 void programStep(ChipAccess &chip, const std::vector<uint8_t> &target, const ChangeStep &step,
-                 OperationObserver &observer)
+                 StepProgress &progress, OperationObserver &observer)
 {
     for (uint32_t address = step.address; address < step.end();) {
         const uint32_t count = std::min(chip.writeRun(address), step.end() - address);
         observer.pumpEvents();
-        observer.showProgress(percentAt(uint64_t{address} + count, chip), address);
+        progress.done(observer, count, address);
         const uint8_t *bytes = target.data() + address;
         chip.write(address, bytes, count);
         for (uint32_t i = 0; i < count; ++i)
@@ -134,10 +149,11 @@ void DeviceEngine::writeDevice(ChipAccess &chip, const std::vector<uint8_t> &ima
 void DeviceEngine::runSteps(ChipAccess &chip, const std::vector<uint8_t> &target,
                             const std::vector<ChangeStep> &steps, OperationObserver &observer)
 {
+    StepProgress progress(steps);
     for (const ChangeStep &step : steps) {
         if (step.erases())
-            eraseStep(chip, step, observer);
+            eraseStep(chip, step, progress, observer);
         else
-            programStep(chip, target, step, observer);
+            programStep(chip, target, step, progress, observer);
     }
 }

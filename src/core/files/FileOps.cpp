@@ -46,13 +46,22 @@ std::string folderOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// What a name leads to; one of the process's own streams is what its descriptor points at, as
+// the shell set it up (a file, a pipe, a terminal), even where /proc cannot be read.
+bool identityOf(const std::string &name, struct stat &info)
+{
+    if (const std::optional<int> fd = FileOps::ownDescriptor(name))
+        return ::fstat(*fd, &info) == 0;
+    return ::stat(name.c_str(), &info) == 0;
+}
+
 } // namespace
 
 bool FileOps::sameFile(const std::string &first, const std::string &second)
 {
     struct stat a {};
     struct stat b {};
-    if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0)
+    if (!identityOf(first, a) || !identityOf(second, b))
         return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

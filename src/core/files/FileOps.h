@@ -6,7 +6,8 @@
 // Questions about files by name, resolved against the current directory.
 class FileOps {
 public:
-    // True when both names lead to the same file on disk (both must exist).
+    // True when both names lead to the same file (both must exist): a name of one of the
+    // process's own streams (/dev/stdout, /dev/fd/N) leads where its descriptor points.
     static bool sameFile(const std::string &first, const std::string &second);
     // True when both names stand for one file: the same file on disk, or, where one does not
     // exist yet, the same place once links and "." and ".." are resolved.

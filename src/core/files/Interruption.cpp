@@ -23,6 +23,8 @@ void Interruption::install()
     action.sa_flags = 0;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal is the user gone: a stop like any other, reported where it still can be.
+    ::sigaction(SIGHUP, &action, nullptr);
 }
 
 void Interruption::check()

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-// Ctrl-C or a termination request ends an operation between two bytes, not in the middle of a
+// Ctrl-C, a termination request or a hang-up ends an operation between two bytes, not in the middle of a
 // bus transaction, so files and the simulated chip are left in order. A wait in the system
 // (a pipe without a writer, a terminal) ends at once: the signal breaks it off, and whoever
 // waits calls check() when the call comes back unfinished.

@@ -28,6 +28,8 @@ std::string sizeText(uint64_t bytes)
 
 std::string ImageBuilder::refusal(uint64_t address, const uint8_t *data, size_t count) const
 {
+    if (count == 0)
+        return {}; // a record without data puts nothing anywhere
     if (address + count > limit_)
         return "data reaches address " + addressText(address + count - 1) + ", past the " + sizeText(limit_)
                + " available";
@@ -42,6 +44,8 @@ std::string ImageBuilder::refusal(uint64_t address, const uint8_t *data, size_t 
 
 void ImageBuilder::put(uint64_t address, const uint8_t *data, size_t count)
 {
+    if (count == 0)
+        return; // nor does it make the image reach its address
     const uint64_t end = address + count;
     if (end > image_.size()) {
         image_.resize(static_cast<size_t>(end), 0xFF);

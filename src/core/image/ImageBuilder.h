@@ -6,7 +6,7 @@
 #include <vector>
 
 // Collects data records into an image from address 0; addresses no record names stay FF,
-// as in an erased chip. An address named twice must hold the same value both times: which of
+// as in an erased chip; a record without data names no address. An address named twice must hold the same value both times: which of
 // two different ones the author meant cannot be known.
 class ImageBuilder {
 public:

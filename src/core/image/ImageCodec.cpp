@@ -17,13 +17,14 @@ std::vector<uint8_t> ImageCodec::decode(const std::vector<uint8_t> &file, ImageF
     return file;
 }
 
-std::vector<uint8_t> ImageCodec::encode(const std::vector<uint8_t> &image, ImageFormat format)
+std::vector<uint8_t> ImageCodec::encode(const std::vector<uint8_t> &image, ImageFormat format,
+                                        unsigned sRecordAddressBytes)
 {
     switch (format) {
     case ImageFormat::IntelHex:
         return IntelHexCodec::encode(image);
     case ImageFormat::SRecord:
-        return SRecordCodec::encode(image);
+        return SRecordCodec::encode(image, sRecordAddressBytes);
     case ImageFormat::Raw:
         break;
     }

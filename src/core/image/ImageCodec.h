@@ -22,6 +22,8 @@ public:
                                        const std::string &fileName,
                                        std::optional<uint64_t> limit = std::nullopt);
 
-    // The whole image, every byte of it, as the format's records; lines end in LF.
-    static std::vector<uint8_t> encode(const std::vector<uint8_t> &image, ImageFormat format);
+    // The whole image, every byte of it, as the format's records; lines end in LF. S-records
+    // have at least sRecordAddressBytes (2 to 4) of address.
+    static std::vector<uint8_t> encode(const std::vector<uint8_t> &image, ImageFormat format,
+                                       unsigned sRecordAddressBytes = 2);
 };

@@ -51,7 +51,52 @@ std::string choices()
     return text;
 }
 
+bool allHexDigits(const std::string &text, size_t from)
+{
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                       [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
+// The first line with something on it, without the blanks around it.
+std::string firstLine(const std::vector<uint8_t> &text, size_t from)
+{
+    size_t at = from;
+    while (at < text.size()) {
+        const size_t end = static_cast<size_t>(std::find(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
+                                                         uint8_t('\n'))
+                                               - text.begin());
+        std::string line(text.begin() + static_cast<std::ptrdiff_t>(at), text.begin() + static_cast<std::ptrdiff_t>(end));
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string::npos)
+            return line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+        at = end + 1;
+    }
+    return {};
+}
+
 } // namespace
+
+std::optional<ImageFormat> recordFormatOf(const std::vector<uint8_t> &text)
+{
+    static const uint8_t byteOrderMark[] = {0xEF, 0xBB, 0xBF};
+    const bool marked = text.size() >= 3 && std::equal(std::begin(byteOrderMark), std::end(byteOrderMark), text.begin());
+    const std::string line = firstLine(text, marked ? 3 : 0);
+    // The shortest records: ":00000001FF" and "S9030000FC".
+    if (line.size() >= 11 && line[0] == ':' && allHexDigits(line, 1))
+        return ImageFormat::IntelHex;
+    if (line.size() >= 10 && (line[0] == 'S' || line[0] == 's') && std::isdigit(static_cast<unsigned char>(line[1]))
+        && allHexDigits(line, 2))
+        return ImageFormat::SRecord;
+    return std::nullopt;
+}
+
+unsigned sRecordAddressBytes(const std::string &fileName)
+{
+    const std::string suffix = suffixOf(fileName);
+    if (suffix == "s37")
+        return 4;
+    return suffix == "s28" ? 3 : 2;
+}
 
 ImageFormat imageFormatForFile(const std::string &fileName)
 {

@@ -26,19 +26,22 @@ int digitValue(char c)
 } // namespace
 
 RecordReader::RecordReader(const std::vector<uint8_t> &text, const std::string &fileName)
-    : text_(text), fileName_(fileName)
+    : text_(text), fileName_(fileName), end_(text.size())
 {
     // Editors on some systems start a UTF-8 text with a byte-order mark.
     static const uint8_t byteOrderMark[] = {0xEF, 0xBB, 0xBF};
     if (text_.size() >= 3 && std::equal(std::begin(byteOrderMark), std::end(byteOrderMark), text_.begin()))
         next_ = 3;
+    // Old DOS tools end a text file with Ctrl-Z (1A); it is no record.
+    while (end_ > next_ && (text_[end_ - 1] == 0x1A || text_[end_ - 1] == '\n' || isBlank(text_[end_ - 1])))
+        --end_;
 }
 
 bool RecordReader::nextLine()
 {
-    while (next_ < text_.size()) {
+    while (next_ < end_) {
         const auto begin = text_.begin() + static_cast<std::ptrdiff_t>(next_);
-        const auto end = std::find(begin, text_.end(), uint8_t('\n'));
+        const auto end = std::find(begin, text_.begin() + static_cast<std::ptrdiff_t>(end_), uint8_t('\n'));
         next_ = static_cast<size_t>(end - text_.begin()) + 1;
         ++lineNumber_;
         const auto first = std::find_if_not(begin, end, isBlank);

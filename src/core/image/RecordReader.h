@@ -10,8 +10,9 @@ class RecordReader {
 public:
     RecordReader(const std::vector<uint8_t> &text, const std::string &fileName);
 
-    // Moves to the next line that is not blank; false at the end of the text. Surrounding
-    // white space (a CR before the LF among it) is not part of the line.
+    // Moves to the next line that is not blank; false at the end of the text, which leaves out
+    // Ctrl-Z characters after the last line. Surrounding white space (a CR before the LF among
+    // it) is not part of the line.
     bool nextLine();
     const std::string &line() const { return line_; }
     int lineNumber() const { return lineNumber_; }
@@ -26,6 +27,7 @@ private:
     const std::vector<uint8_t> &text_;
     std::string fileName_;
     size_t next_ = 0;
+    size_t end_; // before the blanks and Ctrl-Z characters that end the text
     std::string line_;
     size_t indent_ = 0; // blanks before the line, for columns in messages
     int lineNumber_ = 0;

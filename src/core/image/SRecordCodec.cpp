@@ -89,12 +89,11 @@ void writeRecord(RecordWriter &out, int type, uint64_t address, const std::vecto
     out.write("S" + std::to_string(type), bytes);
 }
 
-// S1, S2 or S3, by the widest address the image needs.
-int dataType(size_t imageSize)
+// S1, S2 or S3: the widest of what was asked and what the image's addresses need.
+int dataType(size_t imageSize, unsigned addressBytes)
 {
-    if (imageSize <= 0x10000)
-        return 1;
-    return imageSize <= 0x1000000 ? 2 : 3;
+    const int needed = imageSize <= 0x10000 ? 1 : imageSize <= 0x1000000 ? 2 : 3;
+    return std::max(needed, static_cast<int>(addressBytes) - 1);
 }
 
 void writeCount(RecordWriter &out, uint64_t dataRecords)
@@ -148,11 +147,11 @@ std::vector<uint8_t> SRecordCodec::decode(const std::vector<uint8_t> &text, cons
                     "be cut short");
 }
 
-std::vector<uint8_t> SRecordCodec::encode(const std::vector<uint8_t> &image)
+std::vector<uint8_t> SRecordCodec::encode(const std::vector<uint8_t> &image, unsigned addressBytes)
 {
     RecordWriter out;
     writeRecord(out, 0, 0, std::vector<uint8_t>(std::begin(headerText), std::end(headerText) - 1));
-    const int type = dataType(image.size());
+    const int type = dataType(image.size(), addressBytes);
     uint64_t dataRecords = 0;
     for (size_t address = 0; address < image.size(); address += bytesPerLine, ++dataRecords) {
         const auto from = image.begin() + static_cast<std::ptrdiff_t>(address);

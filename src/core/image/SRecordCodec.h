@@ -11,6 +11,7 @@ public:
     // Throws ImageFileError naming `fileName` and the line.
     static std::vector<uint8_t> decode(const std::vector<uint8_t> &text, const std::string &fileName,
                                        uint64_t limit);
-    // 16 data bytes a line, in the shortest record type that reaches the image's last address.
-    static std::vector<uint8_t> encode(const std::vector<uint8_t> &image);
+    // 16 data bytes a line, in the shortest record type that has at least addressBytes (2 to 4)
+    // and reaches the image's last address, and the end record that goes with it.
+    static std::vector<uint8_t> encode(const std::vector<uint8_t> &image, unsigned addressBytes = 2);
 };

@@ -11,7 +11,9 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
+#include <cctype>
 #include <cerrno>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <strings.h>
@@ -44,31 +46,55 @@ bool writeWholeFile(const std::string &file, const std::string &text)
     }
 }
 
-// The line of the first "key=" in [section], counted from 1; 0 when there is none.
-int lineOf(const std::string &text, const std::string &section, const std::string &key)
+std::string trimmed(const std::string &text)
+{
+    const size_t first = text.find_first_not_of(" \t\r");
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// Calls visit(line number, key) for each "key=" line of [section], counted from 1, and
+// visit(line number, "[") for each heading of it, as long as visit returns true.
+template <typename Visit>
+void walkSection(const std::string &text, const std::string &section, Visit visit)
 {
     std::istringstream lines(text);
     std::string line;
     bool inSection = false;
     for (int number = 1; std::getline(lines, line); ++number) {
-        const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos)
+        line = trimmed(line);
+        if (line.empty() || line[0] == ';' || line[0] == '#')
             continue;
-        if (line[first] == '[') {
-            const size_t close = line.find(']', first);
-            inSection = close != std::string::npos
-                        && ::strcasecmp(line.substr(first + 1, close - first - 1).c_str(), section.c_str()) == 0;
+        if (line[0] == '[') {
+            const size_t close = line.find(']');
+            inSection = close != std::string::npos && ::strcasecmp(trimmed(line.substr(1, close - 1)).c_str(),
+                                                                   section.c_str()) == 0;
+            if (inSection && !visit(number, "["))
+                return;
             continue;
         }
-        const size_t equals = line.find('=', first);
-        if (!inSection || equals == std::string::npos)
-            continue;
-        std::string name = line.substr(first, equals - first);
-        name.erase(name.find_last_not_of(" \t") + 1);
-        if (::strcasecmp(name.c_str(), key.c_str()) == 0)
-            return number;
+        const size_t equals = line.find('=');
+        if (inSection && equals != std::string::npos && !visit(number, trimmed(line.substr(0, equals))))
+            return;
     }
-    return 0;
+}
+
+// The line of the first "key=" in [section], counted from 1; 0 when there is none.
+int lineOf(const std::string &text, const std::string &section, const std::string &key)
+{
+    int found = 0;
+    walkSection(text, section, [&](int number, const std::string &name) {
+        if (::strcasecmp(name.c_str(), key.c_str()) == 0)
+            found = number;
+        return found == 0;
+    });
+    return found;
+}
+
+std::string lowerCase(std::string text)
+{
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 // Reads [Adapter] strictly; the first thing it cannot use is thrown as the message for the user.
@@ -81,6 +107,7 @@ public:
 
     AdapterSetting read() const
     {
+        refuseRepeats();
         refuseUnknownKeys();
         const std::string kind = value("Kind").value_or("auto");
         std::optional<AdapterSetting> setting;
@@ -109,6 +136,25 @@ private:
     {
         const char *text = ini_.GetValue("Adapter", key, nullptr);
         return text ? std::optional<std::string>(text) : std::nullopt;
+    }
+
+    // The library keeps the last of two; which one the user meant cannot be known.
+    void refuseRepeats() const
+    {
+        std::map<std::string, int> seen; // lower-case key ("[" for the heading), its first line
+        std::string what;
+        int line = 0;
+        walkSection(text_, "Adapter", [&](int number, const std::string &name) {
+            const auto [first, added] = seen.emplace(lowerCase(name), number);
+            if (added)
+                return true;
+            line = number;
+            what = (name == "[" ? std::string("a second [Adapter] section") : name + " is given a second time")
+                   + " (the first is on line " + std::to_string(first->second) + "); keep one";
+            return false;
+        });
+        if (line > 0)
+            throw IoError(file_ + ", line " + std::to_string(line) + ": " + what);
     }
 
     void refuseUnknownKeys() const

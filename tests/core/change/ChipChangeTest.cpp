@@ -3,6 +3,7 @@
 #include "ChipLock.h"
 #include "ChipSite.h"
 #include "EepromChipAccess.h"
+#include "ImageFit.h"
 #include "OperationObserver.h"
 #include "SimByteBus.h"
 #include "SimI2cMaster.h"
@@ -341,12 +342,26 @@ TEST(ChipChangeTest, AnImageThatDoesNotFitIsRefusedUntouched)
         EXPECT_TRUE(observer.labels.empty());
         EXPECT_TRUE(bench.backups().list().empty());
     }
-    EXPECT_EQ(ChipChange::imageProblem({}, 256, "24C02", "'a.hex'"),
+}
+
+// One check for every command that takes an image: write and verify refuse the same images.
+TEST(ChipChangeTest, ImageFitRefusesForWriteAndVerifyAlike)
+{
+    using U = ImageFit::Use;
+    EXPECT_EQ(ImageFit::problem({}, 256, "24C02", "'a.hex'", U::Write),
               "'a.hex' is empty: nothing to write (to blank the chip use erase)");
-    EXPECT_EQ(ChipChange::imageProblem(std::vector<uint8_t>(264), 256, "24C02", "'a.hex'"),
+    EXPECT_EQ(ImageFit::problem(std::vector<uint8_t>(264), 256, "24C02", "'a.hex'", U::Write),
               "'a.hex' has 264 bytes; the 24C02 holds 256: nothing was written (the bytes from 0100 on have no "
               "place on it)");
-    EXPECT_EQ(ChipChange::imageProblem(std::vector<uint8_t>(256), 256, "24C02", "'a.hex'"), "");
+    EXPECT_EQ(ImageFit::problem({}, 256, "24C02", "'a.hex'", U::Verify),
+              "'a.hex' is empty: nothing to compare the chip with (a blank chip is verified by erase)");
+    EXPECT_EQ(ImageFit::problem(std::vector<uint8_t>(262145), 262144, "24CM02", "'a.bin'", U::Verify),
+              "'a.bin' has 262145 bytes; the 24CM02 holds 262144: nothing was compared (the bytes from 40000 on "
+              "have no place on it)");
+    for (const U use : {U::Write, U::Verify}) {
+        EXPECT_EQ(ImageFit::problem(std::vector<uint8_t>(256), 256, "24C02", "'a.hex'", use), "");
+        EXPECT_EQ(ImageFit::problem(std::vector<uint8_t>(1), 256, "24C02", "'a.hex'", use), "");
+    }
 }
 
 // Another holder of the chip's lock: the change waits a moment, then gives up untouched.

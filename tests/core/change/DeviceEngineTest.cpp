@@ -216,6 +216,25 @@ TEST_F(DeviceEngineTest, WriteStopsAtTheImageEndAndEntersEachLaterBlockOnce)
     }
 }
 
+// A pass that writes a few pages near the start of the chip ends at 100 percent, not at the
+// share of the chip its last page reaches.
+TEST_F(DeviceEngineTest, WritingSomeRunsCountsTheirBytesToOneHundred)
+{
+    SimChip &chip = choose("24C02");
+    chip.fill(0xFF);
+    const std::vector<uint8_t> target = pattern(chip.size());
+    const std::vector<DeviceEngine::Run> all = DeviceEngine::writeRuns(port());
+    const std::vector<DeviceEngine::Run> runs = {all[1], all[2], all[9]};
+    RecordingObserver observer;
+    DeviceEngine::writeSome(port(), target, runs, observer);
+
+    ASSERT_EQ(observer.progress.size(), 3u);
+    EXPECT_EQ(observer.progress[0], (Progress{33, all[1].address}));
+    EXPECT_EQ(observer.progress[1], (Progress{66, all[2].address}));
+    EXPECT_EQ(observer.progress[2], (Progress{100, all[9].address}));
+    EXPECT_EQ(observer.data.size(), 3u * all[1].count);
+}
+
 TEST_F(DeviceEngineTest, ReadBackOfAProtectedChipFailsTheVerify)
 {
     SimChip &chip = choose("SDA3526");

@@ -1,9 +1,13 @@
 #include "ImageCodec.h"
+#include "ImageFile.h"
 #include "SrecCat.h"
 #include "TempFolder.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
 
 
 // Our files read by srec_cat, and srec_cat's files read by us: two implementations of the
@@ -48,6 +52,42 @@ TEST_F(ImageCodecSrecCatTest, SrecCatReadsOurFilesBackToTheImage)
             writeFile(file, ImageCodec::encode(image, format));
             EXPECT_EQ(srecCatToBinary(file, format), image) << imageFormatName(format) << " " << size;
         }
+    }
+}
+
+// The kinds of record ("S1", "S9" ...) a file holds.
+std::set<std::string> recordKinds(const std::vector<uint8_t> &file)
+{
+    std::istringstream lines(std::string(file.begin(), file.end()));
+    std::set<std::string> kinds;
+    for (std::string line; std::getline(lines, line);)
+        kinds.insert(line.substr(0, 2));
+    return kinds;
+}
+
+// The suffix says how wide the addresses are (S3 records with an S7 end for .s37), unless the
+// image needs wider ones; srec_cat reads every one of them back to the image.
+TEST_F(ImageCodecSrecCatTest, SRecordFilesHoldTheRecordsTheirSuffixNames)
+{
+    const struct {
+        const char *name;
+        size_t size;
+        std::set<std::string> kinds;
+    } cases[] = {
+        {"image.s37", 2048, {"S0", "S3", "S5", "S7"}},
+        {"image.s28", 2048, {"S0", "S2", "S5", "S8"}},
+        {"image.s19", 2048, {"S0", "S1", "S5", "S9"}},
+        {"image.srec", 2048, {"S0", "S1", "S5", "S9"}},
+        {"image.s19", 256 * 1024, {"S0", "S2", "S5", "S8"}},
+        {"image.s37", 256 * 1024, {"S0", "S3", "S5", "S7"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size));
+        const std::vector<uint8_t> image = randomImage(c.size, 3);
+        const std::string file = folder_.file(c.name);
+        writeFile(file, ImageFile::encode(file, std::nullopt, image));
+        EXPECT_EQ(recordKinds(contents(file)), c.kinds);
+        EXPECT_EQ(srecCatToBinary(file, ImageFormat::SRecord), image);
     }
 }
 

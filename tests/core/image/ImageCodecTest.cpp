@@ -168,6 +168,31 @@ TEST(ImageCodecTest, DataThatEndsAtTheLimitFits)
     EXPECT_EQ(ImageCodec::decode(bytesOf(file), ImageFormat::IntelHex, "image.hex", 0x108).size(), 0x108u);
 }
 
+// A record that carries no data names no address: not past the chip's end, and not making the
+// image any longer. A Ctrl-Z after the last record, as old DOS tools end a text, is no record;
+// one followed by more records is still a second file joined on.
+TEST(ImageCodecTest, RecordsWithoutDataAndATrailingCtrlZAreNothing)
+{
+    const std::string data = ":10000000000102030405060708090A0B0C0D0E0F78\n";
+    std::vector<uint8_t> sixteen(16);
+    for (size_t i = 0; i < sixteen.size(); ++i)
+        sixteen[i] = static_cast<uint8_t>(i);
+    const struct {
+        ImageFormat format;
+        std::string file;
+    } fine[] = {
+        {ImageFormat::IntelHex, data + ":007FF00091\n:00000001FF\n"},   // no data at 7FF0, past the chip
+        {ImageFormat::IntelHex, data + ":00010000FF\n:00000001FF\n"},   // no data at 0100, within it
+        {ImageFormat::IntelHex, data + ":00000001FF\r\n\x1A"},
+        {ImageFormat::IntelHex, data + ":00000001FF\x1A\x1A\r\n"},
+        {ImageFormat::SRecord, "S1130000000102030405060708090A0B0C0D0E0F74\nS1037FF08D\nS9030000FC\n\x1A"},
+    };
+    for (const auto &c : fine)
+        EXPECT_EQ(ImageCodec::decode(bytesOf(c.file), c.format, "image.hex", 0x800), sixteen) << c.file;
+    EXPECT_EQ(decodeError(ImageFormat::IntelHex, data + ":00000001FF\n\x1A" + data + ":00000001FF\n"),
+              "image.hex: line 3: more records after the end-of-file record on line 2 (two files joined into one?)");
+}
+
 TEST(ImageCodecTest, IntelHexOutputByHand)
 {
     std::vector<uint8_t> image(20);

@@ -1,5 +1,7 @@
+#include "ImageFile.h"
 #include "ImageFileError.h"
 #include "ImageFormat.h"
+#include "RecordsNamedRawError.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,47 @@ TEST(ImageFormatTest, SuffixChoosesTheFormatAndAnythingElseIsRaw)
     };
     for (const NamedCase &c : cases)
         EXPECT_EQ(imageFormatForFile(c.text), c.format) << c.text;
+}
+
+// What comes in through "-" has no suffix: its text says whether it is records. A file named
+// raw whose text is plainly records is neither taken as raw nor read as records unasked.
+TEST(ImageFormatTest, RecordsAreKnownByTheirTextWhereNoNameSays)
+{
+    const auto bytes = [](const std::string &text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+    const std::string hex = "\n  :10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\n";
+    const std::string srec = "\xEF\xBB\xBFS00600004844521B\nS9030000FC\n";
+    const struct {
+        std::string text;
+        std::optional<ImageFormat> records;
+    } cases[] = {
+        {hex, ImageFormat::IntelHex},
+        {":00000001FF", ImageFormat::IntelHex},
+        {srec, ImageFormat::SRecord},
+        {"s9030000fc\n", ImageFormat::SRecord},
+        {"", std::nullopt},
+        {std::string("\x00\x01:00000001FF", 13), std::nullopt},
+        {":0000001FF\n", std::nullopt},          // too short for a record
+        {":00000001FG\n", std::nullopt},         // not all hex digits
+        {"Serial number 12\n", std::nullopt},
+        {"S9030000FC is the end\n", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(recordFormatOf(bytes(c.text)), c.records) << c.text;
+        EXPECT_EQ(ImageFile::formatOfInput("-", std::nullopt, bytes(c.text)), c.records.value_or(ImageFormat::Raw))
+            << c.text;
+    }
+    EXPECT_EQ(ImageFile::formatOfInput("-", ImageFormat::Raw, bytes(hex)), ImageFormat::Raw);
+    EXPECT_EQ(ImageFile::formatOfInput("a.bin", ImageFormat::Raw, bytes(hex)), ImageFormat::Raw);
+    EXPECT_EQ(ImageFile::formatOfInput("a.s19", std::nullopt, bytes(hex)), ImageFormat::SRecord);
+    EXPECT_EQ(ImageFile::formatOfInput("a.bin", std::nullopt, bytes("S9 stands for the end\n")), ImageFormat::Raw);
+    try {
+        ImageFile::formatOfInput("dump.bin", std::nullopt, bytes(srec));
+        ADD_FAILURE() << "S-records named raw were taken";
+    } catch (const RecordsNamedRawError &error) {
+        EXPECT_EQ(error.records(), ImageFormat::SRecord);
+        EXPECT_STREQ(error.what(), "'dump.bin' is named as a raw image but holds S-records: nothing was read (a name "
+                                   "ending in .srec reads the records)");
+    }
 }
 
 TEST(ImageFormatTest, NamesForTheFormatOption)

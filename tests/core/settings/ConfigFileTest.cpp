@@ -141,6 +141,11 @@ TEST_F(ConfigFileTest, AnAdapterSettingThatCannotBeUnderstoodIsAProblemWithItsLi
          ", line 5: Speed=37 is not a CH341A bus clock; it takes 20, 100, 400 or 750 (kHz)"},
         {"[Device Port]\nPort=Port3\n[Adapter]\nKnid=simulator\n",
          ", line 4: [Adapter] has no key Knid; it takes Kind, Bus and Speed"},
+        // Given twice, the last would win unseen: which one was meant cannot be known.
+        {"[Device Port]\nPort=Port3\n[Adapter]\nKind=simulator\n; a note\nkind = ch341\n",
+         ", line 6: kind is given a second time (the first is on line 4); keep one"},
+        {"[Adapter]\nKind=i2c-dev\nBus=1\n[Device Port]\nPort=Port3\n[ adapter ]\nBus=2\n",
+         ", line 6: a second [Adapter] section (the first is on line 1); keep one"},
     };
     for (const auto &c : cases) {
         writeIni(c.file);
