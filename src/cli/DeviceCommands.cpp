@@ -33,6 +33,11 @@ DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std
             throw UsageError(problem);
         if (!problem.empty())
             throw IoError(problem);
+        const std::string backupProblem = options.command == CliCommand::Write
+                                              ? BackupStore::restoreProblem(file, image_, device_.name)
+                                              : std::string();
+        if (!backupProblem.empty())
+            throw IoError(backupProblem);
     } else if (options.command == CliCommand::Read) {
         output_ = std::make_unique<OutputFile>(file);
     }
