@@ -26,6 +26,13 @@ AdapterChooser::System realSystem()
     return system;
 }
 
+// One port has one lock however it is reached (ppdev or direct access): its I/O base is the
+// hardware it is.
+std::string parallelPortLock(uint16_t base)
+{
+    return "parallel port at " + hexDigits(base, 4);
+}
+
 } // namespace
 
 AdapterChooser::AdapterChooser() : system_(realSystem())
@@ -104,7 +111,7 @@ AdapterChoice AdapterChooser::ppdev(uint16_t base) const
     AdapterChoice choice;
     choice.backend = backend;
     choice.statusText = "Adapter: parallel port " + backend->devicePath() + " at " + hexDigits(base, 4);
-    choice.lockName = backend->devicePath();
+    choice.lockName = parallelPortLock(base);
     return choice;
 }
 
@@ -115,18 +122,21 @@ AdapterChoice AdapterChooser::direct(uint16_t base) const
     AdapterChoice choice;
     choice.backend = backend;
     choice.statusText = "Adapter: parallel port at " + hexDigits(base, 4) + " (direct port access)";
-    choice.lockName = "io-" + hexDigits(base, 4);
+    choice.lockName = parallelPortLock(base);
     return choice;
 }
 
 AdapterChoice AdapterChooser::ch341(const std::string &location, unsigned kilohertz) const
 {
     const Ch341aMaster::Speed speed = Ch341aMaster::speedFor(kilohertz);
-    auto master = std::make_shared<Ch341aMaster>(system_.openCh341a(location), speed);
+    const std::shared_ptr<UsbBulkPipe> pipe = system_.openCh341a(location);
+    auto master = std::make_shared<Ch341aMaster>(pipe, speed);
     AdapterChoice choice;
     choice.statusText = "Adapter: " + master->name() + ", "
                         + std::to_string(Ch341aMaster::kilohertz(master->speed())) + " kHz";
-    choice.lockName = "ch341a-" + location;
+    // Where the device was found, not how it was asked for: "ch341" and "ch341:bus 1 port 4"
+    // reach one adapter and take one lock.
+    choice.lockName = "CH341A at " + pipe->location();
     choice.master = std::move(master);
     return choice;
 }

@@ -146,6 +146,39 @@ TEST_F(AdapterChooserTest, AutomaticTakesTheOnlyCh341aAndNeverAnI2cBusOfItsOwn)
         << "the parallel port at the base comes first";
 }
 
+// A CH341A as the system finds it: where it sits, however it was asked for.
+class LocatedCh341a : public SimCh341a {
+public:
+    LocatedCh341a(std::shared_ptr<SimByteBus> bus, std::string location)
+        : SimCh341a(std::move(bus)), location_(std::move(location))
+    {
+    }
+    std::string location() const override { return location_; }
+
+private:
+    std::string location_;
+};
+
+// "ch341" and "ch341:bus 1 port 4" reached one adapter under two locks, so two Kavlets could
+// drive it at once.
+TEST_F(AdapterChooserTest, OneCh341aHasOneLockWhateverNameReachedIt)
+{
+    std::filesystem::create_directories(proc());
+    ch341s_ = {"bus 1 port 4"};
+    AdapterChooser::System located = system();
+    located.openCh341a = [this](const std::string &location) -> std::shared_ptr<UsbBulkPipe> {
+        return std::make_shared<LocatedCh341a>(socket_.bus(), location.empty() ? ch341s_.front() : location);
+    };
+    const AdapterChooser chooser(located);
+    const AdapterChoice automatic = chooser.choose(setting(AdapterKind::Auto), 0x378, socket_);
+    const AdapterChoice any = chooser.choose(setting(AdapterKind::Ch341), 0x378, socket_);
+    const AdapterChoice named = chooser.choose({AdapterKind::Ch341, -1, "bus 1 port 4"}, 0x378, socket_);
+    EXPECT_EQ(named.lockName, "CH341A at bus 1 port 4");
+    EXPECT_EQ(any.lockName, named.lockName);
+    EXPECT_EQ(automatic.lockName, named.lockName);
+    EXPECT_NE(chooser.choose({AdapterKind::Ch341, -1, "bus 2 port 1"}, 0x378, socket_).lockName, named.lockName);
+}
+
 // A named bus is opened at once, so what is wrong with it shows before any operation; an I2C
 // bus is marked as shared, so writes to it are confirmed first.
 TEST_F(AdapterChooserTest, ANamedI2cBusIsOpenedAtOnceAndMarkedAsShared)
