@@ -121,8 +121,8 @@ int KavletCli::detect(const CliOptions &options, std::ostream &out, std::ostream
     CliSession session(options, err);
     const std::unique_ptr<ChipLock> lock = session.holdForProbes();
     const ChipDetection detection = ChipDetector(*session.master()).detect();
-    // The simulated chip is kept as the probes left it, so anything they changed would show.
-    session.finish(true);
+    // detect only reads: the simulated chip's file is left as it was, and may be read-only.
+    session.finish(false);
     DetectReport::print(out, detection);
     return Done;
 }

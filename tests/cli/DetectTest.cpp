@@ -112,7 +112,7 @@ TEST(DetectCommand, BlankChipSaysWhatCannotBeTold)
     EXPECT_TRUE(contains(result.out, "Size: not measured")) << result.out;
     EXPECT_TRUE(contains(result.out, "Fits: 24C01 24C02 SDA3526 24C32 24C64 24C128 24C256 24C512\n")) << result.out;
     EXPECT_TRUE(contains(result.out, "Sure: no")) << result.out;
-    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C64")), std::vector<uint8_t>(8192, 0xFF));
+    EXPECT_FALSE(std::filesystem::exists(cli.chipFile("24C64"))) << "detect only reads: it makes no chip file";
 }
 
 // Two types that read alike but are written differently, and a larger chip whose halves are

@@ -6,6 +6,8 @@
 #include "SimulatedAdapter.h"
 #include "SimulatedSocket.h"
 #include "TempFolder.h"
+#include "../Unprivileged.h"
+#include "I2cMaster.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +257,68 @@ TEST(SimulatedSocketTest, EachChipTypeKeepsItsContentsInItsOwnFile)
     EXPECT_EQ(socket.insert(c16).byteAt(0x7FF), 0x42);
     EXPECT_EQ(socket.insert(sda).byteAt(0), 0x11);
     EXPECT_EQ(socket.fileFor(sda), std::filesystem::path(folder.file("SDA3526.bin")));
+}
+
+// The simulated I2C bus once made its node in the data folder: a read-only one stopped it with
+// a library's "filesystem error: cannot create directories".
+TEST(SimulatedSocketTest, TheSimulatedI2cBusStartsInAReadOnlyDataFolderAndLeavesNothing)
+{
+    TempFolder folder;
+    const std::string data = folder.file("kavlet");
+    std::filesystem::create_directory(data);
+    std::ofstream(data + "/24C02.bin") << std::string(256, 'K');
+    std::filesystem::permissions(data + "/24C02.bin", std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+    std::filesystem::permissions(data, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec
+                                           | std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    Unprivileged::openToOthers(folder.path());
+
+    const std::string read = Unprivileged::run([&]() -> std::string {
+        try {
+            SimulatedSocket socket(data);
+            socket.insert(*DeviceCatalogue::findByName("24C02"));
+            const std::shared_ptr<I2cMaster> master = socket.i2cDevMaster();
+            uint8_t word = 0x10;
+            uint8_t bytes[2] = {};
+            I2cMessage messages[] = {{0x50, false, &word, 1}, {0x50, true, bytes, 2}};
+            master->transfer(messages, 2);
+            return std::string(bytes, bytes + 2);
+        } catch (const std::exception &error) {
+            return error.what();
+        }
+    });
+    EXPECT_EQ(read, "KK");
+    std::vector<std::string> left;
+    for (const auto &entry : std::filesystem::directory_iterator(data))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"24C02.bin"});
+}
+
+TEST(SimulatedSocketTest, WhereItsBusCannotBeMadeItSaysSoInItsOwnWords)
+{
+    TempFolder folder;
+    std::ofstream(folder.file("not-a-folder")) << "x";
+    const std::string saved = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", folder.file("not-a-folder").c_str(), 1);
+    std::string message;
+    try {
+        SimulatedSocket(folder.path()).i2cDevMaster();
+    } catch (const std::runtime_error &error) {
+        message = error.what();
+    }
+    if (saved.empty())
+        ::unsetenv("TMPDIR");
+    else
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    EXPECT_EQ(message, "cannot set up the simulated I2C bus: cannot make a folder in '" + folder.file("not-a-folder")
+                           + "': Not a directory");
+
+    std::string root;
+    {
+        SimulatedSocket socket(folder.path());
+        root = socket.i2cDevMaster()->name();
+    }
+    EXPECT_EQ(root.rfind((std::filesystem::temp_directory_path() / "kavlet-i2c-dev-").string(), 0), 0u) << root;
+    EXPECT_FALSE(std::filesystem::exists(root.substr(0, root.find(' ')))) << "left behind: " << root;
 }
 
 TEST(SimulatedSocketTest, ABrokenChipFileIsReportedAndTheFolderFollowsXdgDataHome)
