@@ -102,10 +102,12 @@ void DetectReport::printFit(std::ostream &out, const ChipDetection &detection)
     out << '\n';
     for (const std::string &lookalike : detection.lookalikes)
         out << "Answers the same way: " << lookalike << '\n';
+    printRepeatingLarger(out, detection);
     if (detection.sure()) {
-        out << "Sure: yes: the addresses, the address bytes, one device and the size were measured.\n"
+        out << "Sure: yes: the addresses, the address bytes, one device and the size were measured, and no other\n"
+               "type reads so, whatever it holds.\n"
                "Assumed: its address pins low; a read rolls over from its last byte to its first, as datasheets\n"
-               "say; it does not hold at its start the bytes found where a smaller type would end.\n";
+               "say.\n";
     } else {
         out << "Sure: no: the types listed agree with what was measured; the rest is not known.\n";
         printRisk(out, detection);
@@ -125,10 +127,26 @@ void DetectReport::printRisk(std::ostream &out, const ChipDetection &detection)
                "each block over the same memory, and separate chips are all written: choose by the name printed "
                "on the chip.\n";
     } else if (detection.fitting.size() > 1) {
-        out << "Risk: these types differ in page size or block addresses; written with the wrong one, pages wrap "
-               "or blocks land elsewhere: choose by the name printed on the chip.\n";
+        out << "Risk: these types are written differently (family, page size or block addresses); written as the "
+               "wrong one, pages wrap or bytes land elsewhere: choose by the name printed on the chip.\n";
+    } else if (!detection.repeatingLarger.empty()) {
+        out << "Risk: taken for the smaller type, a larger chip is read, backed up and written only in its first "
+            << *detection.size << " bytes: choose by the name printed on the chip.\n";
     } else {
         out << "Risk: a type chosen on a guess may be larger than the chip, whose blocks then wrap onto each "
                "other: choose by the name printed on the chip.\n";
     }
+}
+
+// "Reads the same: a 24C64, 24C128, 24C256 or 24C512 whose bytes repeat every 4096 bytes"
+void DetectReport::printRepeatingLarger(std::ostream &out, const ChipDetection &detection)
+{
+    const std::vector<const EepromType *> &types = detection.repeatingLarger;
+    if (types.empty())
+        return;
+    out << "Reads the same: a ";
+    for (std::size_t i = 0; i < types.size(); ++i)
+        out << (i == 0 ? "" : i + 1 == types.size() ? " or " : ", ") << types[i]->name;
+    out << " whose bytes repeat every " << *detection.size << " bytes (only a write could tell; detect never "
+           "writes)\n";
 }

@@ -16,4 +16,5 @@ private:
     static void printSize(std::ostream &out, const ChipDetection &detection);
     static void printFit(std::ostream &out, const ChipDetection &detection);
     static void printRisk(std::ostream &out, const ChipDetection &detection);
+    static void printRepeatingLarger(std::ostream &out, const ChipDetection &detection);
 };

@@ -31,6 +31,11 @@ DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std
         image_ = readImage();
         if (bytes_)
             checkImage();
+        const std::string backupProblem = options.command == CliCommand::Write
+                                              ? BackupStore::restoreProblem(file, image_, name_)
+                                              : std::string();
+        if (!backupProblem.empty())
+            throw IoError(backupProblem);
     } else if (options.command == CliCommand::Read) {
         output_ = std::make_unique<OutputFile>(file);
     }

@@ -61,8 +61,7 @@ int KavletCli::run(const std::vector<std::string> &arguments, std::ostream &out,
             printAdapters(out);
             return Done;
         case CliCommand::Backups:
-            printBackups(out, err, options.quiet);
-            return Done;
+            return printBackups(out, err, options.quiet);
         case CliCommand::Detect:
             return detect(options, out, err);
         default:
@@ -138,8 +137,8 @@ int KavletCli::detect(const CliOptions &options, std::ostream &out, std::ostream
         detection = ChipDetector(*session.master()).detect();
     if (spi)
         SpiDetectReport::print(out, adapter.spiSide());
-    // The simulated chip is kept as the probes left it, so anything they changed would show.
-    session.finish(true);
+    // detect only reads: the simulated chip's file is left as it was, and may be read-only.
+    session.finish(false);
     if (detection)
         DetectReport::print(out, *detection);
     return Done;
@@ -209,7 +208,7 @@ void KavletCli::printAdapters(std::ostream &out)
         out << "--adapter " << adapter.setting.text() << "\n    " << adapter.description << '\n';
 }
 
-void KavletCli::printBackups(std::ostream &out, std::ostream &err, bool quiet)
+int KavletCli::printBackups(std::ostream &out, std::ostream &err, bool quiet)
 {
     const BackupStore store;
     const std::vector<BackupEntry> entries = store.list();
@@ -217,17 +216,25 @@ void KavletCli::printBackups(std::ostream &out, std::ostream &err, bool quiet)
         err << "kavlet-cli: " << (entries.empty() ? "no backups in " : "backups in ") << store.folder()
             << (entries.empty() ? "\n" : ", newest first\n");
     if (entries.empty())
-        return;
+        return Done;
     out << "File                                      Chip     Made                    Bytes  CRC-32\n";
+    int status = Done;
     for (const BackupEntry &entry : entries) {
+        const bool readable = entry.problem.empty();
         char line[160];
         std::snprintf(line, sizeof line, "%-40s  %-7s  %s  %7llu  %s", entry.fileName.c_str(), entry.chipName.c_str(),
-                      entry.time.c_str(), static_cast<unsigned long long>(entry.size), hexDigits(entry.crc, 8).c_str());
+                      entry.time.c_str(), static_cast<unsigned long long>(entry.size),
+                      readable ? hexDigits(entry.crc, 8).c_str() : "unreadable");
         out << line;
-        if (entry.crc != entry.namedCrc)
+        if (readable && entry.crc != entry.namedCrc)
             out << "  changed since: made with " << hexDigits(entry.namedCrc, 8);
         out << '\n';
+        if (!readable) {
+            err << "kavlet-cli: " << entry.problem << '\n';
+            status = Failed;
+        }
     }
+    return status;
 }
 
 void KavletCli::printHelp(std::ostream &out)
@@ -266,8 +273,11 @@ void KavletCli::printHelp(std::ostream &out)
            "\n"
            "Before write, erase or fill change the chip, its contents are kept in\n"
            "$XDG_DATA_HOME/kavlet/backups (else ~/.local/share/kavlet/backups), named by\n"
-           "chip, local time and CRC-32, e.g. 24C16-20261216-141502-1A2B3C4D.bin; the newest\n"
-           "are kept, 64 MB in all. To put one back, write it like any other file.\n"
+           "chip, local time and CRC-32, e.g. 24C16-20261216-141502-1A2B3C4D.bin.\n"
+           "The same contents are kept once, each chip type's oldest and newest backups\n"
+           "always, and the others newest first while all of them fit in 64 MB.\n"
+           "To put one back, write it like any other file; a backup of another chip type,\n"
+           "or one changed since it was made, is refused.\n"
            "\n"
            "Options:\n"
            "  --device NAME  the chip type (see 'devices'); needed by every chip command;\n"

@@ -22,7 +22,7 @@ public:
     static void printHelp(std::ostream &out);
     static void printDevices(std::ostream &out);
     static void printAdapters(std::ostream &out);
-    static void printBackups(std::ostream &out, std::ostream &err, bool quiet);
+    static int printBackups(std::ostream &out, std::ostream &err, bool quiet);
 
 private:
     static int runOnDevice(const CliOptions &options, std::ostream &out, std::ostream &err,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -111,6 +112,80 @@ TEST_F(BackupTest, NoBackupNoChange)
     const CliResult forced = cli.run({"--device", "24C02", "--no-backup", "write", "new.bin"});
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C02")), pattern(256, 5));
+}
+
+// A write that changes nothing still says where the chip's contents are kept, but writes no
+// second copy of them; the first contents stay however many writes follow.
+TEST_F(BackupTest, WritesThatChangeNothingPileUpNoCopies)
+{
+    const std::vector<uint8_t> original = pattern(256, 6);
+    const std::vector<uint8_t> image = pattern(256, 7);
+    CliRunner::writeBytes(cli.chipFile("24C02"), original);
+    CliRunner::writeBytes(cli.path("new.bin"), image);
+    for (int run = 0; run < 4; ++run) {
+        const CliResult written = cli.run({"--device", "24C02", "write", "new.bin"});
+        ASSERT_EQ(written.status, 0) << written.err;
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(written.err, found, std::regex("in '([^']+)'\\.\n"))) << written.err;
+        EXPECT_EQ(CliRunner::readBytes(found[1]), run == 0 ? original : image) << "run " << run;
+    }
+    const std::vector<std::string> kept = backups();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(std::count_if(kept.begin(), kept.end(),
+                            [&](const std::string &name) { return contains(name, crcOf(original)); }),
+              1);
+
+    const CliResult help = cli.run({"--help"});
+    EXPECT_TRUE(contains(help.out, "The same contents are kept once, each chip type's oldest and newest backups\n"
+                                   "always, and the others newest first while all of them fit in 64 MB.\n"))
+        << help.out;
+}
+
+TEST_F(BackupTest, ABackupOfAnotherTypeOrChangedSinceIsRefused)
+{
+    CliRunner::writeBytes(cli.chipFile("24C02"), pattern(256, 8));
+    ASSERT_EQ(cli.run({"--device", "24C02", "erase"}).status, 0);
+    ASSERT_EQ(backups().size(), 1u);
+    const std::string backup = folder() + "/" + backups()[0];
+    const std::vector<uint8_t> chip16 = pattern(2048, 9);
+    CliRunner::writeBytes(cli.chipFile("24C16"), chip16);
+
+    const CliResult other = cli.run({"--device", "24C16", "write", backup});
+    EXPECT_EQ(other.status, 3);
+    EXPECT_TRUE(contains(other.err, "kavlet-cli: '" + backup + "' is a backup of a 24C02, not of a 24C16; nothing "
+                                    "was written (to write it all the same, copy it to a name of your own)\n"))
+        << other.err;
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C16")), chip16);
+
+    std::vector<uint8_t> changed = pattern(256, 8);
+    changed[200] ^= 0x10;
+    CliRunner::writeBytes(backup, changed);
+    const CliResult edited = cli.run({"--device", "24C02", "write", backup});
+    EXPECT_EQ(edited.status, 3);
+    EXPECT_TRUE(contains(edited.err, "' was changed since it was made: it holds 256 bytes with CRC-32 " + crcOf(changed)
+                                         + ", its name says " + crcOf(pattern(256, 8))))
+        << edited.err;
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C02")), std::vector<uint8_t>(256, 0xFF));
+
+    CliRunner::writeBytes(cli.path("mine.bin"), changed);
+    EXPECT_EQ(cli.run({"--device", "24C02", "write", "mine.bin"}).status, 0) << "under a name of its own";
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C02")), changed);
+}
+
+TEST_F(BackupTest, ListingNamesAFileItCannotReadAndListsTheRest)
+{
+    CliRunner::writeBytes(cli.chipFile("24C02"), pattern(256, 10));
+    ASSERT_EQ(cli.run({"--device", "24C02", "erase"}).status, 0);
+    const std::string huge = folder() + "/24C04-20260101-000000-00000000.bin";
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, 65u << 20); // sparse: far more than any image, and costs no disk
+
+    const CliResult listed = cli.run({"backups"});
+    EXPECT_EQ(listed.status, 3);
+    EXPECT_TRUE(contains(listed.out, crcOf(pattern(256, 10)))) << listed.out;
+    EXPECT_TRUE(std::regex_search(listed.out, std::regex("24C04-20260101-000000-00000000\\.bin +24C04 .* unreadable\n")))
+        << listed.out;
+    EXPECT_TRUE(contains(listed.err, "kavlet-cli: cannot read '" + huge + "': it holds more than 64 MB")) << listed.err;
 }
 
 TEST_F(BackupTest, ListingWithNoneSaysWhere)

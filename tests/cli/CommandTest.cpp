@@ -1,5 +1,6 @@
 #include "CliRunner.h"
 #include "CliTestData.h"
+#include "../Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,91 @@ std::vector<uint8_t> patternImage(size_t size)
     const std::string text = "Kavlet test chip";
     std::copy(text.begin(), text.end(), image.begin());
     return image;
+}
+
+// Only write, erase and fill change what the simulator keeps: the commands that read leave its
+// folder as it was, a lock beside the chip aside, on every simulated adapter. detect once saved
+// the chip's file, and the simulated I2C bus made its node there (and could not start where the
+// folder is read-only).
+TEST(CommandTest, CommandsThatReadLeaveTheSimulatorsFolderAsItWas)
+{
+    namespace fs = std::filesystem;
+    CliRunner cli;
+    const std::string data = cli.home() + "/data/kavlet";
+    const std::vector<uint8_t> image = patternImage(256);
+    CliRunner::writeBytes(cli.chipFile("24C02"), image);
+    CliRunner::writeBytes(cli.path("image.bin"), image);
+    const fs::file_time_type made = fs::last_write_time(cli.chipFile("24C02")) - std::chrono::hours(24);
+    fs::last_write_time(cli.chipFile("24C02"), made); // a day old: a rewrite of the same bytes shows
+
+    const std::vector<std::vector<std::string>> commands = {
+        {"read", "out.bin"}, {"verify", "image.bin"}, {"dump"}, {"detect"}};
+    for (const char *adapter : {"simulator", "simulator:ch341", "simulator:i2c-dev"}) {
+        for (const std::vector<std::string> &command : commands) {
+            std::vector<std::string> arguments = {"--adapter", adapter, "--device", "24C02"};
+            arguments.insert(arguments.end(), command.begin(), command.end());
+            const CliResult result = cli.run(arguments);
+            SCOPED_TRACE(std::string(adapter) + " " + command[0]);
+            EXPECT_EQ(result.status, 0) << result.err;
+        }
+    }
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"--adapter", "simulator:i2c-dev", "--device", "24C04", "detect"},
+          std::vector<std::string>{"backups"}, std::vector<std::string>{"adapters"}}) {
+        EXPECT_EQ(cli.run(arguments).status, 0) << arguments.back();
+    }
+
+    std::vector<std::string> kept;
+    for (const std::string &name : cli.filesIn(data)) {
+        if (name.size() < 5 || name.compare(name.size() - 5, 5, ".lock") != 0)
+            kept.push_back(name);
+    }
+    EXPECT_EQ(kept, std::vector<std::string>{"24C02.bin"}) << "no other chip, no backup, no bus node";
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C02")), image);
+    EXPECT_TRUE(fs::last_write_time(cli.chipFile("24C02")) == made) << "the chip's file was written again";
+}
+
+// A user whose data folder is read-only reads, verifies, dumps and detects on every simulated
+// adapter. Root ignores permissions, so the runs are nobody's.
+TEST(CommandTest, CommandsThatReadWorkInAReadOnlyDataFolder)
+{
+    namespace fs = std::filesystem;
+    CliRunner cli;
+    const std::string data = cli.home() + "/data/kavlet";
+    CliRunner::writeBytes(cli.chipFile("24C02"), patternImage(256));
+    CliRunner::writeBytes(cli.path("image.bin"), patternImage(256));
+    const fs::perms readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms open = readable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(cli.home(), open | fs::perms::owner_write);
+    fs::permissions(cli.path("io"), fs::perms::all);
+    fs::permissions(cli.chipFile("24C02"), readable);
+    fs::permissions(data, open);
+    if (Unprivileged::run([] { return std::to_string(::access(KAVLET_CLI, X_OK)); }) != "0")
+        GTEST_SKIP() << "the user nobody cannot run " << KAVLET_CLI;
+
+    std::string expected;
+    const std::string report = Unprivileged::run([&] {
+        std::string text;
+        for (const char *adapter : {"simulator", "simulator:ch341", "simulator:i2c-dev"}) {
+            for (const std::vector<std::string> &command : {std::vector<std::string>{"read", "io/out.bin"},
+                                                            std::vector<std::string>{"verify", "image.bin"},
+                                                            std::vector<std::string>{"dump"},
+                                                            std::vector<std::string>{"detect"}}) {
+                std::vector<std::string> arguments = {"--adapter", adapter, "--device", "24C02"};
+                arguments.insert(arguments.end(), command.begin(), command.end());
+                const CliResult result = cli.run(arguments);
+                text += std::string(adapter) + " " + command[0] + ": " + std::to_string(result.status)
+                        + (result.status == 0 ? std::string() : " " + result.err) + "\n";
+            }
+        }
+        return text;
+    });
+    for (const char *adapter : {"simulator", "simulator:ch341", "simulator:i2c-dev"}) {
+        for (const char *command : {"read", "verify", "dump", "detect"})
+            expected += std::string(adapter) + " " + command + ": 0\n";
+    }
+    EXPECT_EQ(report, expected);
+    fs::permissions(data, fs::perms::owner_all);
 }
 
 TEST(CommandTest, VerifyReportsTheFirstDifferenceAndTheCount)

@@ -24,8 +24,8 @@ struct AdapterChoice {
     bool simulated = false;
     // A Linux I2C bus: it may carry the machine's own EEPROMs, so writes are confirmed first.
     bool sharedBus = false;
-    // Names the hardware for the lock that keeps two Kavlets apart ("/dev/parport0"); empty for
-    // the simulator, whose chip file is locked instead.
+    // Names the hardware for the lock that keeps two Kavlets apart ("parallel port at 0378"), the
+    // same whichever way it was reached; empty for the simulator, whose chip file is locked instead.
     std::string lockName;
 
     // How the device engine reaches a chip of that entry. Fast: sequential reads and page

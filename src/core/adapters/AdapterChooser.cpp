@@ -36,6 +36,13 @@ AdapterChooser::System realSystem()
     return system;
 }
 
+// One port has one lock however it is reached (ppdev or direct access): its I/O base is the
+// hardware it is.
+std::string parallelPortLock(uint16_t base)
+{
+    return "parallel port at " + hexDigits(base, 4);
+}
+
 } // namespace
 
 AdapterChooser::AdapterChooser() : system_(realSystem())
@@ -117,7 +124,7 @@ AdapterChoice AdapterChooser::ppdev(uint16_t base) const
     AdapterChoice choice;
     choice.backend = backend;
     choice.statusText = "Adapter: parallel port " + backend->devicePath() + " at " + hexDigits(base, 4);
-    choice.lockName = backend->devicePath();
+    choice.lockName = parallelPortLock(base);
     return choice;
 }
 
@@ -128,7 +135,7 @@ AdapterChoice AdapterChooser::direct(uint16_t base) const
     AdapterChoice choice;
     choice.backend = backend;
     choice.statusText = "Adapter: parallel port at " + hexDigits(base, 4) + " (direct port access)";
-    choice.lockName = "io-" + hexDigits(base, 4);
+    choice.lockName = parallelPortLock(base);
     return choice;
 }
 
@@ -142,7 +149,9 @@ AdapterChoice AdapterChooser::ch341(const std::string &location, unsigned kilohe
     choice.spiText = spiClockText(Ch341aSpiMaster::kClockHz);
     choice.statusText = "Adapter: " + master->name() + ", "
                         + std::to_string(Ch341aMaster::kilohertz(master->speed())) + " kHz";
-    choice.lockName = "ch341a-" + location;
+    // Where the device was found, not how it was asked for: "ch341" and "ch341:bus 1 port 4"
+    // reach one adapter and take one lock.
+    choice.lockName = "CH341A at " + pipe->location();
     choice.master = std::move(master);
     return choice;
 }

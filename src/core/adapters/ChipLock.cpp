@@ -5,7 +5,10 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
+#include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -13,15 +16,48 @@ namespace {
 
 constexpr std::chrono::milliseconds kRetryEvery{50};
 
+// "root", or the number where the user has no name.
+std::string ownerOf(const struct stat &info)
+{
+    char buffer[1024];
+    passwd entry {};
+    passwd *found = nullptr;
+    if (::getpwuid_r(info.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return found->pw_name;
+    return "user " + std::to_string(info.st_uid);
+}
+
+[[noreturn]] void cannotOpen(const std::string &path, int errorNumber)
+{
+    std::string text = "cannot open the lock file '" + path + "': " + std::strerror(errorNumber);
+    struct stat info {};
+    if (errorNumber == EACCES && ::stat(path.c_str(), &info) == 0 && info.st_uid != ::geteuid())
+        text += " (it belongs to " + ownerOf(info) + " and is closed to others, as older Kavlets made their lock "
+                "files); once no Kavlet is running, remove it: sudo rm '" + path + "'";
+    throw std::runtime_error(text + " (nothing was done)");
+}
+
 int openLockFile(const std::string &path)
 {
-    // Read-only with create: another user's lock file can still be opened and locked.
+    // Read-only, so another user's lock file can be opened and locked. The file is created
+    // exclusively and otherwise opened as it is: a sticky folder such as /run/lock may refuse
+    // O_CREAT on a file another user owns (fs.protected_regular), even one open to all.
     int fd;
+    bool removedBetween = false;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+        fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) {
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            removedBetween = fd < 0 && errno == ENOENT;
+        }
+    } while (fd < 0 && (errno == EINTR || removedBetween));
     if (fd < 0)
-        throw std::runtime_error("cannot open the lock file '" + path + "': " + std::strerror(errno));
+        cannotOpen(path, errno);
+    // Every user of the adapter needs to open it, whatever the umask of who made it; one of ours
+    // an older Kavlet made for us alone is opened up too.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 0666) != 0666)
+        ::fchmod(fd, 0666);
     return fd;
 }
 

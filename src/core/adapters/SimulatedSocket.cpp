@@ -7,6 +7,9 @@
 #include "SimulatedSpiSocket.h"
 #include "UserFolders.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -57,27 +60,63 @@ std::shared_ptr<SimByteBus> SimulatedSocket::bus() const
     return adapter_->bus();
 }
 
+SimulatedSocket::~SimulatedSocket()
+{
+    std::error_code ignored;
+    if (!i2cDevRoot_.empty())
+        std::filesystem::remove_all(i2cDevRoot_, ignored);
+}
+
 std::shared_ptr<I2cMaster> SimulatedSocket::i2cDevMaster() const
 {
-    const std::filesystem::path root = folder_ / "i2c-dev";
-    const std::filesystem::path device = root / "sys/bus/i2c/devices/i2c-0";
-    std::filesystem::create_directories(root / "dev");
-    std::filesystem::create_directories(device);
-    std::ofstream(root / "dev/i2c-0", std::ios::app).close();
-    std::ofstream(device / "name") << "Kavlet simulated I2C adapter\n";
+    if (i2cDevRoot_.empty())
+        i2cDevRoot_ = makeI2cDevRoot();
+    const std::filesystem::path &root = i2cDevRoot_;
     return std::make_shared<SimI2cDevMaster>(bus(), SimI2cDevKernel::kDesignWare, 0, root / "dev", root / "sys");
 }
 
 std::shared_ptr<SpidevMaster> SimulatedSocket::spidevMaster(unsigned kilohertz) const
 {
-    const std::filesystem::path root = folder_ / "spidev";
-    std::filesystem::create_directories(root / "dev");
-    std::ofstream(root / "dev/spidev0.0", std::ios::app).close();
+    // Beside the simulated I2C bus's node, out of the data folder, which may be read-only.
+    if (i2cDevRoot_.empty())
+        i2cDevRoot_ = makeI2cDevRoot();
+    const std::filesystem::path &root = i2cDevRoot_;
+    std::ofstream node(root / "dev/spidev0.0", std::ios::app);
+    if (!node)
+        throw std::runtime_error("cannot set up the simulated SPI bus in '" + root.string() + "'");
+    node.close();
     auto master = std::make_shared<SimSpidevMaster>(SimSpidevKernel::Options{}, 0, 0, kilohertz, root / "dev",
                                                     root / "sys");
     master->kernel().insert(spi_);
     master->open();
     return master;
+}
+
+// The node and its sysfs name in a fresh private folder, whole or not at all.
+std::filesystem::path SimulatedSocket::makeI2cDevRoot()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string parent = tmp && *tmp ? tmp : "/tmp";
+    std::string pattern = parent + "/kavlet-i2c-dev-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot set up the simulated I2C bus: cannot make a folder in '" + parent
+                                 + "': " + std::strerror(errno));
+    const std::filesystem::path root = pattern;
+    const std::filesystem::path device = root / "sys/bus/i2c/devices/i2c-0";
+    std::error_code error;
+    std::filesystem::create_directories(root / "dev", error);
+    if (!error)
+        std::filesystem::create_directories(device, error);
+    std::ofstream(root / "dev/i2c-0").close();
+    std::ofstream name(device / "name");
+    name << "Kavlet simulated I2C adapter\n";
+    name.close();
+    if (error || !name) {
+        const std::string reason = error ? error.message() : "its files cannot be written";
+        std::filesystem::remove_all(root, error);
+        throw std::runtime_error("cannot set up the simulated I2C bus in '" + root.string() + "': " + reason);
+    }
+    return root;
 }
 
 void SimulatedSocket::reload() const

@@ -20,12 +20,17 @@ public:
     static std::filesystem::path defaultFolder();
 
     explicit SimulatedSocket(std::filesystem::path folder = defaultFolder());
+    ~SimulatedSocket();
+    SimulatedSocket(const SimulatedSocket &) = delete;
+    SimulatedSocket &operator=(const SimulatedSocket &) = delete;
 
     const std::shared_ptr<SimulatedAdapter> &adapter() const { return adapter_; }
     // The socket's bus, where the models of other adapters meet the same chip.
     std::shared_ptr<SimByteBus> bus() const;
-    // A simulated /dev/i2c-0 in front of the socket: its node and sysfs name live in the
-    // socket's folder, and a stand-in for the kernel plays the requests on the bus.
+    // A simulated /dev/i2c-0 in front of the socket: its node and sysfs name live in a folder of
+    // the socket's own under $TMPDIR (else /tmp), removed with it, so a read-only data folder
+    // takes nothing; a stand-in for the kernel plays the requests on the bus. Throws
+    // std::runtime_error when that folder cannot be made.
     std::shared_ptr<I2cMaster> i2cDevMaster() const;
     // A simulated /dev/spidev0.0 in front of the SPI socket, its node in the socket's folder
     // and a stand-in for the kernel playing the messages on the chip.
@@ -53,7 +58,10 @@ private:
     // The model that stands for the entry in the simulator.
     static std::string modelFor(const DeviceEntry &entry);
 
+    static std::filesystem::path makeI2cDevRoot();
+
     std::filesystem::path folder_;
+    mutable std::filesystem::path i2cDevRoot_; // the simulated nodes, made on first use
     std::shared_ptr<SimulatedAdapter> adapter_;
     std::shared_ptr<SimulatedSpiSocket> spi_;
     bool spiInUse_ = false;

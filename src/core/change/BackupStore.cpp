@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,22 @@ std::string readableTime(const std::string &date, const std::string &time)
 {
     return date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2) + " " + time.substr(0, 2) + ":"
            + time.substr(2, 2) + ":" + time.substr(4, 2);
+}
+
+// Whether the file holds exactly these bytes now.
+bool holds(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    try {
+        return InputFile::readRegular(path) == bytes;
+    } catch (const IoError &) {
+        return false;
+    }
+}
+
+bool usedByRun(const std::string &path, const std::vector<std::string> &inUse)
+{
+    return std::any_of(inUse.begin(), inUse.end(),
+                       [&](const std::string &used) { return FileOps::sameFile(path, used); });
 }
 
 } // namespace
@@ -76,11 +93,57 @@ std::string BackupStore::save(const std::string &chipName, const std::vector<uin
                               const std::vector<std::string> &inUse) const
 {
     prepare();
+    const std::string same = reuse(chipName, bytes, now, inUse);
+    if (!same.empty())
+        return same;
     const std::string path = folder_ + "/" + fileNameFor(chipName, now, Crc32::of(bytes));
     OutputFile file(path, OutputFile::Targets::RegularOnly);
     file.commit(bytes);
     prune(path, inUse);
     return path;
+}
+
+// Writes that change nothing, or put back what was there, would otherwise pile up copies that
+// push the ones worth having past the bound. The copy kept takes the new time, so it counts as
+// the newest; the type's oldest keeps its own, as it stands for what the chip first held.
+std::string BackupStore::reuse(const std::string &chipName, const std::vector<uint8_t> &bytes, std::time_t now,
+                               const std::vector<std::string> &inUse) const
+{
+    const uint32_t crc = Crc32::of(bytes);
+    const std::vector<BackupEntry> entries = scan(false);
+    const auto same = std::find_if(entries.begin(), entries.end(), [&](const BackupEntry &entry) {
+        return entry.chipName == chipName && entry.namedCrc == crc && entry.size == bytes.size()
+               && holds(entry.path, bytes);
+    });
+    if (same == entries.end())
+        return {};
+    const bool oldest = std::none_of(same + 1, entries.end(),
+                                     [&](const BackupEntry &entry) { return entry.chipName == chipName; });
+    if (oldest || usedByRun(same->path, inUse))
+        return same->path;
+    const std::string path = folder_ + "/" + fileNameFor(chipName, now, crc);
+    std::error_code error;
+    if (path != same->path)
+        fs::rename(same->path, path, error);
+    return error ? same->path : path;
+}
+
+std::string BackupStore::restoreProblem(const std::string &path, const std::vector<uint8_t> &bytes,
+                                        const std::string &chipName)
+{
+    std::smatch parts;
+    const std::string name = fs::path(path).filename().string();
+    if (!std::regex_match(name, parts, namePattern()))
+        return {};
+    const std::string remedy = "; nothing was written (to write it all the same, copy it to a name of your own)";
+    if (parts[1] != chipName)
+        return "'" + path + "' is a backup of a " + parts[1].str() + ", not of a " + chipName + remedy;
+    const uint32_t crc = Crc32::of(bytes);
+    if (hexDigits(crc, 8) != parts[4])
+        return "'" + path + "' was changed since it was made: it holds " + std::to_string(bytes.size())
+               + " bytes with CRC-32 " + hexDigits(crc, 8) + ", its name says " + parts[4].str()
+               + ", so it is not what the " + chipName + " held" + remedy;
+    return {};
 }
 
 std::vector<BackupEntry> BackupStore::list() const
@@ -104,11 +167,8 @@ std::vector<BackupEntry> BackupStore::scan(bool readContents) const
         entry.time = readableTime(parts[2], parts[3]);
         entry.namedCrc = static_cast<uint32_t>(std::stoul(parts[4], nullptr, 16));
         entry.size = file.file_size(error);
-        if (readContents) {
-            const std::vector<uint8_t> bytes = InputFile::readRegular(entry.path);
-            entry.size = bytes.size();
-            entry.crc = Crc32::of(bytes);
-        }
+        if (readContents)
+            readInto(entry);
         found.emplace_back(entry, file.last_write_time(error));
     }
     // The name's time first; two of the same second by when they were written.
@@ -123,14 +183,32 @@ std::vector<BackupEntry> BackupStore::scan(bool readContents) const
     return entries;
 }
 
-// Once one backup no longer fits, every older one goes too: what stays is the newest ones.
+// One file that cannot be read is named in the list; the others are still listed.
+void BackupStore::readInto(BackupEntry &entry)
+{
+    try {
+        const std::vector<uint8_t> bytes = InputFile::readRegular(entry.path);
+        entry.size = bytes.size();
+        entry.crc = Crc32::of(bytes);
+    } catch (const IoError &error) {
+        entry.problem = error.what();
+    }
+}
+
+// Once one backup no longer fits, every older one goes too: what stays is the newest ones, and
+// each chip type's oldest (what it held before it was first changed) and newest.
 void BackupStore::prune(const std::string &kept, const std::vector<std::string> &inUse) const
 {
     const std::vector<BackupEntry> entries = scan(false);
+    std::map<std::string, std::string> newest;
+    std::map<std::string, std::string> oldest;
+    for (const BackupEntry &entry : entries) {
+        newest.emplace(entry.chipName, entry.path);
+        oldest[entry.chipName] = entry.path;
+    }
     const auto keep = [&](const BackupEntry &entry) {
-        return entry.path == kept || std::any_of(inUse.begin(), inUse.end(), [&](const std::string &path) {
-                   return FileOps::sameFile(entry.path, path);
-               });
+        return entry.path == kept || newest[entry.chipName] == entry.path || oldest[entry.chipName] == entry.path
+               || usedByRun(entry.path, inUse);
     };
     uint64_t total = 0;
     for (const BackupEntry &entry : entries) {

@@ -14,10 +14,12 @@ struct BackupEntry {
     uint64_t size = 0;
     uint32_t crc = 0;      // of the file's bytes as they are now
     uint32_t namedCrc = 0; // as the name gives it; differs when the file was changed since
+    std::string problem;   // why its bytes could not be read; then size and crc are not known
 };
 
-// The folder of chip backups, raw images named by chip type, local time and CRC-32. It keeps
-// the newest backups within a bound on their total size; files of other names are left alone.
+// The folder of chip backups, raw images named by chip type, local time and CRC-32. The same
+// contents of one chip type are kept once. It keeps the newest backups within a bound on their
+// total size, and always each chip type's oldest and newest; files of other names are left alone.
 class BackupStore {
 public:
     static constexpr uint64_t kDefaultLimit = 64u << 20;
@@ -34,16 +36,26 @@ public:
     void prepare() const;
     // Writes the backup whole or not at all, then removes the oldest ones past the bound, never
     // this one nor one that is the same file as a path in inUse (what the running command reads).
-    // Throws IoError with the reason; returns the new file's path.
+    // A backup of the same chip type that holds the same bytes is not written again: it takes
+    // this time in its name (unless it is that type's oldest, or in use) and its path is returned.
+    // Throws IoError with the reason; returns the backup's path.
     std::string save(const std::string &chipName, const std::vector<uint8_t> &bytes, std::time_t now,
                      const std::vector<std::string> &inUse = {}) const;
     // Newest first.
     std::vector<BackupEntry> list() const;
 
     static std::string fileNameFor(const std::string &chipName, std::time_t when, uint32_t crc);
+    // Why a backup should not go onto a chip of that type as it is: it was made from another type,
+    // or its bytes are no longer those it was made with. Empty for those it fits, and for files
+    // not named as backups are.
+    static std::string restoreProblem(const std::string &path, const std::vector<uint8_t> &bytes,
+                                      const std::string &chipName);
 
 private:
     std::vector<BackupEntry> scan(bool readContents) const;
+    static void readInto(BackupEntry &entry);
+    std::string reuse(const std::string &chipName, const std::vector<uint8_t> &bytes, std::time_t now,
+                      const std::vector<std::string> &inUse) const;
     void prune(const std::string &kept, const std::vector<std::string> &inUse) const;
 
     std::string folder_;

@@ -73,14 +73,12 @@ std::string addressList(const std::vector<uint8_t> &addresses)
 
 } // namespace
 
+// Two types that fit are written differently (a 24C02 and an SDA3526 by their family), however
+// alike they read.
 bool ChipDetection::sure() const
 {
-    if (!addressBytes || !size || devices != Devices::One || fitting.empty() || !lookalikes.empty())
-        return false;
-    return std::all_of(fitting.begin(), fitting.end(), [this](const EepromType *type) {
-        return type->pageSize == fitting.front()->pageSize
-               && ChipDetector::addressesOf(*type) == ChipDetector::addressesOf(*fitting.front());
-    });
+    return addressBytes && size && devices == Devices::One && fitting.size() == 1 && lookalikes.empty()
+           && repeatingLarger.empty();
 }
 
 ChipDetector::ChipDetector(I2cMaster &master) : master_(master)
@@ -254,6 +252,8 @@ void ChipDetector::measureOneByteChip(ChipDetection &detection)
     if (repeating)
         detection.size.reset();
     keepOnly(detection.fitting, 1, detection.size);
+    if (!repeating)
+        findRepeatingLarger(detection);
     if (repeating)
         detection.sizeFinding = ChipDetection::Size::Repeating;
     else if (uniform)
@@ -329,6 +329,7 @@ void ChipDetector::measureTwoByteChip(ChipDetection &detection)
     }
     keepOnly(detection.fitting, 2, detection.size);
     findLookalikes(detection, {});
+    findRepeatingLarger(detection);
     detection.sizeFinding = !detection.size          ? ChipDetection::Size::NoWrap
                             : detection.fitting.empty() ? ChipDetection::Size::NoType
                                                         : ChipDetection::Size::Measured;
@@ -359,5 +360,17 @@ void ChipDetector::findLookalikes(ChipDetection &detection, const std::vector<By
                                            + " (no address pins: answers at all eight addresses)");
             return;
         }
+    }
+}
+
+// A size is measured where the bytes come round to the start; a larger chip whose bytes repeat
+// there comes round at the same place. Reads cannot tell them apart, only the chip's name can.
+void ChipDetector::findRepeatingLarger(ChipDetection &detection)
+{
+    if (!detection.size || !detection.addressBytes || detection.devices != Devices::One)
+        return;
+    for (const EepromType *type : typesAt(detection.answering)) {
+        if (type->addressBytes == *detection.addressBytes && type->size > *detection.size)
+            detection.repeatingLarger.push_back(type);
     }
 }

@@ -47,9 +47,13 @@ struct ChipDetection {
     std::vector<const EepromType *> fitting;
     // What else answers the same way, which the reads could not tell from the fitting types.
     std::vector<std::string> lookalikes;
+    // Larger types at the same addresses that read just so when their bytes repeat where the
+    // measured size ends (a 24C512 whose halves are alike reads as a 24C256), smallest first.
+    std::vector<const EepromType *> repeatingLarger;
 
     bool empty() const { return answering.empty(); }
-    // Addresses, width and size measured, one device, some type fits, and nothing else answers so.
+    // Addresses, width and size measured, one device, exactly one type fits, and nothing else,
+    // whatever it holds, answers so.
     bool sure() const;
 };
 
@@ -84,6 +88,7 @@ private:
     ChipDetection::Devices sharesPointer(uint8_t first, const std::vector<uint8_t> &known, std::size_t at,
                                          uint8_t other);
     void findLookalikes(ChipDetection &detection, const std::vector<std::vector<uint8_t>> &blocks) const;
+    static void findRepeatingLarger(ChipDetection &detection);
 
     I2cMaster &master_;
     std::vector<uint8_t> widthReads_;

@@ -7,6 +7,8 @@
 #include "SimulatedAdapter.h"
 #include "SimulatedSocket.h"
 #include "TempFolder.h"
+#include "../Unprivileged.h"
+#include "I2cMaster.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,39 @@ TEST_F(AdapterChooserTest, AutomaticTakesTheOnlyCh341aAndNeverAnI2cBusOfItsOwn)
         << "the parallel port at the base comes first";
 }
 
+// A CH341A as the system finds it: where it sits, however it was asked for.
+class LocatedCh341a : public SimCh341a {
+public:
+    LocatedCh341a(std::shared_ptr<SimByteBus> bus, std::string location)
+        : SimCh341a(std::move(bus)), location_(std::move(location))
+    {
+    }
+    std::string location() const override { return location_; }
+
+private:
+    std::string location_;
+};
+
+// "ch341" and "ch341:bus 1 port 4" reached one adapter under two locks, so two Kavlets could
+// drive it at once.
+TEST_F(AdapterChooserTest, OneCh341aHasOneLockWhateverNameReachedIt)
+{
+    std::filesystem::create_directories(proc());
+    ch341s_ = {"bus 1 port 4"};
+    AdapterChooser::System located = system();
+    located.openCh341a = [this](const std::string &location) -> std::shared_ptr<UsbBulkPipe> {
+        return std::make_shared<LocatedCh341a>(socket_.bus(), location.empty() ? ch341s_.front() : location);
+    };
+    const AdapterChooser chooser(located);
+    const AdapterChoice automatic = chooser.choose(setting(AdapterKind::Auto), 0x378, socket_);
+    const AdapterChoice any = chooser.choose(setting(AdapterKind::Ch341), 0x378, socket_);
+    const AdapterChoice named = chooser.choose({AdapterKind::Ch341, -1, "bus 1 port 4"}, 0x378, socket_);
+    EXPECT_EQ(named.lockName, "CH341A at bus 1 port 4");
+    EXPECT_EQ(any.lockName, named.lockName);
+    EXPECT_EQ(automatic.lockName, named.lockName);
+    EXPECT_NE(chooser.choose({AdapterKind::Ch341, -1, "bus 2 port 1"}, 0x378, socket_).lockName, named.lockName);
+}
+
 // A named bus is opened at once, so what is wrong with it shows before any operation; an I2C
 // bus is marked as shared, so writes to it are confirmed first.
 TEST_F(AdapterChooserTest, ANamedI2cBusIsOpenedAtOnceAndMarkedAsShared)
@@ -247,6 +282,68 @@ TEST(SimulatedSocketTest, EachChipTypeKeepsItsContentsInItsOwnFile)
     EXPECT_EQ(socket.insert(c16).byteAt(0x7FF), 0x42);
     EXPECT_EQ(socket.insert(sda).byteAt(0), 0x11);
     EXPECT_EQ(socket.fileFor(sda), std::filesystem::path(folder.file("SDA3526.bin")));
+}
+
+// The simulated I2C bus once made its node in the data folder: a read-only one stopped it with
+// a library's "filesystem error: cannot create directories".
+TEST(SimulatedSocketTest, TheSimulatedI2cBusStartsInAReadOnlyDataFolderAndLeavesNothing)
+{
+    TempFolder folder;
+    const std::string data = folder.file("kavlet");
+    std::filesystem::create_directory(data);
+    std::ofstream(data + "/24C02.bin") << std::string(256, 'K');
+    std::filesystem::permissions(data + "/24C02.bin", std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+    std::filesystem::permissions(data, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec
+                                           | std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    Unprivileged::openToOthers(folder.path());
+
+    const std::string read = Unprivileged::run([&]() -> std::string {
+        try {
+            SimulatedSocket socket(data);
+            socket.insert(*DeviceCatalogue::findByName("24C02"));
+            const std::shared_ptr<I2cMaster> master = socket.i2cDevMaster();
+            uint8_t word = 0x10;
+            uint8_t bytes[2] = {};
+            I2cMessage messages[] = {{0x50, false, &word, 1}, {0x50, true, bytes, 2}};
+            master->transfer(messages, 2);
+            return std::string(bytes, bytes + 2);
+        } catch (const std::exception &error) {
+            return error.what();
+        }
+    });
+    EXPECT_EQ(read, "KK");
+    std::vector<std::string> left;
+    for (const auto &entry : std::filesystem::directory_iterator(data))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"24C02.bin"});
+}
+
+TEST(SimulatedSocketTest, WhereItsBusCannotBeMadeItSaysSoInItsOwnWords)
+{
+    TempFolder folder;
+    std::ofstream(folder.file("not-a-folder")) << "x";
+    const std::string saved = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", folder.file("not-a-folder").c_str(), 1);
+    std::string message;
+    try {
+        SimulatedSocket(folder.path()).i2cDevMaster();
+    } catch (const std::runtime_error &error) {
+        message = error.what();
+    }
+    if (saved.empty())
+        ::unsetenv("TMPDIR");
+    else
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    EXPECT_EQ(message, "cannot set up the simulated I2C bus: cannot make a folder in '" + folder.file("not-a-folder")
+                           + "': Not a directory");
+
+    std::string root;
+    {
+        SimulatedSocket socket(folder.path());
+        root = socket.i2cDevMaster()->name();
+    }
+    EXPECT_EQ(root.rfind((std::filesystem::temp_directory_path() / "kavlet-i2c-dev-").string(), 0), 0u) << root;
+    EXPECT_FALSE(std::filesystem::exists(root.substr(0, root.find(' ')))) << "left behind: " << root;
 }
 
 TEST(SimulatedSocketTest, ABrokenChipFileIsReportedAndTheFolderFollowsXdgDataHome)

@@ -2,6 +2,7 @@
 
 #include "IoError.h"
 #include "TempFolder.h"
+#include "../Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -103,39 +104,91 @@ TEST_F(BackupStoreTest, ListsNewestFirstAndLeavesOtherFilesAlone)
 TEST_F(BackupStoreTest, KeepsTheNewestWithinTheBoundAndAlwaysTheNewOne)
 {
     const BackupStore store(folder, 1000);
-    store.save("24C04", bytesOf(400, 1), kNoon);
+    const std::string first = store.save("24C04", bytesOf(400, 1), kNoon);
     store.save("24C04", bytesOf(400, 2), kNoon + 1);
     const std::string third = store.save("24C04", bytesOf(400, 3), kNoon + 2);
-    ASSERT_EQ(store.list().size(), 2u) << "the oldest went";
+    ASSERT_EQ(store.list().size(), 2u) << "the one between went";
     EXPECT_EQ(store.list()[0].path, third);
-    EXPECT_EQ(store.list()[1].namedCrc, store.list()[1].crc);
-    EXPECT_EQ(fileBytes(store.list()[1].path), bytesOf(400, 2));
+    EXPECT_EQ(store.list()[1].path, first) << "the type's oldest stays";
+    EXPECT_EQ(fileBytes(first), bytesOf(400, 1));
 
     const std::string large = store.save("24C16", bytesOf(2048, 4), kNoon + 3);
-    ASSERT_EQ(store.list().size(), 1u);
-    EXPECT_EQ(store.list()[0].path, large) << "over the bound alone, and still kept";
+    ASSERT_EQ(store.list().size(), 3u) << "each type's oldest and newest stay, over the bound too";
+    EXPECT_EQ(store.list()[0].path, large);
 
     // Past the first that does not fit, smaller older ones go too: only the newest stay.
     store.save("24C02", bytesOf(256, 5), kNoon + 4);
     store.save("24C02", bytesOf(256, 6), kNoon + 5);
-    EXPECT_EQ(store.list().size(), 2u);
+    store.save("24C02", bytesOf(256, 7), kNoon + 6);
+    EXPECT_EQ(names(store).size(), 5u) << "the 24C02 between its oldest and newest went";
 }
 
-// Restoring the oldest backup at the bound: the file being written back is never the one pruned,
+// 260 writes that change nothing once pruned the chip's only backup of what it first held and
+// kept 256 copies of one image.
+TEST_F(BackupStoreTest, TheSameContentsAreKeptOnceAndTheFirstContentsAlways)
+{
+    const BackupStore store(folder, 4 * 2048);
+    const std::string original = store.save("24C16", bytesOf(2048, 1), kNoon);
+    std::string again;
+    for (int i = 1; i <= 300; ++i)
+        again = store.save("24C16", bytesOf(2048, 2), kNoon + i);
+    ASSERT_EQ(store.list().size(), 2u) << "one file for the contents written 300 times";
+    EXPECT_EQ(store.list()[0].path, again);
+    EXPECT_EQ(store.list()[0].time, "2026-12-16 14:20:02") << "the copy kept counts as the newest";
+    EXPECT_EQ(fileBytes(again), bytesOf(2048, 2));
+    EXPECT_EQ(store.list()[1].path, original);
+
+    // Other contents push past the bound: the first contents stay, the ones between go.
+    for (uint8_t seed = 3; seed < 9; ++seed)
+        store.save("24C16", bytesOf(2048, seed), kNoon + 400 + seed);
+    const std::vector<BackupEntry> kept = store.list();
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept.back().path, original);
+    EXPECT_EQ(fileBytes(original), bytesOf(2048, 1));
+    EXPECT_EQ(fileBytes(kept.front().path), bytesOf(2048, 8));
+
+    // Putting the first contents back on the chip and changing it again: still one file for them,
+    // still under their first time.
+    EXPECT_EQ(store.save("24C16", bytesOf(2048, 1), kNoon + 500), original);
+    EXPECT_EQ(store.list().size(), 4u);
+}
+
+TEST_F(BackupStoreTest, SameBytesOfAnotherTypeOrAChangedFileAreNotTheSameBackup)
+{
+    const BackupStore store(folder);
+    const std::string first = store.save("24C02", bytesOf(256, 1), kNoon);
+    const std::string other = store.save("SDA3526", bytesOf(256, 1), kNoon + 1);
+    EXPECT_NE(first, other);
+    std::vector<uint8_t> changed = bytesOf(256, 1);
+    changed[3] ^= 1;
+    std::ofstream(first, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(changed.data()), static_cast<std::streamsize>(changed.size()));
+    const std::string fresh = store.save("24C02", bytesOf(256, 1), kNoon + 2);
+    EXPECT_NE(fresh, first) << "a file that no longer holds the bytes is no backup of them";
+    EXPECT_EQ(fileBytes(fresh), bytesOf(256, 1));
+    EXPECT_EQ(store.list().size(), 3u);
+}
+
+// Restoring a backup at the bound: the file being written back is never the one pruned,
 // reached by its own path or by another name for it.
 TEST_F(BackupStoreTest, NeverPrunesTheFileTheRunReads)
 {
     const BackupStore store(folder, 1000);
-    const std::string oldest = store.save("24C04", bytesOf(400, 1), kNoon);
-    store.save("24C04", bytesOf(400, 2), kNoon + 1);
+    store.save("24C04", bytesOf(400, 1), kNoon);
+    const std::string between = store.save("24C04", bytesOf(400, 2), kNoon + 1);
     const std::string link = temp.file("restore.bin");
-    fs::create_symlink(oldest, link);
+    fs::create_symlink(between, link);
 
     store.save("24C04", bytesOf(400, 3), kNoon + 2, {link});
+    store.save("24C04", bytesOf(400, 4), kNoon + 3, {link});
 
-    EXPECT_TRUE(fs::exists(oldest)) << "the backup being restored was pruned";
-    EXPECT_EQ(fileBytes(oldest), bytesOf(400, 1));
-    EXPECT_EQ(store.list().size(), 2u) << "the one in use stays, the next oldest goes";
+    EXPECT_TRUE(fs::exists(between)) << "the backup being restored was pruned";
+    EXPECT_EQ(fileBytes(between), bytesOf(400, 2));
+    EXPECT_EQ(store.list().size(), 3u) << "the oldest, the newest and the one in use stay";
+
+    // Restoring it onto a chip that holds it already: the file stays where the run reads it.
+    EXPECT_EQ(store.save("24C04", bytesOf(400, 2), kNoon + 4, {link}), between);
+    EXPECT_TRUE(fs::exists(link));
 }
 
 TEST_F(BackupStoreTest, ShowsAFileChangedSinceItWasMade)
@@ -149,6 +202,44 @@ TEST_F(BackupStoreTest, ShowsAFileChangedSinceItWasMade)
     const BackupEntry entry = store.list().at(0);
     EXPECT_EQ(entry.namedCrc, zlibCrcValue(bytesOf(256, 1)));
     EXPECT_EQ(entry.crc, zlibCrcValue(changed));
+}
+
+TEST_F(BackupStoreTest, AFileThatCannotBeReadIsNamedAndTheOthersListed)
+{
+    const BackupStore store(folder);
+    store.save("24C02", bytesOf(256, 1), kNoon);
+    const std::string locked = store.save("24C04", bytesOf(512, 2), kNoon + 1);
+    store.save("24C08", bytesOf(1024, 3), kNoon + 2);
+    fs::permissions(locked, fs::perms::none);
+    Unprivileged::openToOthers(temp.file(""));
+    Unprivileged::openToOthers(temp.file("data"));
+    Unprivileged::openToOthers(temp.file("data/kavlet"));
+    Unprivileged::openToOthers(folder);
+
+    const std::string listed = Unprivileged::run([&] {
+        std::string text;
+        for (const BackupEntry &entry : BackupStore(folder).list())
+            text += entry.fileName.substr(0, 5) + (entry.problem.empty() ? " read" : " " + entry.problem) + "\n";
+        return text;
+    });
+    EXPECT_EQ(listed, "24C08 read\n24C04 cannot read '" + locked + "': File access denied\n24C02 read\n");
+}
+
+TEST_F(BackupStoreTest, ABackupOfAnotherTypeOrChangedSinceIsNoImageForTheChip)
+{
+    const std::vector<uint8_t> bytes = bytesOf(256, 1);
+    const std::string name = "24C02-20261216-141502-" + zlibCrc(bytes) + ".bin";
+    EXPECT_EQ(BackupStore::restoreProblem("/x/" + name, bytes, "24C02"), "");
+    EXPECT_EQ(BackupStore::restoreProblem("mine.bin", bytes, "24C16"), "") << "not named as a backup";
+    EXPECT_EQ(BackupStore::restoreProblem("/x/" + name, bytes, "24C16"),
+              "'/x/" + name + "' is a backup of a 24C02, not of a 24C16; nothing was written (to write it all the "
+              "same, copy it to a name of your own)");
+    std::vector<uint8_t> changed = bytes;
+    changed.push_back(0);
+    EXPECT_EQ(BackupStore::restoreProblem(name, changed, "24C02"),
+              "'" + name + "' was changed since it was made: it holds 257 bytes with CRC-32 " + zlibCrc(changed)
+                  + ", its name says " + zlibCrc(bytes) + ", so it is not what the 24C02 held; nothing was written "
+                  "(to write it all the same, copy it to a name of your own)");
 }
 
 // Root may write anywhere: a file where the folder should be stops everyone.

@@ -26,28 +26,32 @@ struct Expectation {
     unsigned addressBytes;
     uint32_t size;
     std::vector<std::string> fits;
+    // Larger types at those addresses that read the same when their bytes repeat past the size.
+    std::vector<std::string> repeatingLarger;
     bool sure;
 };
 
+// Sure only where one type fits and no larger one can hide behind repeating bytes: an SDA3526
+// and a 24C02 are written differently; a 24C512 with equal halves reads as a 24C256.
 const Expectation kExpectations[] = {
-    {"24C01", {0x50}, 1, 128, {"24C01"}, true},
-    {"24C02", {0x50}, 1, 256, {"24C02", "SDA3526"}, true},
-    {"24C04", {0x50, 0x51}, 1, 512, {"24C04"}, true},
-    {"24C08", {0x50, 0x51, 0x52, 0x53}, 1, 1024, {"24C08"}, true},
-    {"24C16", {0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57}, 1, 2048, {"24C16"}, true},
-    {"24C32", {0x50}, 2, 4096, {"24C32"}, true},
-    {"24C64", {0x50}, 2, 8192, {"24C64"}, true},
-    {"24C128", {0x50}, 2, 16384, {"24C128"}, true},
-    {"24C256", {0x50}, 2, 32768, {"24C256"}, true},
-    {"24C512", {0x50}, 2, 65536, {"24C512"}, true},
+    {"24C01", {0x50}, 1, 128, {"24C01"}, {"24C02", "SDA3526"}, false},
+    {"24C02", {0x50}, 1, 256, {"24C02", "SDA3526"}, {}, false},
+    {"24C04", {0x50, 0x51}, 1, 512, {"24C04"}, {}, true},
+    {"24C08", {0x50, 0x51, 0x52, 0x53}, 1, 1024, {"24C08"}, {}, true},
+    {"24C16", {0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57}, 1, 2048, {"24C16"}, {}, true},
+    {"24C32", {0x50}, 2, 4096, {"24C32"}, {"24C64", "24C128", "24C256", "24C512"}, false},
+    {"24C64", {0x50}, 2, 8192, {"24C64"}, {"24C128", "24C256", "24C512"}, false},
+    {"24C128", {0x50}, 2, 16384, {"24C128"}, {"24C256", "24C512"}, false},
+    {"24C256", {0x50}, 2, 32768, {"24C256"}, {"24C512"}, false},
+    {"24C512", {0x50}, 2, 65536, {"24C512"}, {}, true},
     // The 1-Mbit parts at 0x50/0x51 differ only in their page, which reads do not show.
-    {"24CM01", {0x50, 0x51}, 2, 131072, {"24CM01", "24LC1026"}, false},
-    {"24LC1026", {0x50, 0x51}, 2, 131072, {"24CM01", "24LC1026"}, false},
-    {"24LC1025", {0x50, 0x54}, 2, 131072, {"24LC1025"}, true},
-    {"24CM02", {0x50, 0x51, 0x52, 0x53}, 2, 262144, {"24CM02"}, true},
-    {"SDA3526", {0x50}, 1, 256, {"24C02", "SDA3526"}, true},
-    {"SDA3546", {0x50, 0x52}, 1, 512, {"SDA3546"}, true},
-    {"SDA3586", {0x50, 0x52, 0x54, 0x56}, 1, 1024, {"SDA3586"}, true},
+    {"24CM01", {0x50, 0x51}, 2, 131072, {"24CM01", "24LC1026"}, {}, false},
+    {"24LC1026", {0x50, 0x51}, 2, 131072, {"24CM01", "24LC1026"}, {}, false},
+    {"24LC1025", {0x50, 0x54}, 2, 131072, {"24LC1025"}, {}, true},
+    {"24CM02", {0x50, 0x51, 0x52, 0x53}, 2, 262144, {"24CM02"}, {}, true},
+    {"SDA3526", {0x50}, 1, 256, {"24C02", "SDA3526"}, {}, false},
+    {"SDA3546", {0x50, 0x52}, 1, 512, {"SDA3546"}, {}, true},
+    {"SDA3586", {0x50, 0x52, 0x54, 0x56}, 1, 1024, {"SDA3586"}, {}, true},
 };
 
 enum class Contents { Random, ShortImage };
@@ -127,6 +131,7 @@ TEST_P(ChipDetectorTest, TellsTheChipAndChangesNothing)
     EXPECT_EQ(detection.size, expected.size);
     EXPECT_EQ(namesOf(detection.fitting), expected.fits);
     EXPECT_TRUE(detection.lookalikes.empty());
+    EXPECT_EQ(namesOf(detection.repeatingLarger), expected.repeatingLarger);
     EXPECT_EQ(detection.sure(), expected.sure);
     bus.expectUntouched();
 }
@@ -148,6 +153,50 @@ INSTANTIATE_TEST_SUITE_P(ShortImage, ChipDetectorTest,
                          [](const auto &info) {
                              return std::string(std::get<0>(info.param).chip)
                                     + (std::get<2>(info.param) ? "_RepeatedStart" : "_StopBetween");
+                         });
+
+// A larger chip whose bytes repeat where a smaller type ends reads as that type: measured so,
+// and never called sure.
+struct RepeatingChip {
+    const char *chip;
+    uint32_t period;
+    std::vector<std::string> fits;
+    std::vector<std::string> repeatingLarger;
+};
+
+class RepeatingContentsTest : public ::testing::TestWithParam<std::tuple<RepeatingChip, bool>> {};
+
+TEST_P(RepeatingContentsTest, ReadsAsTheSmallerTypeAndIsNotSure)
+{
+    const auto &[chip, repeatedStart] = GetParam();
+    DetectorBus bus(repeatedStart);
+    std::vector<uint8_t> contents = contentsOf(Contents::Random, SimChip::create(chip.chip)->size());
+    for (std::size_t i = chip.period; i < contents.size(); ++i)
+        contents[i] = contents[i - chip.period];
+    bus.insert(chip.chip, contents);
+
+    const ChipDetection detection = bus.detect();
+
+    EXPECT_EQ(detection.size, chip.period);
+    EXPECT_EQ(namesOf(detection.fitting), chip.fits);
+    EXPECT_EQ(namesOf(detection.repeatingLarger), chip.repeatingLarger);
+    EXPECT_FALSE(detection.sure());
+    bus.expectUntouched();
+}
+
+const RepeatingChip kRepeatingChips[] = {
+    {"24C512", 32768, {"24C256"}, {"24C512"}},
+    {"24C512", 4096, {"24C32"}, {"24C64", "24C128", "24C256", "24C512"}},
+    {"24C02", 128, {"24C01"}, {"24C02", "SDA3526"}},
+    {"SDA3526", 128, {"24C01"}, {"24C02", "SDA3526"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(EqualParts, RepeatingContentsTest,
+                         ::testing::Combine(::testing::ValuesIn(kRepeatingChips), ::testing::Bool()),
+                         [](const auto &info) {
+                             const RepeatingChip &chip = std::get<0>(info.param);
+                             return std::string(chip.chip) + "_Every" + std::to_string(chip.period)
+                                    + (std::get<1>(info.param) ? "_RepeatedStart" : "_StopBetween");
                          });
 
 // What answers like a chip of more blocks, and what detect says of it.
