@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 class I2cMaster;
 class SimByteBus;
@@ -26,9 +27,11 @@ public:
     std::shared_ptr<I2cMaster> i2cDevMaster() const;
 
     // Puts the chip of that type into the socket with the contents it was last saved with
-    // (all FF the first time). The chip already there stays if it is of that type.
-    // Throws std::runtime_error when the chip's file cannot be read.
+    // (all FF the first time) and the faults its faults file gives it. The chip already there
+    // stays if it is of that type. Throws std::runtime_error when either file cannot be read.
     SimChip &insert(const DeviceEntry &entry);
+    // The faults the chip in the socket was given ("write-protected, from '...'"); empty for none.
+    const std::string &faults() const { return faults_; }
     // Reads the chip in the socket from its file again: another process may have changed it.
     // Throws std::runtime_error when the file cannot be read.
     void reload() const;
@@ -37,8 +40,11 @@ public:
     void save() const;
 
     std::filesystem::path fileFor(const DeviceEntry &entry) const;
+    // Beside the chip's file (24C02.faults); see SimChipFaults.
+    std::filesystem::path faultsFileFor(const DeviceEntry &entry) const;
 
 private:
     std::filesystem::path folder_;
     std::shared_ptr<SimulatedAdapter> adapter_;
+    std::string faults_;
 };
