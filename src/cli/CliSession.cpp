@@ -113,7 +113,7 @@ void CliSession::chooseAdapter(const CliOptions &options, const AdapterSetting &
         socket_.insert(*options.device);
         status += "; its " + options.device->name + " is kept in " + socket_.fileFor(*options.device).string();
         if (!socket_.faults().empty())
-            status += "; it is " + socket_.faults();
+            status += "; simulated faults: " + socket_.faults();
     } else if (adapter_.simulated) {
         status += "; its socket is empty (--device puts a simulated chip in it)";
     }

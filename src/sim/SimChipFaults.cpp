@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -28,12 +29,12 @@ bool hexNumber(const std::string &word, unsigned long limit, unsigned long &valu
 
 std::string SimChipFaults::apply(const std::filesystem::path &path, SimChip &chip)
 {
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing) && !missing)
+        return {};
     std::ifstream file(path);
-    if (!file) {
-        if (errno == ENOENT)
-            return {};
+    if (!file)
         throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
-    }
     bool writeProtect = false;
     unsigned stuckCells = 0;
     std::string text;

@@ -54,8 +54,9 @@ TEST_P(ReadBackTest, AChangeThatDidNotStayFailsWithItsReason)
     const CliResult result = cli.run(arguments);
 
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_TRUE(contains(result.err, "; it is " + std::string(c.faults[0] == 'w' ? "write-protected" : "1 stuck cell")
-                                         + ", from '" + faults + "'\n"))
+    EXPECT_TRUE(contains(result.err, "; simulated faults: "
+                                         + std::string(c.faults[0] == 'w' ? "write-protected" : "1 stuck cell")
+                                         + " (from '" + faults + "')\n"))
         << result.err;
     EXPECT_TRUE(contains(result.err, c.message)) << result.err;
     EXPECT_FALSE(contains(result.err, "verified")) << result.err;

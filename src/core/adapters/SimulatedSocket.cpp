@@ -32,7 +32,7 @@ SimChip &SimulatedSocket::insert(const DeviceEntry &entry)
     }
     chip->load(fileFor(entry));
     const std::string given = SimChipFaults::apply(faultsFileFor(entry), *chip);
-    faults_ = given.empty() ? "" : given + ", from '" + faultsFileFor(entry).string() + "'";
+    faults_ = given.empty() ? "" : given + " (from '" + faultsFileFor(entry).string() + "')";
     return *adapter_->insertChip(std::move(chip));
 }
 

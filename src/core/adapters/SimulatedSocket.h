@@ -30,7 +30,7 @@ public:
     // (all FF the first time) and the faults its faults file gives it. The chip already there
     // stays if it is of that type. Throws std::runtime_error when either file cannot be read.
     SimChip &insert(const DeviceEntry &entry);
-    // The faults the chip in the socket was given ("write-protected, from '...'"); empty for none.
+    // The faults the chip in the socket was given ("write-protected (from '...')"); empty for none.
     const std::string &faults() const { return faults_; }
     // Reads the chip in the socket from its file again: another process may have changed it.
     // Throws std::runtime_error when the file cannot be read.
