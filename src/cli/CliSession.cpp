@@ -147,6 +147,8 @@ void CliSession::chooseAdapter(const CliOptions &options, const AdapterSetting &
     if (adapter_.simulated && options.device) {
         socket_.place(*options.device);
         status += "; its " + options.device->name + " is kept in " + socket_.fileFor(*options.device).string();
+        if (!socket_.faults().empty())
+            status += "; simulated faults: " + socket_.faults();
     } else if (adapter_.simulated) {
         status += "; its socket is empty (--device puts a simulated chip in it)";
     }

@@ -20,6 +20,13 @@ void SimChip::fill(uint8_t value)
     std::fill(memory_.begin(), memory_.end(), value);
 }
 
+void SimChip::setStuckBits(uint32_t address, uint8_t mask, uint8_t level)
+{
+    if (address >= memory_.size())
+        throw std::out_of_range("no cell " + std::to_string(address) + " on a " + name());
+    stuck_[address] = {mask, static_cast<uint8_t>(level & mask)};
+}
+
 void SimChip::load(const std::filesystem::path &path)
 {
     SimMemoryFile::load(path, memory_, name());
@@ -83,8 +90,12 @@ void SimChip::stop(uint64_t nowUs)
     if (pending_.empty())
         return;
     if (!writeProtected_) {
-        for (const auto &[address, value] : pending_)
-            memory_[address] = value;
+        for (const auto &[address, value] : pending_) {
+            const auto stuck = stuck_.find(address);
+            memory_[address] = stuck == stuck_.end()
+                                   ? value
+                                   : static_cast<uint8_t>((value & ~stuck->second.first) | stuck->second.second);
+        }
     }
     busyUntilUs_ = nowUs + static_cast<uint64_t>(writeCycle_.count());
     ++writeCycles_;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,6 +41,8 @@ public:
     // Acknowledges and runs its cycles as usual but stores nothing.
     void setWriteProtected(bool on) { writeProtected_ = on; }
     bool writeProtected() const { return writeProtected_; }
+    // Worn cells: the bits of mask at address keep level whatever a write brings.
+    void setStuckBits(uint32_t address, uint8_t mask, uint8_t level);
     // Never pulls SDA low: seen from the bus like an empty socket.
     void setNeverAcknowledge(bool on) { neverAcknowledge_ = on; }
     bool neverAcknowledge() const { return neverAcknowledge_; }
@@ -77,4 +80,5 @@ private:
     uint32_t word_ = 0;
     unsigned addressBytesTaken_ = 0;
     std::vector<std::pair<uint32_t, uint8_t>> pending_;
+    std::map<uint32_t, std::pair<uint8_t, uint8_t>> stuck_; // address -> mask, level
 };

@@ -7,8 +7,17 @@ SimI2cMaster::SimI2cMaster(std::shared_ptr<SimByteBus> bus) : bus_(std::move(bus
 {
 }
 
+void SimI2cMaster::countByte()
+{
+    if (bytesLeft_ == 0)
+        throw I2cError(name() + ": the adapter failed in the middle of a transfer (a simulated fault)");
+    if (bytesLeft_ != ~0u)
+        --bytesLeft_;
+}
+
 bool SimI2cMaster::send(uint8_t value)
 {
+    countByte();
     bus_->advance(9 * kClockUs);
     return bus_->write(value);
 }
@@ -36,6 +45,7 @@ void SimI2cMaster::transfer(I2cMessage *messages, std::size_t count)
             throw NoAcknowledge::refused(message.address, name(), "address");
         for (std::size_t i = 0; i < message.length; ++i) {
             if (message.read) {
+                countByte();
                 bus_->advance(9 * kClockUs);
                 message.data[i] = bus_->read();
             } else if (!send(message.data[i])) {

@@ -24,11 +24,17 @@ public:
     unsigned transfers() const { return transfers_; }
     // Off: an adapter that cannot send a repeated START and ends every message with a STOP.
     void setRepeatedStart(bool on) { repeatedStart_ = on; }
+    // The adapter fails after this many more bytes on the wire, in the middle of a transfer: it
+    // ends that one with a STOP, as a controller aborting a transfer does (a chip then keeps
+    // the part of a page it took), and fails it and every later one.
+    void failAfter(unsigned bytes) { bytesLeft_ = bytes; }
 
 private:
     bool send(uint8_t value);
+    void countByte();
 
     std::shared_ptr<SimByteBus> bus_;
     unsigned transfers_ = 0;
     bool repeatedStart_ = true;
+    unsigned bytesLeft_ = ~0u;
 };

@@ -1,39 +1,17 @@
 #include "CliRunner.h"
 #include "CliTestData.h"
+#include "OtherKavlet.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
 using CliTestData::contains;
 using CliTestData::randomImage;
-
-// Holds a lock file as another Kavlet would, until released.
-class OtherKavlet {
-public:
-    explicit OtherKavlet(const std::string &lockFile)
-        : fd_(::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666))
-    {
-        EXPECT_EQ(::flock(fd_, LOCK_EX), 0);
-    }
-    ~OtherKavlet() { release(); }
-    void release()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
 
 std::vector<std::string> backupsOf(const CliRunner &cli)
 {

@@ -1,4 +1,5 @@
 #include "SimBusFixture.h"
+#include "SimChipFaults.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -164,4 +165,30 @@ TEST_F(ChipTest, ContentsPersistInAFile)
         EXPECT_NE(std::string(error.what()).find((dir / "short.bin" / "x.bin").string()), std::string::npos) << error.what();
     }
     fs::remove_all(dir);
+}
+
+TEST(ChipFaultsTest, AFaultsFileGivesTheChipItsFaultsOrNamesTheLineItCannotUse)
+{
+    std::string pattern = (fs::temp_directory_path() / "kavlet-faults-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path file = fs::path(pattern) / "24C02.faults";
+    SimChip chip(SimChipSheet::byName("24C02"));
+    EXPECT_EQ(SimChipFaults::apply(file, chip), "") << "no file, no faults";
+    EXPECT_FALSE(chip.writeProtected());
+
+    std::ofstream(file) << "# worn\nstuck FF 01 00  # the last cell\n\n  write-protect\nstuck 0 80 80\n";
+    EXPECT_EQ(SimChipFaults::apply(file, chip), "write-protected, 2 stuck cells");
+    EXPECT_TRUE(chip.writeProtected());
+
+    for (const char *line : {"stuck 100 01 00", "stuck 10 01", "write-protect now", "wp", "stuck 10 1FF 00"}) {
+        std::ofstream(file) << "write-protect\n" << line << "\n";
+        try {
+            SimChipFaults::apply(file, chip);
+            ADD_FAILURE() << "took " << line;
+        } catch (const std::runtime_error &error) {
+            EXPECT_EQ(std::string(error.what()), "cannot use " + file.string() + " line 2 ('" + line
+                                                     + "'): write-protect or stuck ADDRESS BITS LEVELS (hex) expected");
+        }
+    }
+    fs::remove_all(pattern);
 }

@@ -72,3 +72,39 @@ TEST_F(MessageBusTest, AnEmptySocketRefusesAndReadsOnlyStopTheBus)
     EXPECT_EQ(read(0x57, {0xFF}, 3), (std::vector<uint8_t>{0x00, 0x00, 0x00}));
     EXPECT_EQ(chip.writeCycles(), 0u) << "setting the word address writes nothing";
 }
+
+// Cut off after 3 + 20 bytes (control byte, word address, 20 data bytes): the STOP of the
+// aborted transfer makes the chip keep the 20 bytes it took; later transfers fail too.
+TEST_F(MessageBusTest, AnAdapterFailingMidTransferLeavesHalfAPage)
+{
+    SimChip &chip = insert("24C256");
+    chip.fill(0x00);
+    std::vector<uint8_t> page(2 + 64, 0x5A);
+    page[0] = 0x00;
+    page[1] = 0x40;
+    master.failAfter(23);
+    EXPECT_THROW(write(0x50, page), I2cError);
+    EXPECT_EQ(chip.writeCycles(), 1u);
+    for (uint32_t address = 0x40; address < 0x80; ++address)
+        ASSERT_EQ(chip.byteAt(address), address < 0x54 ? 0x5A : 0x00) << address;
+    master.pause(std::chrono::milliseconds(5));
+    EXPECT_THROW(read(0x50, {0x00, 0x00}, 1), I2cError);
+    EXPECT_EQ(chip.writeCycles(), 1u);
+}
+
+// Worn cells keep their stuck bits; a write-protected chip takes its bytes and keeps nothing.
+TEST_F(MessageBusTest, StuckBitsAndWriteProtectKeepWhatTheyHold)
+{
+    SimChip &chip = insert("24C02");
+    chip.setWriteCycle(std::chrono::microseconds(0));
+    chip.setStuckBits(0x05, 0x81, 0x01);
+    write(0x50, {0x00, 0, 0, 0, 0, 0, 0x00, 0, 0});
+    EXPECT_EQ(chip.byteAt(0x05), 0x01);
+    write(0x50, {0x05, 0xFF});
+    EXPECT_EQ(chip.byteAt(0x05), 0x7F);
+    chip.setWriteProtected(true);
+    write(0x50, {0x04, 0x11, 0x22});
+    EXPECT_EQ(chip.byteAt(0x04), 0x00);
+    EXPECT_EQ(chip.byteAt(0x05), 0x7F);
+    EXPECT_EQ(chip.writeCycles(), 3u) << "acknowledged and cycled as usual";
+}

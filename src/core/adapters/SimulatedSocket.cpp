@@ -1,6 +1,7 @@
 #include "SimulatedSocket.h"
 
 #include "DeviceCatalogue.h"
+#include "SimChipFaults.h"
 #include "SimI2cDevMaster.h"
 #include "SimSpidevMaster.h"
 #include "SimulatedAdapter.h"
@@ -47,6 +48,8 @@ SimChip &SimulatedSocket::insert(const DeviceEntry &entry)
         throw std::runtime_error("the simulator has no chip " + entry.name);
     }
     chip->load(fileFor(entry));
+    const std::string given = SimChipFaults::apply(faultsFileFor(entry), *chip);
+    faults_ = given.empty() ? "" : given + " (from '" + faultsFileFor(entry).string() + "')";
     return *adapter_->insertChip(std::move(chip));
 }
 
@@ -138,4 +141,9 @@ void SimulatedSocket::save() const
 std::filesystem::path SimulatedSocket::fileFor(const DeviceEntry &entry) const
 {
     return folder_ / (modelFor(entry) + ".bin");
+}
+
+std::filesystem::path SimulatedSocket::faultsFileFor(const DeviceEntry &entry) const
+{
+    return folder_ / (entry.name + ".faults");
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 class I2cMaster;
 class SimByteBus;
@@ -39,12 +40,15 @@ public:
     const std::shared_ptr<SimulatedSpiSocket> &spi() const { return spi_; }
 
     // Puts the chip of that type into its socket with the contents it was last saved with
-    // (all FF the first time). The chip already there stays if it is of that type. Any flash
-    // (spi-flash) is a W25Q32, which describes itself by SFDP. Throws std::runtime_error when
-    // the simulator has no such chip or its file cannot be read.
+    // (all FF the first time) and, for an I2C chip, the faults its faults file gives it. The chip
+    // already there stays if it is of that type. Any flash (spi-flash) is a W25Q32, which
+    // describes itself by SFDP. Throws std::runtime_error when the simulator has no such chip or
+    // a file cannot be read.
     void place(const DeviceEntry &entry);
     // place() for an I2C chip, which it returns.
     SimChip &insert(const DeviceEntry &entry);
+    // The faults the chip in the socket was given ("write-protected (from '...')"); empty for none.
+    const std::string &faults() const { return faults_; }
     // Reads the chip in the socket from its file again: another process may have changed it.
     // Throws std::runtime_error when the file cannot be read.
     void reload() const;
@@ -53,6 +57,8 @@ public:
     void save() const;
 
     std::filesystem::path fileFor(const DeviceEntry &entry) const;
+    // Beside the chip's file (24C02.faults); see SimChipFaults.
+    std::filesystem::path faultsFileFor(const DeviceEntry &entry) const;
 
 private:
     // The model that stands for the entry in the simulator.
@@ -65,4 +71,5 @@ private:
     std::shared_ptr<SimulatedAdapter> adapter_;
     std::shared_ptr<SimulatedSpiSocket> spi_;
     bool spiInUse_ = false;
+    std::string faults_;
 };
