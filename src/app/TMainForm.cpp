@@ -70,6 +70,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     auto *backupStatus = new QLabel(this);
     backupStatus->setObjectName(QStringLiteral("BackupStatus"));
     backupStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Cut where the adapter's line needs the room; its tool tip holds it whole.
+    backupStatus->setMinimumWidth(1);
     statusBar()->addWidget(backupStatus);
     adapterStatus_->installEventFilter(this);
     deviceOperations_ = std::make_unique<DeviceOperations>(
@@ -276,6 +278,8 @@ void TMainForm::fitStatusLine()
     // is taken while it has no minimum of ours.
     if (!isVisible())
         return;
+    // The adapter's line keeps its text on one line where the bar has the room.
+    adapterStatus_->setMinimumWidth(std::min(adapterStatus_->sizeHint().width(), statusBar()->width() * 3 / 4));
     if (adapterStatus_->minimumHeight() == 0)
         statusLineHeight_ = adapterStatus_->height();
     const int extra = std::max(0, adapterStatus_->heightForWidth(adapterStatus_->width()) - statusLineHeight_);
