@@ -102,7 +102,7 @@ bool DeviceConnection::confirmSharedBus(QWidget *parent)
 {
     if (!adapter_.sharedBus || sharedBusConfirmed_)
         return true;
-    sharedBusConfirmed_ = SharedBusQuestion::ask(parent, adapter_.statusText);
+    sharedBusConfirmed_ = SharedBusQuestion::ask(parent, adapter_.statusText, adapter_.simulated);
     return sharedBusConfirmed_;
 }
 

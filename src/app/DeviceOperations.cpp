@@ -114,7 +114,7 @@ void DeviceOperations::write()
     request.image = workFile_.readToEnd();
     const DeviceEntry &device = connection_.device();
     const std::string problem = ImageFit::problem(request.image, device.bytes(), device.name,
-                                                  "The image ('" + workFile_.name() + "')", ImageFit::Use::Write);
+                                                  "The image ('" + image_.name() + "')", ImageFit::Use::Write);
     if (!problem.empty())
         throw std::invalid_argument(problem);
     if (!connection_.confirmSharedBus(window_.owner))
@@ -154,7 +154,12 @@ void DeviceOperations::runChangingPass(ChipChange::Request request)
     const std::unique_ptr<ChipAccess> chip = connection_.chipAccess();
     const std::unique_ptr<ChipAccess> reader = connection_.pageReader();
     ChipSite site = connection_.site(*chip, *reader);
-    MainFormChange view(window_.ui, connection_.addressDigits());
+    // Erase and fill put what the chip then holds in the working file: an image with edits is
+    // kept beside the backup first. A write puts the edits on the chip.
+    const bool replacesImage = request.kind != ChipChange::Kind::Write;
+    MainFormChange view(window_.ui, connection_.addressDigits(), [this, replacesImage](const std::string &backupPath) {
+        return replacesImage ? image_.keepEdits(backupPath) : std::string();
+    });
     ChipChange::Outcome outcome;
     try {
         outcome = ChipChange(site, view).run(request);
@@ -176,7 +181,11 @@ void DeviceOperations::showBackup(const QString &note)
     // The file's name on the status line, where the adapter's text leaves room; the whole path
     // in its tool tip and in the messages.
     const QString path = note.section(QLatin1Char('\''), 1, 1);
-    window_.backupStatus->setText(path.isEmpty() ? QString() : QStringLiteral("Backup: ") + QFileInfo(path).fileName());
+    const QString edited = note.section(QLatin1Char('\''), 3, 3);
+    QString text = path.isEmpty() ? QString() : QStringLiteral("Backup: ") + QFileInfo(path).fileName();
+    if (!edited.isEmpty())
+        text += QStringLiteral("; edited image: ") + QFileInfo(edited).fileName();
+    window_.backupStatus->setText(text);
     window_.backupStatus->setToolTip(note);
 }
 

@@ -4,9 +4,13 @@
 #include "TNeatoMeter.h"
 #include "Thexedit.h"
 
+#include "IoError.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -21,7 +25,8 @@ bool reads(ChipChange::Pass pass)
 
 } // namespace
 
-MainFormChange::MainFormChange(TMainFormUi &ui, int addressDigits) : ui_(ui), addressDigits_(addressDigits)
+MainFormChange::MainFormChange(TMainFormUi &ui, int addressDigits, KeepBeside keepBeside)
+    : ui_(ui), addressDigits_(addressDigits), keepBeside_(std::move(keepBeside))
 {
 }
 
@@ -68,6 +73,14 @@ void MainFormChange::endPass(ChipChange::Pass pass)
 void MainFormChange::backupSaved(const std::string &path, const std::vector<uint8_t> &)
 {
     backupNote_ = QStringLiteral("Backup in '%1'").arg(QString::fromStdString(path));
+    std::string kept;
+    try {
+        kept = keepBeside_(path);
+    } catch (const IoError &error) {
+        throw IoError(std::string(error.what()) + "; the chip was not touched");
+    }
+    if (!kept.empty())
+        backupNote_ += QStringLiteral("; the edited image in '%1'").arg(QString::fromStdString(kept));
 }
 
 void MainFormChange::stopped(const std::string &whatTheChipHolds)

@@ -5,7 +5,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 class TMainFormUi;
 
@@ -14,10 +16,15 @@ class TMainFormUi;
 // read as "Reading..." with its timer), and a note of the backup and of a stop.
 class MainFormChange : public ChipChange::Observer {
 public:
-    // Addresses show with addressDigits digits, enough for the chip's last one.
-    MainFormChange(TMainFormUi &ui, int addressDigits);
+    // Once the backup is saved, before the chip changes: keeps what must not be lost with the
+    // working file, returning where (or nothing).
+    using KeepBeside = std::function<std::string(const std::string &backupPath)>;
 
-    // "Backup in '/home/u/.local/share/kavlet/backups/24C02-....bin'"; empty before one is made.
+    // Addresses show with addressDigits digits, enough for the chip's last one.
+    MainFormChange(TMainFormUi &ui, int addressDigits, KeepBeside keepBeside);
+
+    // "Backup in '/home/u/.local/share/kavlet/backups/24C02-....bin'", and "; the edited image
+    // in '...'" when one was kept; empty before the backup is made.
     const QString &backupNote() const { return backupNote_; }
     // What the chip holds after a stop; empty while none happened.
     const QString &stopNote() const { return stopNote_; }
@@ -33,6 +40,7 @@ public:
 private:
     TMainFormUi &ui_;
     int addressDigits_;
+    KeepBeside keepBeside_;
     std::optional<MainFormObserver> observer_;
     QString keptStatus_;
     QString backupNote_;

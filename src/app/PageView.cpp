@@ -5,6 +5,7 @@
 #include "HexText.h"
 #include "TMainFormUi.h"
 #include "UpDownControl.h"
+#include "WorkImage.h"
 
 #include "ByteFile.h"
 #include "myfunc.h"
@@ -19,8 +20,8 @@
 
 #include <algorithm>
 
-PageView::PageView(TMainFormUi &ui, ByteFile &workFile, AddressFields &addressFields)
-    : ui_(ui), workFile_(workFile), addressFields_(addressFields)
+PageView::PageView(TMainFormUi &ui, ByteFile &workFile, WorkImage &image, AddressFields &addressFields)
+    : ui_(ui), workFile_(workFile), image_(image), addressFields_(addressFields)
 {
 }
 
@@ -77,9 +78,16 @@ void PageView::show(int32_t offset)
 void PageView::store(int32_t offset)
 {
     workFile_.seek(static_cast<uint64_t>(offset));
-    for (int row = 0; row < 16; ++row)
-        for (int column = 0; column < 16; ++column)
-            workFile_.writeByte(HexToByte(ui_.HexGrid1->Cells(column, row).toStdString()));
+    for (int row = 0; row < 16; ++row) {
+        for (int column = 0; column < 16; ++column) {
+            const uint8_t byte = HexToByte(ui_.HexGrid1->Cells(column, row).toStdString());
+            const uint64_t position = workFile_.position();
+            if (position >= workFile_.length() || workFile_.readByte() != byte)
+                image_.noteEdited();
+            workFile_.seek(position);
+            workFile_.writeByte(byte);
+        }
+    }
 }
 
 void PageView::showImage()

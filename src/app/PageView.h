@@ -5,19 +5,21 @@
 class AddressFields;
 class ByteFile;
 class TMainFormUi;
+class WorkImage;
 
 // The page view: one 256-byte page of the working file as 16 rows of 16 hex cells with the
 // characters beside them, the page selector and the offset fields. Page offset = page * 256.
 class PageView {
 public:
-    PageView(TMainFormUi &ui, ByteFile &workFile, AddressFields &addressFields);
+    PageView(TMainFormUi &ui, ByteFile &workFile, WorkImage &image, AddressFields &addressFields);
 
     // Empty cells, labels for page 0, the Edit group off.
     void clear();
     void clearHexCells();
     void clearCharCells();
     void show(int32_t offset);
-    // Bytes past the old end extend the file; a gap before the page reads back as 00.
+    // Bytes past the old end extend the file; a gap before the page reads back as 00. A cell
+    // that is no hex stops the store there; a byte it changed marks the image edited.
     void store(int32_t offset);
     // The working file opened again and shown from page 0.
     void showImage();
@@ -33,5 +35,6 @@ private:
 
     TMainFormUi &ui_;
     ByteFile &workFile_;
+    WorkImage &image_;
     AddressFields &addressFields_;
 };

@@ -65,12 +65,15 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     connection_ = std::make_unique<DeviceConnection>(hexedit4, adapterStatus_);
     WindowConnection = connection_.get();
     workImage_ = std::make_unique<WorkImage>(WorkFile, ImageLoaded);
-    pageView_ = std::make_unique<PageView>(*this, WorkFile, *addressFields_);
+    pageView_ = std::make_unique<PageView>(*this, WorkFile, *workImage_, *addressFields_);
     // Where the last change's backup went, beside the adapter in use.
     auto *backupStatus = new QLabel(this);
     backupStatus->setObjectName(QStringLiteral("BackupStatus"));
     backupStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Cut where the adapter's line needs the room; its tool tip holds it whole.
+    backupStatus->setMinimumWidth(1);
     statusBar()->addWidget(backupStatus);
+    adapterStatus_->installEventFilter(this);
     deviceOperations_ = std::make_unique<DeviceOperations>(
         DeviceOperations::Window{this, *this, backupStatus, [this] { ShowImage(); }}, *connection_, *workImage_,
         WorkFile, ImageLoaded, operations_);
@@ -266,6 +269,33 @@ void TMainForm::Save1Click(QObject *)
 void TMainForm::LoadConfig()
 {
     connection_->loadConfig();
+    fitStatusLine();
+}
+
+void TMainForm::fitStatusLine()
+{
+    // Only once shown: before, the label has no width of its own yet. Its height on one line
+    // is taken while it has no minimum of ours.
+    if (!isVisible())
+        return;
+    // The adapter's line keeps its text on one line where the bar has the room.
+    adapterStatus_->setMinimumWidth(std::min(adapterStatus_->sizeHint().width(), statusBar()->width() * 3 / 4));
+    if (adapterStatus_->minimumHeight() == 0)
+        statusLineHeight_ = adapterStatus_->height();
+    const int extra = std::max(0, adapterStatus_->heightForWidth(adapterStatus_->width()) - statusLineHeight_);
+    if (extra == statusLineExtra_)
+        return;
+    adapterStatus_->setMinimumHeight(extra > 0 ? statusLineHeight_ + extra : 0);
+    if (!isMaximized() && !isFullScreen())
+        resize(width(), height() + extra - statusLineExtra_);
+    statusLineExtra_ = extra;
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == adapterStatus_ && event->type() == QEvent::Resize)
+        fitStatusLine();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::SaveConfig()

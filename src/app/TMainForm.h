@@ -94,6 +94,7 @@ public:
 protected:
     // A close request made while a device operation runs takes effect when it has finished.
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void connectEvents();
@@ -101,9 +102,14 @@ private:
     void showHelp(const QString &caption, const QString &text);
     void selectDevice(const std::string &menuItem);
     void operationsRunning(bool running);
+    // The adapter's line wraps a long text (a settings problem) whole; the window grows with
+    // the status bar, so the controls above keep their room.
+    void fitStatusLine();
 
     OperationGate operations_{[this](bool running) { operationsRunning(running); }};
     bool closeRequested_ = false;
+    int statusLineHeight_ = 0;
+    int statusLineExtra_ = 0;
     QPointer<QWidget> focusBefore_;
     // Made once the controls are there.
     std::unique_ptr<AddressFields> addressFields_;

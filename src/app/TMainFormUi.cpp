@@ -181,6 +181,7 @@ void TMainFormUi::setupUi(QMainWindow *form)
 
     adapterStatus_ = new QLabel(form);
     adapterStatus_->setObjectName(QStringLiteral("AdapterStatus"));
+    adapterStatus_->setWordWrap(true);
     form->statusBar()->addWidget(adapterStatus_, 1);
 
     // The client area of a 640 x 481 window with a common frame, caption and menu line,

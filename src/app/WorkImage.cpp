@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+
 namespace {
 
 std::string localPath(const QString &file)
@@ -24,6 +26,8 @@ WorkImage::WorkImage(ByteFile &workFile, bool &imageLoaded) : workFile_(workFile
 
 void WorkImage::create()
 {
+    loadedFrom_.clear();
+    edited_ = false;
     workFile_.bind(WorkFileLocation::path());
     workFile_.openCreate();
     notePath();
@@ -35,6 +39,8 @@ void WorkImage::replace(OutputFile &replacement, const std::vector<uint8_t> &byt
     replacement.commit(bytes);
     workFile_.bind(location);
     imageLoaded_ = true;
+    loadedFrom_.clear();
+    edited_ = false;
 }
 
 void WorkImage::replace(const std::vector<uint8_t> &bytes)
@@ -71,6 +77,8 @@ void WorkImage::load(const QString &file)
     }
     workFile_.bind(location);
     imageLoaded_ = true;
+    loadedFrom_ = localPath(QFileInfo(file).absoluteFilePath());
+    edited_ = false;
 }
 
 void WorkImage::save(const QString &file)
@@ -82,6 +90,23 @@ void WorkImage::save(const QString &file)
         return;
     }
     copyTo(file);
+    edited_ = false;
+}
+
+std::string WorkImage::keepEdits(const std::string &backupPath)
+{
+    if (!edited_)
+        return {};
+    // "24C02-20261216-141502-1A2B3C4D.bin" -> "24C02-20261216-141502-1A2B3C4D-edited.bin"
+    const std::string kept = std::filesystem::path(backupPath).replace_extension().string() + "-edited.bin";
+    workFile_.seek(0);
+    OutputFile(kept, OutputFile::Targets::RegularOnly).commit(workFile_.readToEnd());
+    return kept;
+}
+
+std::string WorkImage::name() const
+{
+    return loadedFrom_.empty() ? workFile_.name() : loadedFrom_;
 }
 
 void WorkImage::copyTo(const QString &file)

@@ -28,6 +28,14 @@ public:
     // The working file is kept under a bare name; this is where it was last opened.
     void notePath();
 
+    // Edit Confirm changed bytes of the image since it was loaded, read, written or saved.
+    void noteEdited() { edited_ = true; }
+    // Before a change replaces an edited image: the image kept beside the chip's backup, as
+    // "<backup name>-edited.bin". Returns that file's path; empty when there are no edits.
+    std::string keepEdits(const std::string &backupPath);
+    // How messages name the image: the file it was loaded from, else the working file.
+    std::string name() const;
+
 private:
     bool isOpenWorkFile(const QString &file) const;
     void copyTo(const QString &file);
@@ -35,4 +43,6 @@ private:
     ByteFile &workFile_;
     bool &imageLoaded_;
     QString path_;
+    std::string loadedFrom_;
+    bool edited_ = false;
 };

@@ -373,7 +373,8 @@ void TestLargeChips::sharedBusNoStopsBeforeAnythingIsTouched()
     QCOMPARE(asked[0].icon, QMessageBox::Question);
     QCOMPARE(asked[0].buttons, QMessageBox::Yes | QMessageBox::No);
     QVERIFY2(asked[0].text.contains(status().mid(QStringLiteral("Adapter: ").size())), qPrintable(asked[0].text));
-    QVERIFY(asked[0].text.contains(QStringLiteral("memory modules may hold EEPROMs")));
+    // The simulated bus is asked about as the model it is.
+    QVERIFY(asked[0].text.contains(QStringLiteral("This bus is a model")));
     QCOMPARE(chipBytes(chip), contents);
     QCOMPARE(workFileBytes(form()), image);
     QCOMPARE(form().Panel1->text(), QStringLiteral("24C02"));
