@@ -55,10 +55,12 @@ std::vector<uint32_t> readDwords(const SfdpTable::Reader &reader, const Paramete
 std::vector<ParameterHeader> readHeaders(const SfdpTable::Reader &reader)
 {
     const std::vector<uint8_t> header = readExactly(reader, 0, kHeaderBytes);
-    if (header[0] != 'S' || header[1] != 'F' || header[2] != 'D' || header[3] != 'P')
-        throw SpiError("the chip has no SFDP table (its signature reads "
-                       + std::to_string(header[0]) + " " + std::to_string(header[1]) + " " + std::to_string(header[2])
-                       + " " + std::to_string(header[3]) + ", not 'SFDP')");
+    if (header[0] != 'S' || header[1] != 'F' || header[2] != 'D' || header[3] != 'P') {
+        char signature[16];
+        std::snprintf(signature, sizeof signature, "%02X %02X %02X %02X", header[0], header[1], header[2], header[3]);
+        throw SpiError(std::string("the chip has no SFDP table (its signature reads ") + signature
+                       + ", not 53 46 44 50, 'SFDP')");
+    }
     if (header[5] != 1)
         throw badTable("SFDP major revision " + std::to_string(header[5]) + " is not JESD216's 1");
     const uint32_t count = header[6] + 1u;
@@ -123,11 +125,10 @@ SfdpTable SfdpTable::read(const Reader &reader)
     SfdpTable table;
     table.bfptMajor_ = basic->major;
     table.bfptMinor_ = basic->minor;
-    table.dwords_ = std::min(basic->dwords, kBasicDwordsUsed);
-    const std::vector<uint32_t> dwords = readDwords(reader, *basic, table.dwords_);
+    const std::vector<uint32_t> dwords = readDwords(reader, *basic, std::min(basic->dwords, kBasicDwordsUsed));
     table.parseBasic(dwords);
     table.parseEraseTypes(dwords);
-    if (table.dwords_ >= kBasicDwordsWithTimes)
+    if (dwords.size() >= kBasicDwordsWithTimes)
         table.parseTimes(dwords);
     if (const ParameterHeader *fourByte = newest(headers, kFourByteIdMsb, kFourByteIdLsb)) {
         if (fourByte->dwords >= 2) {

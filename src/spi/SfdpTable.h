@@ -33,7 +33,6 @@ public:
 
     uint8_t bfptMajor() const { return bfptMajor_; }
     uint8_t bfptMinor() const { return bfptMinor_; }
-    uint32_t bfptDwords() const { return dwords_; }
     uint32_t size() const { return size_; }
     uint32_t pageSize() const { return pageSize_; }
     AddressModes addressModes() const { return addressModes_; }
@@ -65,7 +64,6 @@ private:
 
     uint8_t bfptMajor_ = 0;
     uint8_t bfptMinor_ = 0;
-    uint32_t dwords_ = 0;
     uint32_t size_ = 0;
     uint32_t pageSize_ = 256;
     AddressModes addressModes_ = AddressModes::ThreeOnly;

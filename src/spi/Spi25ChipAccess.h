@@ -28,10 +28,11 @@ public:
     void write(uint32_t address, const uint8_t *data, uint32_t count) override;
     MemoryGeometry geometry() const override { return eeprom_.type().geometry(); }
 
+    // Checks a chip answers, then refuses a protected one or lifts its protection; the writes
+    // call it, and the change path may call it earlier. Throws SpiError.
     void prepareChange();
+    // Puts back the status register a prepared change lifted; nothing when none was lifted.
     void restoreProtection() { protection_.restore(); }
-
-    Spi25Eeprom &eeprom() { return eeprom_; }
 
 private:
     void checkAnswersOnce();
