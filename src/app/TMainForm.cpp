@@ -414,7 +414,7 @@ void TMainForm::chooseAdapter(const AdapterSetting &setting, const std::string &
     try {
         AdapterChoice choice = AdapterChooser().choose(setting, DataPort, *simulatedSocket_);
         if (choice.simulated && selectedDevice_)
-            simulatedSocket_->insert(*selectedDevice_);
+            simulatedSocket_->place(*selectedDevice_);
         PortIO.setBackend(choice.backend);
         adapter_ = std::move(choice);
         status = QString::fromStdString(adapter_.statusText);
@@ -456,6 +456,10 @@ void TMainForm::connectDeviceEvents()
         });
     for (QAction *item : OtherSizes1->actions())
         connect(item, &QAction::triggered, this, [this, item] { selectDevice(item->objectName().toStdString()); });
+    for (QAction *family : DeviceSpi1->actions()) {
+        for (QAction *item : family->menu()->actions())
+            connect(item, &QAction::triggered, this, [this, item] { selectDevice(item->objectName().toStdString()); });
+    }
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
 }
 
@@ -501,7 +505,7 @@ void TMainForm::selectDevice(const std::string &menuItem)
                                     [&menuItem](const DeviceEntry &e) { return e.menuItem == menuItem; });
     // The chip goes in first: a chip file that cannot be read leaves the selection as it was.
     if (simulatorInUse())
-        simulatedSocket_->insert(*entry);
+        simulatedSocket_->place(*entry);
     DeviceCatalogue::select(*entry);
     selectedDevice_ = &*entry;
     addressFields_->setChipRange(entry->bytes() - 1, entry->classic());
@@ -534,7 +538,7 @@ std::unique_ptr<ChipAccess> TMainForm::chipAccess() const
 
 void TMainForm::requireAdapter() const
 {
-    if (!adapter_.master && !PortIO.backend())
+    if (!adapter_.master && !adapter_.spi && !PortIO.backend())
         throw PortError("No adapter is in use (" + adapterStatus_->text().toStdString()
                         + "): choose a port that exists under Setup, or an adapter under Adapter");
 }
@@ -677,8 +681,11 @@ void TMainForm::runChangingPass(ChipChange::Request request)
     // only where they differ from what the chip holds.
     request.method = device().classic() ? ChipChange::Method::ByteMode : ChipChange::Method::ChangedPages;
     const std::unique_ptr<ChipAccess> chip = chipAccess();
-    const std::unique_ptr<ChipAccess> reader = adapter_.chipAccess(device(), device().type->pageWrites());
-    ChipSite site{*chip, *reader, device().name, ChipSite::locksFor(adapter_, *simulatedSocket_, device()), {}, {}};
+    // A SPI memory is read the fast way already, and identified once.
+    const std::unique_ptr<ChipAccess> reader =
+        device().spi ? nullptr : adapter_.chipAccess(device(), device().pageWrites());
+    ChipSite site{*chip, reader ? *reader : *chip, device().name,
+                  ChipSite::locksFor(adapter_, *simulatedSocket_, device()), {}, {}};
     if (simulatorInUse()) {
         site.reload = [this] { simulatedSocket_->reload(); };
         site.keep = [this] { simulatedSocket_->save(); };
