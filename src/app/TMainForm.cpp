@@ -555,7 +555,8 @@ void TMainForm::LockControls()
 {
     controlsLocked_ = true;
     GroupBox1->setEnabled(false);
-    for (int entry = 0; entry < 4; ++entry)
+    // File, the three device menus and Setup.
+    for (int entry = 0; entry < 5; ++entry)
         MainMenu1->actions()[entry]->setEnabled(false);
     Adapter1->setEnabled(false);
 }
@@ -564,7 +565,7 @@ void TMainForm::UnlockControls()
 {
     controlsLocked_ = false;
     GroupBox1->setEnabled(true);
-    for (int entry = 0; entry < 4; ++entry)
+    for (int entry = 0; entry < 5; ++entry)
         MainMenu1->actions()[entry]->setEnabled(true);
     Adapter1->setEnabled(true);
 }
