@@ -58,7 +58,7 @@ void DeviceConnection::chooseAdapter(const AdapterSetting &setting, const std::s
     try {
         AdapterChoice choice = AdapterChooser().choose(setting, DataPort, *simulatedSocket_);
         if (choice.simulated && selected_)
-            simulatedSocket_->insert(*selected_);
+            simulatedSocket_->place(*selected_);
         PortIO.setBackend(choice.backend);
         adapter_ = std::move(choice);
         status = QString::fromStdString(adapter_.statusText);
@@ -76,7 +76,7 @@ void DeviceConnection::chooseAdapter(const AdapterSetting &setting, const std::s
 void DeviceConnection::select(const DeviceEntry &entry)
 {
     if (simulatorInUse())
-        simulatedSocket_->insert(entry);
+        simulatedSocket_->place(entry);
     DeviceCatalogue::select(entry);
     selected_ = &entry;
 }
@@ -93,7 +93,7 @@ int DeviceConnection::addressDigits() const
 
 void DeviceConnection::requireAdapter() const
 {
-    if (!adapter_.master && !PortIO.backend())
+    if (!adapter_.master && !adapter_.spi && !PortIO.backend())
         throw PortError("No adapter is in use (" + adapterStatus_->text().toStdString()
                         + "): choose a port that exists under Setup, or an adapter under Adapter");
 }
@@ -115,7 +115,10 @@ std::unique_ptr<ChipAccess> DeviceConnection::chipAccess() const
 
 std::unique_ptr<ChipAccess> DeviceConnection::pageReader() const
 {
-    return adapter_.chipAccess(device(), device().type->pageWrites());
+    // A SPI memory is read the fast way already, and identified once: no second access.
+    if (device().spi)
+        return nullptr;
+    return adapter_.chipAccess(device(), device().pageWrites());
 }
 
 std::unique_ptr<ChipLock> DeviceConnection::holdChip()

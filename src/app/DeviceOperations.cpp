@@ -53,7 +53,8 @@ void DeviceOperations::lockControls()
     TMainFormUi &ui = window_.ui;
     controlsLocked_ = true;
     ui.GroupBox1->setEnabled(false);
-    for (int entry = 0; entry < 4; ++entry)
+    // File, the three device menus and Setup.
+    for (int entry = 0; entry < 5; ++entry)
         ui.MainMenu1->actions()[entry]->setEnabled(false);
     ui.Adapter1->setEnabled(false);
 }
@@ -63,7 +64,7 @@ void DeviceOperations::unlockControls()
     TMainFormUi &ui = window_.ui;
     controlsLocked_ = false;
     ui.GroupBox1->setEnabled(true);
-    for (int entry = 0; entry < 4; ++entry)
+    for (int entry = 0; entry < 5; ++entry)
         ui.MainMenu1->actions()[entry]->setEnabled(true);
     ui.Adapter1->setEnabled(true);
 }
@@ -153,7 +154,7 @@ void DeviceOperations::runChangingPass(ChipChange::Request request)
     request.method = device.classic() ? ChipChange::Method::ByteMode : ChipChange::Method::ChangedPages;
     const std::unique_ptr<ChipAccess> chip = connection_.chipAccess();
     const std::unique_ptr<ChipAccess> reader = connection_.pageReader();
-    ChipSite site = connection_.site(*chip, *reader);
+    ChipSite site = connection_.site(*chip, reader ? *reader : *chip);
     // Erase and fill put what the chip then holds in the working file: an image with edits is
     // kept beside the backup first. A write puts the edits on the chip.
     const bool replacesImage = request.kind != ChipChange::Kind::Write;

@@ -340,6 +340,10 @@ void TMainForm::connectDeviceEvents()
         });
     for (QAction *item : OtherSizes1->actions())
         connect(item, &QAction::triggered, this, [this, item] { selectDevice(item->objectName().toStdString()); });
+    for (QAction *family : DeviceSpi1->actions()) {
+        for (QAction *item : family->menu()->actions())
+            connect(item, &QAction::triggered, this, [this, item] { selectDevice(item->objectName().toStdString()); });
+    }
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
 }
 

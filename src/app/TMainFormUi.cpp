@@ -349,7 +349,7 @@ void TMainFormUi::setupMenu(QMainWindow *form)
     OtherSizes1 = Device1->addMenu(QStringLiteral("&Other sizes"));
     OtherSizes1->setObjectName(QStringLiteral("OtherSizes1"));
     for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
-        if (!entry.classic())
+        if (!entry.classic() && !entry.spi)
             addItem(OtherSizes1, entry.menuItem.c_str(), QString::fromStdString(entry.name));
     }
 
@@ -359,6 +359,22 @@ void TMainFormUi::setupMenu(QMainWindow *form)
     SDA35461 = addItem(DeviceSda1, "SDA35461", QStringLiteral("SDA3546"));
     N7 = addSeparator(DeviceSda1, "N7");
     SDA35861 = addItem(DeviceSda1, "SDA35861", QStringLiteral("SDA3586"));
+
+    DeviceSpi1 = addMenu(MainMenu1, "DeviceSpi1", QStringLiteral("Device S&PI..."));
+    int familyNumber = 0;
+    for (const std::string &family : DeviceCatalogue::spiFamilies()) {
+        QMenu *submenu = nullptr;
+        for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
+            // A flash sized by SFDP alone needs the chip to size the page view: kavlet-cli's.
+            if (!entry.spi || entry.family != family || entry.bytes() == 0)
+                continue;
+            if (!submenu) {
+                submenu = DeviceSpi1->addMenu(QString::fromStdString(family));
+                submenu->setObjectName(QStringLiteral("SpiFamily%1").arg(++familyNumber));
+            }
+            addItem(submenu, entry.menuItem.c_str(), QString::fromStdString(entry.name));
+        }
+    }
 
     // Entries without items act straight from the menu bar.
     Setup1 = MainMenu1->addAction(QStringLiteral("&Setup"));

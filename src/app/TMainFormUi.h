@@ -91,6 +91,8 @@ public:
     // The 24C sizes beyond the classic four, one entry per catalogue entry.
     QMenu *OtherSizes1;
     QMenu *DeviceSda1;
+    // SPI memories, a submenu per family; not one of the designed menus.
+    QMenu *DeviceSpi1;
     QAction *SDA35261;
     QAction *N6;
     QAction *SDA35461;

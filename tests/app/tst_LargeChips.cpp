@@ -42,6 +42,8 @@ private slots:
     void sharedBusNoStopsBeforeAnythingIsTouched();
     void sharedBusYesAsksOncePerChosenBus();
     void otherAdaptersAskNothing();
+    void spiMenuGroupsTheSpiChipsByFamily();
+    void readOfW25Q32OnTheCh341aSpiSide();
 
 private:
     void start(const QByteArray &adapterKind);
@@ -144,7 +146,7 @@ void TestLargeChips::otherSizesMenuHoldsTheOtherEntries()
 
     QStringList expected;
     for (const DeviceEntry &entry : DeviceCatalogue::entries())
-        if (!entry.classic())
+        if (!entry.classic() && !entry.spi)
             expected << QString::fromStdString(entry.menuItem + "=" + entry.name);
     QStringList shown;
     for (QAction *action : form().OtherSizes1->actions())
@@ -159,7 +161,7 @@ void TestLargeChips::choosingAnOtherSize_data()
 {
     QTest::addColumn<QString>("menuItem");
     for (const DeviceEntry &entry : DeviceCatalogue::entries())
-        if (!entry.classic())
+        if (!entry.classic() && !entry.spi)
             QTest::newRow(entry.name.c_str()) << QString::fromStdString(entry.menuItem);
 }
 
@@ -221,6 +223,8 @@ void TestLargeChips::pageRangeAndDigitsFollowTheImage_data()
     QTest::newRow("24C512") << 65536 << 255 << "FF00";
     QTest::newRow("one byte past 64 KB") << 65537 << 256 << "10000";
     QTest::newRow("24CM02") << 262144 << 1023 << "3FF00";
+    QTest::newRow("W25Q32") << (4 << 20) << 16383 << "3FFF00";
+    QTest::newRow("W25Q128") << (16 << 20) << 65535 << "FFFF00";
 }
 
 void TestLargeChips::pageRangeAndDigitsFollowTheImage()
@@ -423,6 +427,49 @@ void TestLargeChips::otherAdaptersAskNothing()
         QCOMPARE(chipBytes(chip), QByteArray(256, char(0xFF)));
         window_.reset();
     }
+}
+
+
+// The SPI memories have a menu of their own, a submenu per family, the entries named as the
+// other menu items are; a flash sized by SFDP alone is kavlet-cli's.
+void TestLargeChips::spiMenuGroupsTheSpiChipsByFamily()
+{
+    start("simulator:ch341");
+    QMenu *spi = form().DeviceSpi1;
+    QCOMPARE(spi->objectName(), QStringLiteral("DeviceSpi1"));
+    QStringList families;
+    for (QAction *family : spi->actions())
+        families << family->menu()->title();
+    QVERIFY2(families.contains(QStringLiteral("Winbond W25Q")), qPrintable(families.join(", ")));
+    QVERIFY2(families.contains(QStringLiteral("Microchip 25xx")), qPrintable(families.join(", ")));
+    QVERIFY(spi->findChild<QAction *>(QStringLiteral("Nw25q321")));
+    QVERIFY(spi->findChild<QAction *>(QStringLiteral("N25lc10241")));
+    QVERIFY(!spi->findChild<QAction *>(QStringLiteral("SpiFlash1")));
+}
+
+// A 4 MB flash read through the CH341A model's SPI side into the working file; the page view
+// reaches its last page.
+void TestLargeChips::readOfW25Q32OnTheCh341aSpiSide()
+{
+    start("simulator:ch341");
+    const QByteArray pattern = patternBytes(4 << 20, 9);
+    QFile chipFile(home_->filePath(QStringLiteral("data/kavlet/W25Q32.bin")));
+    QDir().mkpath(home_->filePath(QStringLiteral("data/kavlet")));
+    QVERIFY(chipFile.open(QIODevice::WriteOnly));
+    chipFile.write(pattern);
+    chipFile.close();
+    form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nw25q321"))->trigger();
+    QCOMPARE(form().Panel1->text(), QStringLiteral("W25Q32"));
+
+    form().ReadBtn->click();
+
+    QCOMPARE(window_->workFile(), pattern);
+    QCOMPARE(form().hexedit2->text(), QStringLiteral("3FFFFF"));
+    QCOMPARE(form().UpDown1->Max(), 16383);
+    form().UpDown1->setPosition(16382);
+    form().UpDown1->upButton()->click();
+    QCOMPARE(form().HexGrid2->Cells(0, 15), QStringLiteral("3FFFF0"));
+    QCOMPARE(form().HexGrid1->Cells(15, 15), hexText(uint8_t(pattern[(4 << 20) - 1]), 2));
 }
 
 QTEST_MAIN(TestLargeChips)

@@ -1,3 +1,4 @@
+#include "ChangeStep.h"
 #include "ConfigFile.h"
 #include "DeviceCatalogue.h"
 #include "DeviceEngine.h"
@@ -223,16 +224,18 @@ TEST_F(DeviceEngineTest, WritingSomeRunsCountsTheirBytesToOneHundred)
     SimChip &chip = choose("24C02");
     chip.fill(0xFF);
     const std::vector<uint8_t> target = pattern(chip.size());
-    const std::vector<DeviceEngine::Run> all = DeviceEngine::writeRuns(port());
-    const std::vector<DeviceEngine::Run> runs = {all[1], all[2], all[9]};
+    const uint32_t run = port().writeRun(0);
+    const std::vector<ChangeStep> steps = {{ChangeStep::Action::Program, run, run},
+                                           {ChangeStep::Action::Program, 2 * run, run},
+                                           {ChangeStep::Action::Program, 9 * run, run}};
     RecordingObserver observer;
-    DeviceEngine::writeSome(port(), target, runs, observer);
+    DeviceEngine::runSteps(port(), target, steps, observer);
 
     ASSERT_EQ(observer.progress.size(), 3u);
-    EXPECT_EQ(observer.progress[0], (Progress{33, all[1].address}));
-    EXPECT_EQ(observer.progress[1], (Progress{66, all[2].address}));
-    EXPECT_EQ(observer.progress[2], (Progress{100, all[9].address}));
-    EXPECT_EQ(observer.data.size(), 3u * all[1].count);
+    EXPECT_EQ(observer.progress[0], (Progress{33, run}));
+    EXPECT_EQ(observer.progress[1], (Progress{66, 2 * run}));
+    EXPECT_EQ(observer.progress[2], (Progress{100, 9 * run}));
+    EXPECT_EQ(observer.data.size(), 3u * run);
 }
 
 TEST_F(DeviceEngineTest, ReadBackOfAProtectedChipFailsTheVerify)

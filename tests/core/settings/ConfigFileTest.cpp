@@ -131,7 +131,8 @@ TEST_F(ConfigFileTest, AnAdapterSettingThatCannotBeUnderstoodIsAProblemWithItsLi
     } cases[] = {
         {"[Device Port]\nPort=Port3\n\n[Adapter]\nKind=ch341a\n",
          ", line 5: Kind=ch341a names no adapter; it takes auto, ppdev, direct, ch341, ch341:LOCATION, i2c-dev:N, "
-         "simulator, simulator:ch341 or simulator:i2c-dev (or Kind=i2c-dev with Bus=N)"},
+         "spidev:B.C, simulator, simulator:ch341, simulator:i2c-dev or simulator:spidev (or Kind=i2c-dev with "
+         "Bus=N)"},
         {"[Device Port]\nPort=Port3\n[Adapter]\nKind=i2c-dev\n",
          ", line 4: Kind=i2c-dev needs Bus=N, the N of /dev/i2c-N, on a line of its own"},
         {"[Device Port]\nPort=Port3\n[Adapter]\nKind=i2c-dev\nBus=one\n",
