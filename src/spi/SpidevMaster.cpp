@@ -160,13 +160,13 @@ std::string SpidevMaster::missingRemedy() const
            "dtparam=spi=on in config.txt, then reboot)";
 }
 
-// A udev rule gives the nodes to a group (the Raspberry Pi's own: the group spi).
+// A udev rule gives the nodes to a group (Raspberry Pi OS ships one for the group spi).
 std::string SpidevMaster::permissionRemedy() const
 {
     struct stat info {};
     if (::stat(device_.c_str(), &info) != 0 || info.st_gid == 0)
-        return "only root may open it; install the udev rule that gives the spidev nodes to the group spi as the "
-               "README describes, add your user to the group spi and log in again";
+        return "only root may open it; give the spidev nodes to a group with a udev rule (SUBSYSTEM==\"spidev\", "
+               "GROUP=\"spi\", MODE=\"0660\" in /etc/udev/rules.d/), add your user to that group and log in again";
     const struct group *owner = ::getgrgid(info.st_gid);
     const std::string group = owner ? owner->gr_name : std::to_string(info.st_gid);
     return "add your user to the group " + group + " and log in again";

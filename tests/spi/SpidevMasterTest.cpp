@@ -274,6 +274,23 @@ TEST_F(FakeSpidevTree, ANodeWithoutAccessNamesItsGroup)
                            + " and log in again");
 }
 
+// Only root can give a node to root's group; for anyone else the check means nothing.
+TEST_F(FakeSpidevTree, ANodeOnlyRootOpensGetsTheUdevRemedy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the node to root";
+    addNode(0, 0);
+    fs::permissions(node(0, 0), fs::perms::owner_read | fs::perms::owner_write);
+    Unprivileged::openToOthers(root);
+    ASSERT_EQ(::chown(node(0, 0).c_str(), 0, 0), 0);
+    const std::string message = Unprivileged::run([&] {
+        SpidevMaster master(0, 0, 1000, dev, sys);
+        return messageOf([&] { master.open(); });
+    });
+    EXPECT_THAT(message, HasSubstr("permission denied on " + node(0, 0).string() + ": only root may open it"));
+    EXPECT_THAT(message, HasSubstr("SUBSYSTEM==\"spidev\""));
+}
+
 TEST_F(FakeSpidevTree, AFileThatIsNoSpiNodeIsRefused)
 {
     addNode(0, 0);
