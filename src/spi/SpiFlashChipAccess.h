@@ -37,6 +37,8 @@ public:
     // Puts back the status register a prepared change lifted; nothing when none was lifted.
     void restoreProtection() { protection_.restore(); }
 
+    SpiFlash &flash() { return flash_; }
+
 private:
     std::shared_ptr<SpiMaster> master_;
     SpiFlash flash_;
