@@ -16,7 +16,9 @@ import sys
 LAYERS = [
     ["bus"],
     ["memory"],
-    ["i2c", "spi"],
+    ["i2c"],
+    # The CH341A's SPI side shares the I2C side's USB pipe.
+    ["spi"],
     ["sim"],
     ["core/common"],
     ["core/files"],

@@ -25,6 +25,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -283,12 +284,26 @@ void TMainForm::fitStatusLine()
     if (adapterStatus_->minimumHeight() == 0)
         statusLineHeight_ = adapterStatus_->height();
     const int extra = std::max(0, adapterStatus_->heightForWidth(adapterStatus_->width()) - statusLineHeight_);
-    if (extra == statusLineExtra_)
+    if (extra == statusLineExtra_) {
+        keepClientRoom();
         return;
+    }
     adapterStatus_->setMinimumHeight(extra > 0 ? statusLineHeight_ + extra : 0);
     if (!isMaximized() && !isFullScreen())
         resize(width(), height() + extra - statusLineExtra_);
     statusLineExtra_ = extra;
+    keepClientRoom();
+}
+
+// Whatever the status line took from it at the first layout, the client area gets back.
+void TMainForm::keepClientRoom()
+{
+    if (isMaximized() || isFullScreen())
+        return;
+    layout()->activate();
+    const int missing = TMainFormUi::kClientHeight - centralWidget()->height();
+    if (missing > 0)
+        resize(width(), height() + missing);
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)

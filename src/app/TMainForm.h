@@ -105,6 +105,7 @@ private:
     // The adapter's line wraps a long text (a settings problem) whole; the window grows with
     // the status bar, so the controls above keep their room.
     void fitStatusLine();
+    void keepClientRoom();
 
     OperationGate operations_{[this](bool running) { operationsRunning(running); }};
     bool closeRequested_ = false;

@@ -184,9 +184,8 @@ void TMainFormUi::setupUi(QMainWindow *form)
     adapterStatus_->setWordWrap(true);
     form->statusBar()->addWidget(adapterStatus_, 1);
 
-    // The client area of a 640 x 481 window with a common frame, caption and menu line,
-    // plus the status line.
-    form->resize(632, 435 + form->menuBar()->sizeHint().height() + form->statusBar()->sizeHint().height());
+    // The client area plus the menu and status lines.
+    form->resize(632, kClientHeight + form->menuBar()->sizeHint().height() + form->statusBar()->sizeHint().height());
 }
 
 // Creation order is the stacking order and the tab order of the form.
@@ -360,7 +359,7 @@ void TMainFormUi::setupMenu(QMainWindow *form)
     N7 = addSeparator(DeviceSda1, "N7");
     SDA35861 = addItem(DeviceSda1, "SDA35861", QStringLiteral("SDA3586"));
 
-    DeviceSpi1 = addMenu(MainMenu1, "DeviceSpi1", QStringLiteral("Device S&PI..."));
+    DeviceSpi1 = addMenu(MainMenu1, "DeviceSpi1", QStringLiteral("SP&I..."));
     int familyNumber = 0;
     for (const std::string &family : DeviceCatalogue::spiFamilies()) {
         QMenu *submenu = nullptr;

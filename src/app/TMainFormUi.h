@@ -24,6 +24,9 @@ class UpDownControl;
 // so every control is a direct member under its own name.
 class TMainFormUi {
 public:
+    // The client area of a 640 x 481 window with a common frame, caption and menu line.
+    static constexpr int kClientHeight = 435;
+
     // Directly on the window, bottom to top.
     QTableWidget *StringGrid2;
     QGroupBox *GroupBox1;

@@ -63,6 +63,8 @@ std::vector<uint8_t> DeviceCommands::readImage() const
 
 void DeviceCommands::checkImage() const
 {
+    if (options_.command != CliCommand::Write && options_.command != CliCommand::Verify)
+        return;
     const std::string problem =
         ImageFit::problem(image_, bytes_, name_, "'" + options_.file + "'",
                           options_.command == CliCommand::Write ? ImageFit::Use::Write : ImageFit::Use::Verify);

@@ -146,10 +146,11 @@ void TestMainForm::menuStructure_data()
     QTest::newRow("Device SDA") << 2 << "DeviceSda1" << "De&vice SDA..."
                                 << QStringList{"SDA35261=SDA3526", "N6=-", "SDA35461=SDA3546", "N7=-",
                                                "SDA35861=SDA3586"};
-    QTest::newRow("Setup") << 3 << "Setup1" << "&Setup" << QStringList{};
-    QTest::newRow("Adapter") << 4 << "Adapter1" << "Ada&pter..." << QStringList{};
-    QTest::newRow("About") << 5 << "About1" << "&About" << QStringList{};
-    QTest::newRow("Help") << 6 << "Help1" << "&Help"
+    // SPI chips join beside the device menus, by family; the rest keep their order.
+    QTest::newRow("Setup") << 4 << "Setup1" << "&Setup" << QStringList{};
+    QTest::newRow("Adapter") << 5 << "Adapter1" << "Ada&pter..." << QStringList{};
+    QTest::newRow("About") << 6 << "About1" << "&About" << QStringList{};
+    QTest::newRow("Help") << 7 << "Help1" << "&Help"
                           << QStringList{"Device24C1=Device 24C", "DeviceSDA2=Device SDA", "Setup2=Setup",
                                          "RW1=R/W", "Edit2=Edit"};
 }
@@ -162,7 +163,8 @@ void TestMainForm::menuStructure()
     QFETCH(QStringList, items);
 
     const QList<QAction *> bar = form_->MainMenu1->actions();
-    QCOMPARE(bar.size(), 7);
+    QCOMPARE(bar.size(), 8);
+    QCOMPARE(bar[3]->menu()->objectName(), QStringLiteral("DeviceSpi1"));
     QAction *topLevel = bar[position];
     QCOMPARE(topLevel->text(), caption);
     QVERIFY(topLevel->isEnabled());
