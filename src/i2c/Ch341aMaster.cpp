@@ -9,10 +9,6 @@
 
 namespace {
 
-// Long enough for an answer already waiting in the chip to come.
-constexpr std::chrono::milliseconds kDrainWait{20};
-// More than any chip holds; a chip still answering after that is broken.
-constexpr unsigned kMaxStale = 64;
 constexpr std::chrono::microseconds kSlowSettle{10};
 
 } // namespace
@@ -110,13 +106,9 @@ std::chrono::milliseconds Ch341aMaster::timeout(std::size_t busBytes, std::chron
 // Answers left in the chip by a run that was stopped half way would be taken for ours.
 void Ch341aMaster::drain()
 {
-    for (unsigned packets = 0; packets < kMaxStale; ++packets) {
-        pipe_->startIn(UsbBulkPipe::kPacketSize);
-        if (!pipe_->wait(kDrainWait)) {
-            pipe_->cancel();
-            drained_ = true;
-            return;
-        }
+    if (pipe_->drainAnswers()) {
+        drained_ = true;
+        return;
     }
     throw Ch341aErrors::failed(pipe_->location(), "settle", "it keeps answering with nothing asked");
 }

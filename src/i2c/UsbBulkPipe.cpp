@@ -2,6 +2,27 @@
 
 #include <thread>
 
+namespace {
+
+// Long enough for an answer already waiting in the device to come.
+constexpr std::chrono::milliseconds kDrainWait{20};
+// More than any device holds; one still answering after that is broken.
+constexpr unsigned kMaxStale = 64;
+
+} // namespace
+
+bool UsbBulkPipe::drainAnswers()
+{
+    for (unsigned packets = 0; packets < kMaxStale; ++packets) {
+        startIn(kPacketSize);
+        if (!wait(kDrainWait)) {
+            cancel();
+            return true;
+        }
+    }
+    return false;
+}
+
 std::chrono::microseconds UsbBulkPipe::elapsed() const
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(

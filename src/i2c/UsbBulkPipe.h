@@ -43,6 +43,10 @@ public:
     // Where the device sits, for messages: "bus 1 port 4.2".
     virtual std::string location() const = 0;
 
+    // Reads and drops answers a run stopped half way left waiting; false when the device keeps
+    // answering with nothing asked.
+    bool drainAnswers();
+
     // Time as the far side counts it. Real time here; a model counts its own.
     virtual std::chrono::microseconds elapsed() const;
     virtual void pause(std::chrono::microseconds time);

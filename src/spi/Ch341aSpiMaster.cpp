@@ -10,10 +10,6 @@
 
 namespace {
 
-// Long enough for an answer already waiting in the chip to come.
-constexpr std::chrono::milliseconds kDrainWait{20};
-// More than any chip holds; a chip still answering after that is broken.
-constexpr unsigned kMaxStale = 64;
 // Chip select stays high at least this long between commands (datasheets ask for 50-500 ns).
 constexpr std::chrono::microseconds kDeselected{1};
 // A generous SPI byte time with the adapter's gaps; about 15 us is measured.
@@ -105,13 +101,9 @@ std::vector<uint8_t> Ch341aSpiMaster::exchange(Ch341aSpiStream &stream, std::chr
 // Answers left in the chip by a run that was stopped half way would be taken for ours.
 void Ch341aSpiMaster::drain()
 {
-    for (unsigned packets = 0; packets < kMaxStale; ++packets) {
-        pipe_->startIn(UsbBulkPipe::kPacketSize);
-        if (!pipe_->wait(kDrainWait)) {
-            pipe_->cancel();
-            drained_ = true;
-            return;
-        }
+    if (pipe_->drainAnswers()) {
+        drained_ = true;
+        return;
     }
     throw Ch341aErrors::failed(pipe_->location(), "settle", "it keeps answering with nothing asked");
 }
