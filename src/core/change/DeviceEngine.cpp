@@ -106,17 +106,20 @@ void programStep(ChipAccess &chip, const std::vector<uint8_t> &target, const Cha
 
 void DeviceEngine::readDevice(ChipAccess &chip, OperationObserver &observer, const ByteSink &sink)
 {
-    ProgressCounter progress(chip.size());
+    const uint32_t size = chip.size();
+    ProgressCounter progress(size);
     std::vector<uint8_t> run;
-    forEachRun(chip.size(), observer, [&](uint32_t address) { return chip.readRun(address); },
-               [&](uint32_t address, uint32_t count) {
-                   run.resize(count);
-                   runBytes(progress, observer, run.data(), count,
-                            [&] { chip.read(address, run.data(), count); });
-                   for (uint8_t value : run)
-                       sink(value);
-                   return true;
-               });
+    // Not held to the blocks: a memory that reads kilobytes in one command pays its adapter's
+    // round trip once per run, not once per 256 bytes.
+    for (uint32_t address = 0; address < size;) {
+        observer.pumpEvents();
+        const uint32_t count = std::min(chip.readRun(address), size - address);
+        run.resize(count);
+        runBytes(progress, observer, run.data(), count, [&] { chip.read(address, run.data(), count); });
+        for (uint8_t value : run)
+            sink(value);
+        address += count;
+    }
 }
 
 void DeviceEngine::fillDevice(ChipAccess &chip, uint8_t value, OperationObserver &observer)

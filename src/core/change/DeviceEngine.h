@@ -17,7 +17,8 @@ class DeviceEngine {
 public:
     using ByteSink = std::function<void(uint8_t)>;
 
-    // Reads every address of the chip in order and hands each byte to sink.
+    // Reads every address of the chip in order, in runs as long as the chip takes (they may
+    // span blocks), and hands each byte to sink.
     static void readDevice(ChipAccess &chip, OperationObserver &observer, const ByteSink &sink);
     // Writes value to every address of the chip once.
     static void fillDevice(ChipAccess &chip, uint8_t value, OperationObserver &observer);

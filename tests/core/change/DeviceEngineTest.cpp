@@ -1,4 +1,5 @@
 #include "ChangeStep.h"
+#include "ChipAccess.h"
 #include "ConfigFile.h"
 #include "DeviceCatalogue.h"
 #include "DeviceEngine.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -131,6 +134,42 @@ TEST_F(DeviceEngineTest, ReadsEveryAddressOfEachSizeWithItsControlBytes)
             ASSERT_EQ(sent[address], expected) << "address " << address;
         }
     }
+}
+
+// A memory read kilobytes at a time (an SPI flash), its runs as it was asked for them.
+class KilobyteRuns : public ChipAccess {
+public:
+    explicit KilobyteRuns(std::vector<uint8_t> contents) : memory_(std::move(contents)) {}
+    uint32_t size() const override { return static_cast<uint32_t>(memory_.size()); }
+    uint32_t readRun(uint32_t address) const override { return std::min(4096 - address % 4096, size() - address); }
+    uint32_t writeRun(uint32_t) const override { return 256; }
+    void read(uint32_t address, uint8_t *data, uint32_t count) override
+    {
+        runs.push_back({address, count});
+        std::copy_n(memory_.begin() + address, count, data);
+    }
+    void write(uint32_t, const uint8_t *, uint32_t) override {}
+
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+
+private:
+    std::vector<uint8_t> memory_;
+};
+
+TEST(DeviceEngineRuns, AReadGoesInTheRunsTheChipTakesAcrossBlocks)
+{
+    const std::vector<uint8_t> contents = pattern(10000);
+    KilobyteRuns chip(contents);
+    RecordingObserver observer;
+    std::vector<uint8_t> sunk;
+    DeviceEngine::readDevice(chip, observer, [&](uint8_t value) { sunk.push_back(value); });
+
+    EXPECT_EQ(sunk, contents);
+    using Run = std::pair<uint32_t, uint32_t>;
+    EXPECT_EQ(chip.runs, (std::vector<Run>{{0, 4096}, {4096, 4096}, {8192, 1808}}));
+    EXPECT_EQ(observer.pumps, 3);
+    ASSERT_EQ(observer.progress.size(), contents.size());
+    EXPECT_EQ(observer.progress.back(), (Progress{100, 9999}));
 }
 
 TEST_F(DeviceEngineTest, PercentIsTruncatedAndCountsFromOne)
