@@ -4,6 +4,7 @@
 #include "THexGrid.h"
 
 #include <QLineEdit>
+#include <QObject>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -14,6 +15,8 @@ namespace {
 // A line edit keeps this much room beside its text, inside the frame, plus a one-pixel caret.
 constexpr int kLineEditMargin = 2;
 constexpr int kCaret = 1;
+// Between two controls that gave way to a wider field.
+constexpr int kSpacing = 3;
 
 // The widest of the hexadecimal digits 0 to last: letters may be wider than figures.
 QChar widestDigit(const QFontMetrics &metrics, int last)
@@ -34,13 +37,57 @@ AddressFields::AddressFields(QLineEdit *addressField, QLineEdit *offsetField, TH
       addressDesign_(addressField->geometry()), offsetDesign_(offsetField->geometry()),
       labelsDesign_(rowLabels->geometry()), labelsColumnDesign_(rowLabels->columnWidth(0))
 {
+    for (QObject *child : addressField_->parentWidget()->children()) {
+        auto *sibling = qobject_cast<QWidget *>(child);
+        if (!sibling || sibling == addressField_)
+            continue;
+        const QRect place = sibling->geometry();
+        if (place.bottom() < addressDesign_.top() || place.top() > addressDesign_.bottom())
+            continue;
+        if (place.left() > addressDesign_.right())
+            rightOfAddress_.push_back({sibling, place});
+        else if (place.right() < addressDesign_.left()
+                 && (!leftOfAddress_ || place.right() > leftOfAddress_->designed.right()))
+            leftOfAddress_ = Placed{sibling, place};
+    }
 }
 
 void AddressFields::setChipRange(uint64_t lastAddress, bool classic)
 {
     const QString widest =
         classic ? QString() : widestText(addressField_->fontMetrics(), lastAddress, addressDigits(lastAddress));
+    makeRoomForAddress(widest.isEmpty() ? 0 : lineEditWidth(addressField_, widest));
     fitField(addressField_, addressDesign_, widest);
+}
+
+void AddressFields::makeRoomForAddress(int width)
+{
+    if (leftOfAddress_)
+        leftOfAddress_->widget->setGeometry(leftOfAddress_->designed);
+    for (const Placed &placed : rightOfAddress_)
+        placed.widget->setGeometry(placed.designed);
+    const auto [roomLeft, roomRight] = roomBeside(addressField_, addressDesign_);
+    const int missing = width - (roomRight - roomLeft + 1);
+    if (missing <= 0)
+        return;
+    int rightSlack = 0;
+    if (!rightOfAddress_.empty()) {
+        int rightmost = roomRight;
+        for (const Placed &placed : rightOfAddress_)
+            rightmost = std::max(rightmost, placed.designed.right());
+        rightSlack = std::max(0, addressField_->parentWidget()->contentsRect().right() - rightmost);
+    }
+    int leftSlack = 0;
+    if (leftOfAddress_) {
+        const int limit = roomBeside(leftOfAddress_->widget, leftOfAddress_->designed).first + kSpacing;
+        leftSlack = std::max(0, leftOfAddress_->designed.left() - limit);
+    }
+    const int toLeft = std::min(leftSlack, std::max(missing / 2, missing - rightSlack));
+    const int toRight = std::min(rightSlack, missing - toLeft);
+    if (leftOfAddress_)
+        leftOfAddress_->widget->setGeometry(leftOfAddress_->designed.translated(-toLeft, 0));
+    for (const Placed &placed : rightOfAddress_)
+        placed.widget->setGeometry(placed.designed.translated(toRight, 0));
 }
 
 void AddressFields::setPageRange(int lastPage)

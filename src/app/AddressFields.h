@@ -3,7 +3,9 @@
 #include <QRect>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
+#include <vector>
 
 class QFontMetrics;
 class QLineEdit;
@@ -36,7 +38,16 @@ public:
     static constexpr int kClassicLastPage = 100;
 
 private:
+    struct Placed {
+        QWidget *widget;
+        QRect designed;
+    };
+
     static void fitField(QLineEdit *field, const QRect &designed, const QString &widest);
+    // Where the design leaves the Address field too little room for width, its label moves
+    // left and what stands right of it moves right, as far as their own room goes; otherwise
+    // they stand where designed.
+    void makeRoomForAddress(int width);
     // The columns a field may take on its row: between its nearest siblings that share some of
     // its height, inside its parent.
     static std::pair<int, int> roomBeside(const QWidget *field, const QRect &designed);
@@ -49,6 +60,9 @@ private:
     QLineEdit *offsetField_;
     THexGrid *rowLabels_;
     QRect addressDesign_;
+    // On the Address field's row: its nearest neighbour to the left, and all to the right.
+    std::optional<Placed> leftOfAddress_;
+    std::vector<Placed> rightOfAddress_;
     QRect offsetDesign_;
     QRect labelsDesign_;
     int labelsColumnDesign_;
