@@ -20,6 +20,7 @@
 #include <QLineEdit>
 
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 DeviceConnection *WindowConnection = nullptr;
@@ -77,8 +78,29 @@ void DeviceConnection::select(const DeviceEntry &entry)
 {
     if (simulatorInUse())
         simulatedSocket_->place(entry);
+    uint32_t bytes = entry.bytes();
+    try {
+        if (bytes == 0)
+            bytes = measure(entry);
+    } catch (...) {
+        if (simulatorInUse() && selected_)
+            simulatedSocket_->place(*selected_);
+        throw;
+    }
     DeviceCatalogue::select(entry);
     selected_ = &entry;
+    bytes_ = bytes;
+}
+
+// Only the chip knows the size of a flash its SFDP table describes: it is asked once, reading
+// nothing but its ID and table, under the lock as any other access.
+uint32_t DeviceConnection::measure(const DeviceEntry &entry)
+{
+    const ChipLock hold(ChipSite::locksFor(adapter_, *simulatedSocket_, entry),
+                        [] { QCoreApplication::processEvents(); });
+    if (simulatorInUse())
+        simulatedSocket_->reload();
+    return adapter_.chipAccess(entry, true)->size();
 }
 
 const DeviceEntry &DeviceConnection::device() const
@@ -86,9 +108,14 @@ const DeviceEntry &DeviceConnection::device() const
     return selected_ ? *selected_ : DeviceCatalogue::entries().front();
 }
 
+uint32_t DeviceConnection::deviceBytes() const
+{
+    return selected_ ? bytes_ : device().bytes();
+}
+
 int DeviceConnection::addressDigits() const
 {
-    return ::addressDigits(device().bytes() - 1);
+    return ::addressDigits(deviceBytes() - 1);
 }
 
 void DeviceConnection::requireAdapter() const
@@ -106,11 +133,17 @@ bool DeviceConnection::confirmSharedBus(QWidget *parent)
     return sharedBusConfirmed_;
 }
 
-std::unique_ptr<ChipAccess> DeviceConnection::chipAccess() const
+std::unique_ptr<ChipAccess> DeviceConnection::chipAccess(bool unprotect) const
 {
     // The classic types byte by byte, as they always were; the other sizes with the fast
     // transfers.
-    return adapter_.chipAccess(device(), !device().classic());
+    std::unique_ptr<ChipAccess> chip = adapter_.chipAccess(device(), !device().classic(), unprotect);
+    // A flash sized by its SFDP table may have been swapped for another since it was chosen.
+    if (chip->size() != deviceBytes())
+        throw std::runtime_error("The flash in the SPI socket now has " + std::to_string(chip->size())
+                                 + " bytes, not the " + std::to_string(deviceBytes()) + " it had when "
+                                 + device().name + " was chosen: choose it again from the SPI menu");
+    return chip;
 }
 
 std::unique_ptr<ChipAccess> DeviceConnection::pageReader() const

@@ -3,6 +3,7 @@
 #include "AdapterChoice.h"
 #include "AdapterSetting.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -36,16 +37,21 @@ public:
     // selection as it was.
     void select(const DeviceEntry &entry);
     bool deviceSelected() const { return selected_ != nullptr; }
-    // The type chosen last (the first of the catalogue before any choice).
+    // The type chosen last (the first of the catalogue before any choice). A flash that only
+    // its SFDP table sizes is asked its size when chosen: an error then leaves the choice as
+    // it was.
     const DeviceEntry &device() const;
+    uint32_t deviceBytes() const;
     int addressDigits() const;
 
     // Refuses a device operation before it touches anything when no adapter is installed.
     void requireAdapter() const;
     // Before the first change on a Linux I2C bus: the user's yes. False stops the operation.
     bool confirmSharedBus(QWidget *parent);
-    // How the engine reaches the chosen type on the adapter in use, for one operation.
-    std::unique_ptr<ChipAccess> chipAccess() const;
+    // How the engine reaches the chosen type on the adapter in use, for one operation;
+    // unprotect: a SPI memory's block protection is lifted for it and put back after. Throws
+    // when the chip is no longer of the size it was chosen at.
+    std::unique_ptr<ChipAccess> chipAccess(bool unprotect = false) const;
     // The fast reader for backups and comparisons.
     std::unique_ptr<ChipAccess> pageReader() const;
     // The adapter (or the simulated chip's file) held for one operation, and the simulated
@@ -57,6 +63,7 @@ private:
     // Installs the adapter for the configured base in PortIO and says which one in the status
     // line; a real port that cannot be opened leaves no adapter and says why.
     void chooseAdapter(const AdapterSetting &setting, const std::string &settingProblem);
+    uint32_t measure(const DeviceEntry &entry);
 
     QLineEdit *portField_;
     QLabel *adapterStatus_;
@@ -65,6 +72,7 @@ private:
     AdapterSetting setting_;
     bool sharedBusConfirmed_ = false;
     const DeviceEntry *selected_ = nullptr;
+    uint32_t bytes_ = 0;
 };
 
 // The main window's connection, which the Setup and Adapter dialogs load again after OK.

@@ -18,6 +18,7 @@
 #include "ImageFit.h"
 #include "IoError.h"
 #include "OutputFile.h"
+#include "SpiProtectedError.h"
 #include "WorkFileLocation.h"
 
 #include "TNeatoMeter.h"
@@ -114,7 +115,7 @@ void DeviceOperations::write()
     request.kind = ChipChange::Kind::Write;
     request.image = workFile_.readToEnd();
     const DeviceEntry &device = connection_.device();
-    const std::string problem = ImageFit::problem(request.image, device.bytes(), device.name,
+    const std::string problem = ImageFit::problem(request.image, connection_.deviceBytes(), device.name,
                                                   "The image ('" + image_.name() + "')", ImageFit::Use::Write);
     if (!problem.empty())
         throw std::invalid_argument(problem);
@@ -135,7 +136,42 @@ void DeviceOperations::fill(uint8_t value, bool erase)
     runChangingPass(std::move(request));
 }
 
-void DeviceOperations::runChangingPass(ChipChange::Request request)
+void DeviceOperations::runChangingPass(const ChipChange::Request &request)
+{
+    try {
+        runGuardedChange(request, false);
+    } catch (const SpiProtectedError &refusal) {
+        // The protection is read before the backup: nothing has been read or changed yet.
+        if (askToUnprotect(refusal))
+            runGuardedChange(request, true);
+        else
+            cancelled();
+    }
+}
+
+bool DeviceOperations::askToUnprotect(const SpiProtectedError &refusal)
+{
+    QString reason = QString::fromStdString(refusal.reason());
+    reason[0] = reason[0].toUpper();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Protected chip"),
+                    reason + QStringLiteral(".\n\nLift the protection for this operation? The status register is "
+                                            "put back as it was after it."),
+                    QMessageBox::Yes | QMessageBox::No, window_.owner);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void DeviceOperations::cancelled()
+{
+    unlockControls();
+    window_.ui.GroupBox1->setEnabled(workFile_.isOpen());
+    window_.ui.Panel1->setText(QString::fromStdString(connection_.device().name));
+    window_.ui.Meter1->setCaption(QStringLiteral("Nothing was changed"));
+    window_.ui.Meter1->setPercent(0);
+    window_.ui.Timer1->start();
+}
+
+void DeviceOperations::runGuardedChange(ChipChange::Request request, bool unprotect)
 {
     OperationGate::Scope operation(gate_);
     lockControls();
@@ -152,7 +188,7 @@ void DeviceOperations::runChangingPass(ChipChange::Request request)
     // The classic types byte by byte, erase then write, as they always were; the other sizes
     // only where they differ from what the chip holds.
     request.method = device.classic() ? ChipChange::Method::ByteMode : ChipChange::Method::ChangedPages;
-    const std::unique_ptr<ChipAccess> chip = connection_.chipAccess();
+    const std::unique_ptr<ChipAccess> chip = connection_.chipAccess(unprotect);
     const std::unique_ptr<ChipAccess> reader = connection_.pageReader();
     ChipSite site = connection_.site(*chip, reader ? *reader : *chip);
     // Erase and fill put what the chip then holds in the working file: an image with edits is

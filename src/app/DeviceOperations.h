@@ -12,6 +12,7 @@ class DeviceConnection;
 class OperationGate;
 class QLabel;
 class QWidget;
+class SpiProtectedError;
 class TMainFormUi;
 class WorkImage;
 
@@ -42,8 +43,14 @@ public:
 
 private:
     // Write, erase and fill: the guarded change (backup, change, read-back) with the window's
-    // display; the working file then holds the read-back and the page view shows it.
-    void runChangingPass(ChipChange::Request request);
+    // display; the working file then holds the read-back and the page view shows it. A chip
+    // whose blocks are protected is changed only when the user says to lift the protection
+    // (unprotect), for that one change.
+    void runChangingPass(const ChipChange::Request &request);
+    void runGuardedChange(ChipChange::Request request, bool unprotect);
+    bool askToUnprotect(const SpiProtectedError &refusal);
+    // The user called the operation off before anything was touched.
+    void cancelled();
     // After the change: the read-back (or, when it failed, the image that was to be written)
     // becomes the working file; a failure there says that the chip was changed all the same.
     void keepReadBack(const ChipChange::Request &request, const ChipChange::Outcome &outcome);

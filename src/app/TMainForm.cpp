@@ -402,8 +402,14 @@ void TMainForm::selectDevice(const std::string &menuItem)
     const auto &entries = DeviceCatalogue::entries();
     const auto entry = std::find_if(entries.begin(), entries.end(),
                                     [&menuItem](const DeviceEntry &e) { return e.menuItem == menuItem; });
-    connection_->select(*entry);
-    addressFields_->setChipRange(entry->bytes() - 1, entry->classic());
+    try {
+        connection_->select(*entry);
+    } catch (const std::exception &error) {
+        // The chip type stays as it was.
+        showErrorBox(QString::fromUtf8(error.what()));
+        return;
+    }
+    addressFields_->setChipRange(connection_->deviceBytes() - 1, entry->classic());
     Panel1->setText(QString::fromStdString(entry->name));
     GroupBox2->setEnabled(true);
     ALed3->setValue(true);

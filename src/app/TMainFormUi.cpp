@@ -364,8 +364,7 @@ void TMainFormUi::setupMenu(QMainWindow *form)
     for (const std::string &family : DeviceCatalogue::spiFamilies()) {
         QMenu *submenu = nullptr;
         for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
-            // A flash sized by SFDP alone needs the chip to size the page view: kavlet-cli's.
-            if (!entry.spi || entry.family != family || entry.bytes() == 0)
+            if (!entry.spi || entry.family != family)
                 continue;
             if (!submenu) {
                 submenu = DeviceSpi1->addMenu(QString::fromStdString(family));

@@ -33,5 +33,7 @@ void SpiDetectReport::print(std::ostream &out, SpiMaster &master)
     const uint8_t value = status.read();
     const std::string protection = status.protection(value);
     out << "SPI " << status.text(value) << ": "
-        << (protection.empty() ? std::string("no block is protected") : protection) << '\n';
+        << (protection.empty() ? std::string("no block is protected")
+                               : protection + ". " + SpiStatusRegister::kUnprotectRemedy)
+        << '\n';
 }

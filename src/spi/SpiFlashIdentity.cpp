@@ -40,7 +40,8 @@ void SpiFlashIdentity::chooseType(const std::string &named)
         note_ = "the chip answers JEDEC ID " + jedecIdText() + ", not a " + entry->name + "'s (" + entry->jedecIdText()
                 + "); driven as a " + entry->name + " as named";
     }
-    if (entry && entry->size != 0 && named != kSfdpOnly) {
+    // Asked for by SFDP, a part without a table still has the chip table's geometry.
+    if (entry && entry->size != 0 && (named != kSfdpOnly || !sfdp_)) {
         type_ = *entry;
         return;
     }

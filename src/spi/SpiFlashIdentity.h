@@ -16,7 +16,8 @@ class SpiMaster;
 // describes any other flash.
 class SpiFlashIdentity {
 public:
-    // Describes a flash by SFDP alone, whatever the table says of its ID.
+    // Describes a flash by its SFDP table, whatever the chip table says of its ID; one without
+    // SFDP by the chip table, where that knows its geometry.
     static constexpr const char *kSfdpOnly = "spi-flash";
 
     // named: a part of the chip table, kSfdpOnly, or empty to go by the JEDEC ID. Throws

@@ -1,6 +1,7 @@
 #include "SpiProtection.h"
 
 #include "SpiError.h"
+#include "SpiProtectedError.h"
 #include "SpiStatusRegister.h"
 
 SpiProtection::SpiProtection(SpiStatusRegister &status, std::string chipName, std::string refused, bool unprotect)
@@ -18,7 +19,7 @@ void SpiProtection::prepare()
     const std::string protection = status_.protection(status);
     if (!protection.empty()) {
         if (!unprotect_)
-            throw SpiError("the " + chipName_ + " refuses changes: " + protection);
+            throw SpiProtectedError("the " + chipName_ + " refuses changes: " + protection);
         const uint8_t kept = static_cast<uint8_t>(status & ~(SpiStatusRegister::kWip | SpiStatusRegister::kWel));
         status_.write(static_cast<uint8_t>(kept & ~status_.protectBits()));
         lifted_ = kept;

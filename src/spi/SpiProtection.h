@@ -15,7 +15,8 @@ public:
     // refused: not empty when the chip is never to be changed, and why.
     SpiProtection(SpiStatusRegister &status, std::string chipName, std::string refused, bool unprotect);
 
-    // Throws SpiError; nothing after the first success until restore().
+    // Throws SpiError, SpiProtectedError for block protection the run was not asked to lift;
+    // nothing after the first success until restore().
     void prepare();
     // Puts back a register prepare() lifted; nothing when none was lifted.
     void restore();

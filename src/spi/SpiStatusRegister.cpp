@@ -53,8 +53,10 @@ void SpiStatusRegister::change(SpiCommand command, std::chrono::microseconds typ
 {
     const uint8_t status = runWrite(std::move(command), typical, max, what);
     // A chip clears WEL when it has done the work; still set, it refused the command.
-    if (status & kWel)
-        refuseIgnored(status, what, protection(status));
+    if (status & kWel) {
+        const std::string why = protection(status);
+        refuseIgnored(status, what, why.empty() ? why : why + ". " + kUnprotectRemedy);
+    }
 }
 
 void SpiStatusRegister::write(uint8_t value)
@@ -152,5 +154,5 @@ std::string SpiStatusRegister::protection(uint8_t status) const
                        + ", so the chip ignores changes to its protected blocks";
     if (status & layout_.lockBit)
         text += "; " + lockName() + " is set, so the status register can be changed only while the /WP pin is high";
-    return text + ". Run with --unprotect to lift the protection for this run (the status register is put back after)";
+    return text;
 }

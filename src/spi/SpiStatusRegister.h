@@ -42,8 +42,11 @@ public:
     uint8_t protectBits() const { return layout_.protectBits; }
     // "status register 1Ch (BP0 BP1 BP2)".
     std::string text(uint8_t status) const;
-    // Empty when no block is protected; else what protects the chip and the remedy.
+    // Empty when no block is protected; else what protects the chip.
     std::string protection(uint8_t status) const;
+    // What kavlet-cli's user does about it.
+    static constexpr const char *kUnprotectRemedy =
+        "Run with --unprotect to lift the protection for this run (the status register is put back after)";
 
 private:
     // onesMeanNoChip: a status of FF can only be an empty socket (any change with its blocks

@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 // The sizes beyond the classic seven: their menu, the page selector and address digits for
 // images up to 256 KB, and the question before changing chips on a Linux I2C bus.
@@ -44,6 +45,10 @@ private slots:
     void otherAdaptersAskNothing();
     void spiMenuGroupsTheSpiChipsByFamily();
     void readOfW25Q32OnTheCh341aSpiSide();
+    void anyFlashIsSizedByTheChipWhenChosen();
+    void anyFlashNeedsAnAdapterWithASpiSide();
+    void protectedFlashIsChangedOnlyWhenTheUserLiftsIt_data();
+    void protectedFlashIsChangedOnlyWhenTheUserLiftsIt();
 
 private:
     void start(const QByteArray &adapterKind);
@@ -444,7 +449,9 @@ void TestLargeChips::spiMenuGroupsTheSpiChipsByFamily()
     QVERIFY2(families.contains(QStringLiteral("Microchip 25xx")), qPrintable(families.join(", ")));
     QVERIFY(spi->findChild<QAction *>(QStringLiteral("Nw25q321")));
     QVERIFY(spi->findChild<QAction *>(QStringLiteral("N25lc10241")));
-    QVERIFY(!spi->findChild<QAction *>(QStringLiteral("SpiFlash1")));
+    // Parts sized by their SFDP table alone are there too.
+    QVERIFY(spi->findChild<QAction *>(QStringLiteral("SpiFlash1")));
+    QVERIFY(spi->findChild<QAction *>(QStringLiteral("Nmx25l3233f1")));
 }
 
 // A 4 MB flash read through the CH341A model's SPI side into the working file; the page view
@@ -470,6 +477,103 @@ void TestLargeChips::readOfW25Q32OnTheCh341aSpiSide()
     form().UpDown1->upButton()->click();
     QCOMPARE(form().HexGrid2->Cells(0, 15), QStringLiteral("3FFFF0"));
     QCOMPARE(form().HexGrid1->Cells(15, 15), hexText(uint8_t(pattern[(4 << 20) - 1]), 2));
+}
+
+// spi-flash takes its size from the chip when chosen; a chip of another size put in later is
+// refused before anything is read.
+void TestLargeChips::anyFlashIsSizedByTheChipWhenChosen()
+{
+    start("simulator:ch341");
+    const QRect designed = form().hexedit2->geometry();
+    const std::pair<QRect, QRect> labelsDesigned{form().Label2->geometry(), form().Label3->geometry()};
+    form().DeviceSpi1->findChild<QAction *>(QStringLiteral("SpiFlash1"))->trigger();
+    QCOMPARE(form().Panel1->text(), QStringLiteral("spi-flash"));
+    const QString widest = AddressFields::widestText(form().hexedit2->fontMetrics(), 0x3FFFFF, 6);
+    QVERIFY(form().hexedit2->width() >= AddressFields::lineEditWidth(form().hexedit2, widest));
+    QVERIFY(form().hexedit2->geometry().left() > form().Label2->geometry().right());
+    QVERIFY(form().hexedit2->geometry().right() < form().Label3->geometry().left());
+    // The labels and the Data field made room, each whole and inside the group.
+    QVERIFY(form().Label2->geometry().left() > form().hexedit4->geometry().right());
+    QVERIFY(form().Label3->width() >= form().Label3->sizeHint().width());
+    QVERIFY(form().hexedit3->geometry().left() > form().Label3->geometry().right());
+    QVERIFY(form().GroupBox2->contentsRect().contains(form().hexedit3->geometry()));
+
+    form().ReadBtn->click();
+    QCOMPARE(window_->workFile().size(), 4 << 20);
+    QCOMPARE(form().hexedit2->text(), QStringLiteral("3FFFFF"));
+
+    const QByteArray before = window_->workFile();
+    form().simulatedSocket().place(*DeviceCatalogue::findByName("M25P20"));
+    const QList<CaughtBox> boxes = catchMessageBoxes([&] { form().ReadBtn->click(); });
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].text.contains(QStringLiteral("262144 bytes, not the 4194304")), qPrintable(boxes[0].text));
+    QVERIFY2(boxes[0].text.contains(QStringLiteral("choose it again")), qPrintable(boxes[0].text));
+    QCOMPARE(window_->workFile(), before);
+    form().N24c021->trigger();
+    QCOMPARE(form().hexedit2->geometry(), designed);
+    QCOMPARE(form().Label2->geometry(), labelsDesigned.first);
+    QCOMPARE(form().Label3->geometry(), labelsDesigned.second);
+}
+
+void TestLargeChips::anyFlashNeedsAnAdapterWithASpiSide()
+{
+    start("simulator");
+    form().N24c021->trigger();
+    const QList<CaughtBox> boxes = catchMessageBoxes(
+        [&] { form().DeviceSpi1->findChild<QAction *>(QStringLiteral("SpiFlash1"))->trigger(); });
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].text.contains(QStringLiteral("SPI")), qPrintable(boxes[0].text));
+    QCOMPARE(form().Panel1->text(), QStringLiteral("24C02"));
+    QVERIFY(form().simulatedSocket().adapter()->chip());
+}
+
+void TestLargeChips::protectedFlashIsChangedOnlyWhenTheUserLiftsIt_data()
+{
+    QTest::addColumn<bool>("lift");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
+}
+
+// BP0 and BP1 protect the whole M25P20: Write asks before anything is read; No leaves chip,
+// register and backups alone, Yes writes it and puts the register back.
+void TestLargeChips::protectedFlashIsChangedOnlyWhenTheUserLiftsIt()
+{
+    QFETCH(bool, lift);
+    start("simulator:ch341");
+    const QString data = home_->filePath(QStringLiteral("data/kavlet/"));
+    QDir().mkpath(data);
+    QFile status(data + QStringLiteral("M25P20.status"));
+    QVERIFY(status.open(QIODevice::WriteOnly));
+    status.write("0C\n");
+    status.close();
+    form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nm25p201"))->trigger();
+    const QByteArray image = patternBytes(256 << 10, 4);
+    window_->setImage(image);
+    form().ShowImage();
+
+    const QList<Question> asked = answerQuestions(lift ? QMessageBox::Yes : QMessageBox::No,
+                                                  [&] { form().Writebtn->click(); });
+
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].title, QStringLiteral("Protected chip"));
+    QVERIFY2(asked[0].text.startsWith(QStringLiteral("The M25P20 refuses changes: block protection is on")),
+             qPrintable(asked[0].text));
+    QVERIFY2(!asked[0].text.contains(QStringLiteral("--unprotect")), qPrintable(asked[0].text));
+    QFile chip(data + QStringLiteral("M25P20.bin"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    QCOMPARE(status.readAll(), QByteArray("0C\n"));
+    QVERIFY(form().Writebtn->isEnabled());
+    if (lift) {
+        QVERIFY(chip.open(QIODevice::ReadOnly));
+        QCOMPARE(chip.readAll(), image);
+        QCOMPARE(form().Meter1->Caption(), QStringLiteral("Operation completed"));
+        QVERIFY(QDir(data + QStringLiteral("backups")).entryList(QDir::Files).size() == 1);
+    } else {
+        QVERIFY(!chip.exists() || (chip.open(QIODevice::ReadOnly) && chip.readAll() == QByteArray(256 << 10, '\xFF')));
+        QCOMPARE(form().Meter1->Caption(), QStringLiteral("Nothing was changed"));
+        QVERIFY(QDir(data + QStringLiteral("backups")).entryList(QDir::Files).isEmpty());
+        QCOMPARE(window_->workFile(), image);
+    }
 }
 
 QTEST_MAIN(TestLargeChips)

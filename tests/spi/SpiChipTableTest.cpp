@@ -161,6 +161,10 @@ TEST(SpiFlashIdentity, NamedUnknownAndRefusedParts)
     const SpiFlashIdentity sfdpOnly = SpiFlashIdentity::identify(known, SpiFlashIdentity::kSfdpOnly);
     EXPECT_EQ(sfdpOnly.type().name, "W25Q32");
     EXPECT_EQ(sfdpOnly.type().status.names[6], std::string("SEC"));
+    // A part without SFDP that the table sizes is served by the table.
+    auto m25p20 = std::make_shared<SimSpiFlash>(SimSpiFlashSheet::byName("M25P20"));
+    SimSpiMaster older(m25p20);
+    EXPECT_EQ(SpiFlashIdentity::identify(older, SpiFlashIdentity::kSfdpOnly).type().size, 256u << 10);
 }
 
 TEST(SpiFlashIdentity, SstPartsAreReadNotChanged)
