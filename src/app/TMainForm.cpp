@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -295,15 +296,20 @@ void TMainForm::fitStatusLine()
     keepClientRoom();
 }
 
-// Whatever the status line took from it at the first layout, the client area gets back.
+// Whatever the status line took from it at the first layout, the client area gets back. A
+// window asked to open maximized stays as it was made where nothing maximizes it (no window
+// manager): it grows too, where the screen has the room.
 void TMainForm::keepClientRoom()
 {
-    if (isMaximized() || isFullScreen())
+    if (isFullScreen())
         return;
     layout()->activate();
     const int missing = TMainFormUi::kClientHeight - centralWidget()->height();
-    if (missing > 0)
-        resize(width(), height() + missing);
+    if (missing <= 0)
+        return;
+    if (isMaximized() && frameGeometry().height() + missing > screen()->availableGeometry().height())
+        return;
+    resize(width(), height() + missing);
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
