@@ -7,7 +7,6 @@
 #include "ChipLock.h"
 #include "CliOptions.h"
 #include "I2cError.h"
-#include "Interruption.h"
 #include "SimulatedSocket.h"
 #include "UsbBulkPipe.h"
 
@@ -51,7 +50,6 @@ void measure(Ch341aSelfTest &test, std::ostream &out)
 
 void SelfTestCommand::run(const CliOptions &options, std::ostream &out, std::ostream &err)
 {
-    Interruption::install();
     SimulatedSocket socket;
     const AdapterChoice adapter = AdapterChooser().chooseCh341a(options.adapter.value_or(AdapterSetting{}), socket);
     if (!options.quiet)
@@ -62,7 +60,7 @@ void SelfTestCommand::run(const CliOptions &options, std::ostream &out, std::ost
         lock = std::make_unique<ChipLock>(
             std::vector<ChipLock::Target>{{ChipLock::adapterLockFile(adapter.lockName),
                                            "the adapter (" + adapter.lockName + ")"}},
-            [] { Interruption::check(); });
+            [] {});
     out << "CH341A self-test at " << adapter.usbPipe->location() << ", on "
         << (adapter.simulated ? "the model's virtual clock" : "the host's clock") << "; each figure the median of "
         << Ch341aSelfTest::kRepeats << " runs\n";
