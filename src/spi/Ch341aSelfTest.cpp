@@ -6,6 +6,7 @@
 #include "UsbBulkPipe.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
