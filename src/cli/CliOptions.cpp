@@ -130,6 +130,8 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
             options.unprotect = true;
         } else if (argument == "--all-pages") {
             options.allPages = true;
+        } else if (argument == "--self-test") {
+            options.selfTest = true;
         } else if (argument.rfind("--", 0) == 0 && argument.size() > 2) {
             const size_t equals = argument.find('=');
             const std::string name = argument.substr(0, equals);
@@ -169,6 +171,8 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
         throw UsageError("--trace records the bus, and '" + words[0] + "' does not use it");
     if (options.format && options.file.empty())
         throw UsageError("--format is for the image file of read, write and verify");
+    if (options.selfTest && options.command != CliCommand::Adapters)
+        throw UsageError("--self-test is for the adapters command: kavlet-cli adapters --self-test");
     if (options.bus && options.command != CliCommand::Detect)
         throw UsageError("--bus is for detect; a chip command goes by its --device");
     if (options.device && options.device->spi && options.byteMode)

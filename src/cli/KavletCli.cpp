@@ -14,6 +14,7 @@
 #include "Interruption.h"
 #include "IoError.h"
 #include "OutputStreamBuffer.h"
+#include "SelfTestCommand.h"
 #include "SpiDetectReport.h"
 #include "Spi25Type.h"
 #include "SpiFlashType.h"
@@ -58,7 +59,10 @@ int KavletCli::run(const std::vector<std::string> &arguments, std::ostream &out,
             printDevices(out);
             return Done;
         case CliCommand::Adapters:
-            printAdapters(out);
+            if (options.selfTest)
+                SelfTestCommand::run(options, out, err);
+            else
+                printAdapters(out);
             return Done;
         case CliCommand::Backups:
             return printBackups(out, err, options.quiet);
@@ -262,6 +266,10 @@ void KavletCli::printHelp(std::ostream &out)
            "                 --device\n"
            "  devices        list the chip types, the SPI ones by family\n"
            "  adapters       list the adapters this machine has, as --adapter names them\n"
+           "  adapters --self-test\n"
+           "                 measure what the CH341A's documents leave open (its SPI byte\n"
+           "                 time, how many answers it holds) with no chip selected; on the\n"
+           "                 one CH341A plugged in unless --adapter names one\n"
            "  backups        list the backups, newest first: file, chip, time, size, CRC-32\n"
            "\n"
            "FILE is raw (byte N is address N), Intel HEX (.hex .ihx .ihex) or S-record\n"

@@ -1,6 +1,7 @@
 #include "Ch341aSpiMaster.h"
 
 #include "Ch341aErrors.h"
+#include "Ch341aSpiExchange.h"
 #include "Ch341aSpiStream.h"
 #include "I2cError.h"
 #include "SpiError.h"
@@ -86,7 +87,7 @@ std::vector<uint8_t> Ch341aSpiMaster::exchange(Ch341aSpiStream &stream, std::chr
         if (!drained_)
             drain();
         ++roundTrips_;
-        return transferAll(stream, timeout);
+        return Ch341aSpiExchange::run(*pipe_, stream, timeout);
     } catch (const I2cError &error) {
         drained_ = false;
         pipe_->cancel();
@@ -106,39 +107,4 @@ void Ch341aSpiMaster::drain()
         return;
     }
     throw Ch341aErrors::failed(pipe_->location(), "settle", "it keeps answering with nothing asked");
-}
-
-// Keeps as many transfers under way each way as the pipe queues, until every packet is out and
-// every answer packet in: each SPI packet answers in a short packet, which ends its IN transfer.
-std::vector<uint8_t> Ch341aSpiMaster::transferAll(Ch341aSpiStream &stream, std::chrono::milliseconds timeout)
-{
-    const std::vector<std::vector<uint8_t>> transfers = stream.transfers();
-    const std::size_t inPackets = stream.answerPackets();
-    std::size_t outsStarted = 0, outsDone = 0, insStarted = 0, insDone = 0;
-    const auto topUp = [&] {
-        for (; insStarted < inPackets && insStarted - insDone < UsbBulkPipe::kQueue; ++insStarted)
-            pipe_->startIn(UsbBulkPipe::kPacketSize);
-        for (; outsStarted < transfers.size() && outsStarted - outsDone < UsbBulkPipe::kQueue; ++outsStarted)
-            pipe_->startOut(transfers[outsStarted]);
-    };
-    std::vector<uint8_t> answer;
-    answer.reserve(stream.answerLength());
-    const std::chrono::microseconds deadline = pipe_->elapsed() + timeout;
-    topUp();
-    while (outsDone < transfers.size() || insDone < inPackets) {
-        const auto left = std::max(deadline - pipe_->elapsed(), std::chrono::microseconds(0));
-        const auto done = pipe_->wait(std::chrono::ceil<std::chrono::milliseconds>(left));
-        if (!done)
-            throw Ch341aErrors::timedOut(pipe_->location(), timeout);
-        if (done->in && done->data.empty())
-            throw Ch341aErrors::failed(pipe_->location(), "answer", "it sent nothing");
-        answer.insert(answer.end(), done->data.begin(), done->data.end());
-        ++(done->in ? insDone : outsDone);
-        topUp();
-    }
-    if (answer.size() != stream.answerLength())
-        throw Ch341aErrors::failed(pipe_->location(), "answer",
-                                   "it answered " + std::to_string(answer.size()) + " bytes, not "
-                                       + std::to_string(stream.answerLength()));
-    return answer;
 }

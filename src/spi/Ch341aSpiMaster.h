@@ -43,7 +43,6 @@ private:
     // The commands from first on that share one exchange.
     Segment encode(const std::vector<SpiCommand> &commands, std::size_t first) const;
     std::vector<uint8_t> exchange(Ch341aSpiStream &stream, std::chrono::milliseconds timeout);
-    std::vector<uint8_t> transferAll(Ch341aSpiStream &stream, std::chrono::milliseconds timeout);
     void drain();
 
     std::shared_ptr<UsbBulkPipe> pipe_;

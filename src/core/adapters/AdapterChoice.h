@@ -7,6 +7,7 @@ class ChipAccess;
 class I2cMaster;
 class PortBackend;
 class SpiMaster;
+class UsbBulkPipe;
 struct DeviceEntry;
 
 // The adapter in use: either a port backend, through which the two-wire bus is bit-banged
@@ -17,6 +18,9 @@ struct AdapterChoice {
     std::shared_ptr<PortBackend> backend;
     std::shared_ptr<I2cMaster> master;
     std::shared_ptr<SpiMaster> spi;
+    // The CH341A's USB pipe (its model's too), which both its sides share; null for any other
+    // adapter. The self-test measures the device through it.
+    std::shared_ptr<UsbBulkPipe> usbPipe;
     // The SPI side's clock for the status text ("SPI at 1500 kHz"); empty without one.
     std::string spiText;
     // Says which adapter is in use, e.g. "Adapter: parallel port /dev/parport0 at 0378".

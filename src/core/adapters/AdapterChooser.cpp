@@ -1,5 +1,6 @@
 #include "AdapterChooser.h"
 
+#include "Ch341aErrors.h"
 #include "Ch341aMaster.h"
 #include "Ch341aSpiMaster.h"
 #include "DirectIoBackend.h"
@@ -107,6 +108,20 @@ AdapterChoice AdapterChooser::automatic(const AdapterSetting &setting, uint16_t 
     return simulated({}, base, socket, nothing);
 }
 
+AdapterChoice AdapterChooser::chooseCh341a(const AdapterSetting &setting, SimulatedSocket &socket) const
+{
+    if (setting.kind == AdapterKind::Ch341 || setting.kind == AdapterKind::SimulatedCh341)
+        return choose(setting, 0, socket, Origin::CommandLine);
+    if (setting.kind != AdapterKind::Auto)
+        throw I2cError("'" + setting.text() + "' is not a CH341A: use ch341, ch341:LOCATION or simulator:ch341");
+    const std::vector<std::string> found = ch341Locations();
+    if (found.empty())
+        throw Ch341aErrors::notFound();
+    if (found.size() > 1)
+        throw Ch341aErrors::several(found);
+    return ch341(found.front(), setting.kilohertz);
+}
+
 // Without USB access (a container, no libusb) nobody can see a CH341A: none is there to use.
 std::vector<std::string> AdapterChooser::ch341Locations() const
 {
@@ -146,6 +161,7 @@ AdapterChoice AdapterChooser::ch341(const std::string &location, unsigned kilohe
     auto master = std::make_shared<Ch341aMaster>(pipe, speed);
     AdapterChoice choice;
     choice.spi = std::make_shared<Ch341aSpiMaster>(pipe);
+    choice.usbPipe = pipe;
     choice.spiText = spiClockText(Ch341aSpiMaster::kClockHz);
     choice.statusText = "Adapter: " + master->name() + ", "
                         + std::to_string(Ch341aMaster::kilohertz(master->speed())) + " kHz";
@@ -192,6 +208,7 @@ AdapterChoice AdapterChooser::simulated(const AdapterSetting &setting, uint16_t 
         device->spi().insert(socket.spi());
         auto master = std::make_shared<Ch341aMaster>(device, Ch341aMaster::speedFor(setting.kilohertz));
         choice.spi = std::make_shared<Ch341aSpiMaster>(device);
+        choice.usbPipe = device;
         choice.spiText = spiClockText(Ch341aSpiMaster::kClockHz);
         choice.statusText = "Adapter: simulated CH341A, " + std::to_string(Ch341aMaster::kilohertz(master->speed()))
                             + " kHz (a model of the chip, no hardware; " + why + ")";

@@ -48,6 +48,10 @@ public:
     AdapterChoice choose(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket,
                          Origin origin = Origin::Settings,
                          WhenNoneFound whenNoneFound = WhenNoneFound::Simulator) const;
+    // A CH341A, for what only it can do (the self-test): the one the setting names, its model,
+    // or for auto the one plugged in, whatever else is there. Throws I2cError for any other
+    // adapter, or when none or several CH341As are plugged in.
+    AdapterChoice chooseCh341a(const AdapterSetting &setting, SimulatedSocket &socket) const;
     // The adapters the system shows, then the simulators.
     std::vector<AdapterListing> list() const;
 

@@ -182,6 +182,40 @@ TEST_F(AdapterChooserTest, OneCh341aHasOneLockWhateverNameReachedIt)
     EXPECT_NE(chooser.choose({AdapterKind::Ch341, -1, "bus 2 port 1"}, 0x378, socket_).lockName, named.lockName);
 }
 
+// The self-test's choice: auto means the one CH341A, even beside a parallel port; anything
+// that is not a CH341A, or no single one to pick, is an error, never another adapter.
+TEST_F(AdapterChooserTest, ACh341aIsChosenOnlyWhereThereIsExactlyOne)
+{
+    listParport(0, 0x378);
+    struct Case {
+        std::vector<std::string> plugged;
+        AdapterKind kind;
+        const char *error; // empty: a CH341A is chosen
+    };
+    const Case cases[] = {
+        {{"bus 1 port 4"}, AdapterKind::Auto, ""},
+        {{"bus 1 port 4"}, AdapterKind::Ch341, ""},
+        {{}, AdapterKind::SimulatedCh341, ""},
+        {{}, AdapterKind::Auto, "no CH341A found"},
+        {{"bus 1 port 4", "bus 2 port 1"}, AdapterKind::Auto, "several CH341A plugged in"},
+        {{"bus 1 port 4"}, AdapterKind::Ppdev, "is not a CH341A"},
+        {{"bus 1 port 4"}, AdapterKind::SimulatedSpiDev, "is not a CH341A"},
+    };
+    for (const Case &run : cases) {
+        SCOPED_TRACE(setting(run.kind).text() + " with " + std::to_string(run.plugged.size()) + " plugged in");
+        ch341s_ = run.plugged;
+        try {
+            const AdapterChoice choice = chooser_.chooseCh341a(setting(run.kind), socket_);
+            EXPECT_STREQ(run.error, "");
+            EXPECT_TRUE(choice.usbPipe);
+            EXPECT_EQ(choice.simulated, run.kind == AdapterKind::SimulatedCh341);
+        } catch (const I2cError &error) {
+            EXPECT_NE(std::string(error.what()).find(run.error), std::string::npos) << error.what();
+            EXPECT_STRNE(run.error, "");
+        }
+    }
+}
+
 // A named bus is opened at once, so what is wrong with it shows before any operation; an I2C
 // bus is marked as shared, so writes to it are confirmed first.
 TEST_F(AdapterChooserTest, ANamedI2cBusIsOpenedAtOnceAndMarkedAsShared)
@@ -213,6 +247,7 @@ TEST_F(AdapterChooserTest, EachAdapterHasTheSidesItsHardwareHas)
     const AdapterChoice spidev = chooser_.choose(setting(AdapterKind::SimulatedSpiDev), 0x378, socket_);
     EXPECT_FALSE(spidev.hasI2cSide());
     EXPECT_TRUE(spidev.spi);
+    EXPECT_FALSE(spidev.usbPipe) << "the self-test's pipe is the CH341A's alone";
     const AdapterChoice parallel = chooser_.choose(setting(AdapterKind::Simulator), 0x378, socket_);
     EXPECT_FALSE(parallel.spi);
     try {
