@@ -108,9 +108,9 @@ const std::vector<SimSpiFlashSheet> &SimSpiFlashSheet::all()
 {
     static const std::vector<SimSpiFlashSheet> sheets = [] {
         std::vector<SimSpiFlashSheet> list;
-        // Winbond W25Q32JV datasheet (3V 32M-bit serial flash, revision F, May 2017): JEDEC ID
+        // Winbond W25Q32JV datasheet (3V 32M-bit serial flash, revision G, March 2018): JEDEC ID
         // EF 40 16; tPP 0.4/3 ms, tSE 45/400 ms, tBE1 120/1600 ms, tBE2 150/2000 ms, tCE 10/50 s,
-        // tW 10/15 ms (typical/max); SR1 BP0-BP2, TB, SEC, SRP.
+        // tW 10/15 ms as in the W25Q64JV (typical/max); SR1 BP0-BP2, TB, SEC, SRP.
         SimSpiFlashSheet w25q32;
         w25q32.name = "W25Q32";
         w25q32.jedecId = {0xEF, 0x40, 0x16};

@@ -25,8 +25,10 @@ SpiFlashType named(const char *name, std::array<uint8_t, 3> id, uint8_t protectB
     return type;
 }
 
-// Winbond W25Q..JV, 3 V, 256-byte pages: tPP 3 ms, tSE (4 KB) 400 ms, tBE1 (32 KB) 1.6 s,
-// tBE2 (64 KB) 2 s, tW 15 ms at most; the chip erase and the typical page time per size.
+// Winbond W25Q..JV, 3 V, 256-byte pages: tPP 3 ms, tSE (4 KB) 45/400 ms, tBE1 (32 KB)
+// 120/1600 ms, tBE2 (64 KB) 150/2000 ms, tW 10/15 ms (typical/max), the same in the W25Q64JV
+// (revision J, March 2018) and W25Q128JV (revision D, May 2017) AC tables; the chip erase and
+// the typical page time per size.
 SpiFlashType winbondJv(const char *name, uint8_t capacity, uint32_t size, microseconds pageTypical,
                        seconds chipTypical, seconds chipMax)
 {
@@ -63,18 +65,20 @@ SpiFlashType sst25vf(const char *name, uint8_t device, uint32_t size)
 std::vector<SpiFlashType> makeFlashes()
 {
     std::vector<SpiFlashType> flashes;
-    // Winbond W25Q32JV datasheet (revision F, May 2017): tCE 10/50 s, tPP 0.4 ms typical.
+    // Winbond W25Q32JV datasheet (revision G, March 2018, as quoted; no copy was at hand):
+    // tCE 10/50 s, tPP 0.4/3 ms, the erase times above; its tW taken from its JV siblings.
     flashes.push_back(winbondJv("W25Q32", 0x16, 4u << 20, microseconds(400), seconds(10), seconds(50)));
-    // Winbond W25Q64JV datasheet: tCE 20/100 s, tPP 0.4 ms typical.
+    // Winbond W25Q64JV datasheet (revision J): tCE 20/100 s, tPP 0.4 ms typical.
     flashes.push_back(winbondJv("W25Q64", 0x17, 8u << 20, microseconds(400), seconds(20), seconds(100)));
-    // Winbond W25Q128JV datasheet: tCE 40/200 s, tPP 0.7 ms typical.
+    // Winbond W25Q128JV datasheet (revision D): tCE 40/200 s, tPP 0.7 ms typical.
     flashes.push_back(winbondJv("W25Q128", 0x18, 16u << 20, microseconds(700), seconds(40), seconds(200)));
     // Winbond W25Q16JV datasheet: ID EF 40 15, status register 1 as the W25Q32JV's; SFDP.
     flashes.push_back(named("W25Q16", {0xEF, 0x40, 0x15}, 0x1C, kWinbondBits));
 
     // Numonyx/Micron M25P20 datasheet (rev. 14, March 2010): ID 20 20 12, no SFDP, four 64 KB
-    // sectors (D8h); tPP 0.8/5 ms, tSE 0.6/3 s, tW 15 ms max; BP0-BP1 and SRWD. Its bulk erase
-    // is left out: a maximum for it was not confirmed, the sector erases serve instead.
+    // sectors (D8h); tPP 0.8/5 ms, tSE 0.6/3 s, tW 15 ms max (maxima as in ST's M25P20
+    // simulation model); BP0-BP1 and SRWD. Its bulk erase (3 s typical; 6 s at most only in
+    // ST's 2002 model) is left out: the four sector erases serve instead.
     SpiFlashType m25p20 = named("M25P20", {0x20, 0x20, 0x12}, 0x0C,
                                 {"WIP", "WEL", "BP0", "BP1", "bit 4", "bit 5", "bit 6", "SRWD"});
     m25p20.size = 256u << 10;
