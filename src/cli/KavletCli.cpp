@@ -20,6 +20,7 @@
 #include "SpiFlashType.h"
 #include "UsageError.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -29,7 +30,10 @@
 int KavletCli::runOnStandardStreams(const std::vector<std::string> &arguments)
 {
     // Data printed to the standard output is checked like a file: a full disk, /dev/full or a
-    // closed stream is a failure, never a quiet success.
+    // closed stream is a failure, never a quiet success. So is a reader that went away (| head,
+    // a tee that died): without SIGPIPE the write fails and says so, and a chip's change is not
+    // cut off half way with no report.
+    ::signal(SIGPIPE, SIG_IGN);
     OutputStreamBuffer buffer("-");
     std::ostream out(&buffer);
     out.exceptions(std::ios::badbit);

@@ -174,6 +174,14 @@ TEST(StreamTest, AStandardOutputThatCannotBeWrittenIsAFailure)
         const CliResult onClosed = cli.runWithOutput(command, -1);
         EXPECT_EQ(onClosed.status, 3) << onClosed.err;
         EXPECT_TRUE(contains(onClosed.err, "cannot write the standard output: Bad file descriptor")) << onClosed.err;
+        // A reader that went away (| head) is an error like the others, not a silent death.
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        ::close(ends[0]);
+        const CliResult onGone = cli.runWithOutput(command, ends[1]);
+        ::close(ends[1]);
+        EXPECT_EQ(onGone.status, 3) << onGone.err;
+        EXPECT_TRUE(contains(onGone.err, "cannot write the standard output: Broken pipe")) << onGone.err;
     }
     ::close(full);
     // A run that prints nothing to it does not need it.
