@@ -111,6 +111,26 @@ void UmockdevCh341a::plug(unsigned port, std::shared_ptr<SimCh341a> chip)
     }
 }
 
+void UmockdevCh341a::followRealTime()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    realSince_ = std::chrono::steady_clock::now();
+    modelSince_ = chip_->elapsed();
+}
+
+void UmockdevCh341a::catchUpWithRealTime()
+{
+    if (!realSince_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto real = std::chrono::duration_cast<std::chrono::microseconds>(now - *realSince_);
+    const auto model = chip_->elapsed() - modelSince_;
+    if (real > model)
+        chip_->pause(real - model);
+    realSince_ = now;
+    modelSince_ = chip_->elapsed();
+}
+
 void UmockdevCh341a::bindKernelDriver(const std::string &name)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -157,6 +177,7 @@ gboolean UmockdevCh341a::onIoctl(UMockdevIoctlBase *, UMockdevIoctlClient *clien
 
 void UmockdevCh341a::handle(UMockdevIoctlClient *client)
 {
+    catchUpWithRealTime();
     switch (umockdev_ioctl_client_get_request(client)) {
     case USBDEVFS_GET_CAPABILITIES:
         // One URB per transfer, whatever its length.

@@ -2,10 +2,12 @@
 
 #include <glib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,11 @@ public:
     // An adapter at bus 1 port <port>; the first one plugged in is served by the model.
     void plug(unsigned port, std::shared_ptr<SimCh341a> chip = {});
 
+    // The model's clock kept at least as far on as the wall clock since this call: a host that
+    // sleeps between its transfers (another program's driver) finds the chip that much further
+    // on, as a real one would be. Without it only the transfers move the model's clock.
+    void followRealTime();
+
     // A kernel driver bound to the interface, as the maker's parallel-port driver would be.
     void bindKernelDriver(const std::string &name);
     // Another program holds the interface: claiming it fails as usbfs says then.
@@ -56,6 +63,7 @@ private:
     void reap(UMockdevIoctlClient *client);
     void discard(UMockdevIoctlClient *client);
     void pump();
+    void catchUpWithRealTime();
     bool fillIn();
     bool feedOut();
     void finish(std::deque<Urb> &urbs, std::deque<Urb>::iterator urb, int status);
@@ -67,6 +75,9 @@ private:
     UMockdevIoctlBase *handler_ = nullptr;
     std::shared_ptr<SimCh341a> chip_;
     mutable std::mutex mutex_;
+    // With followRealTime(): the wall clock and the model's when it was last brought level.
+    std::optional<std::chrono::steady_clock::time_point> realSince_;
+    std::chrono::microseconds modelSince_{0};
     // URBs each way, queued as usbfs queues them on an endpoint.
     std::deque<Urb> outs_;
     std::deque<Urb> ins_;
