@@ -114,21 +114,22 @@ void UmockdevCh341a::plug(unsigned port, std::shared_ptr<SimCh341a> chip)
 void UmockdevCh341a::followRealTime()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    realSince_ = std::chrono::steady_clock::now();
-    modelSince_ = chip_->elapsed();
+    followRealTime_ = true;
+    noteIdle();
 }
 
 void UmockdevCh341a::catchUpWithRealTime()
 {
-    if (!realSince_)
+    if (!idleSince_)
         return;
-    const auto now = std::chrono::steady_clock::now();
-    const auto real = std::chrono::duration_cast<std::chrono::microseconds>(now - *realSince_);
-    const auto model = chip_->elapsed() - modelSince_;
-    if (real > model)
-        chip_->pause(real - model);
-    realSince_ = now;
-    modelSince_ = chip_->elapsed();
+    chip_->pause(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - *idleSince_));
+    idleSince_.reset();
+}
+
+void UmockdevCh341a::noteIdle()
+{
+    if (followRealTime_ && outs_.empty() && ins_.empty())
+        idleSince_ = std::chrono::steady_clock::now();
 }
 
 void UmockdevCh341a::bindKernelDriver(const std::string &name)
@@ -167,17 +168,18 @@ gboolean UmockdevCh341a::onIoctl(UMockdevIoctlBase *, UMockdevIoctlClient *clien
     auto *emulator = static_cast<UmockdevCh341a *>(self);
     std::lock_guard<std::mutex> lock(emulator->mutex_);
     try {
+        emulator->catchUpWithRealTime();
         emulator->handle(client);
     } catch (const std::exception &error) {
         g_printerr("usbfs emulation: %s\n", error.what());
         umockdev_ioctl_client_complete(client, -1, EIO);
     }
+    emulator->noteIdle();
     return TRUE;
 }
 
 void UmockdevCh341a::handle(UMockdevIoctlClient *client)
 {
-    catchUpWithRealTime();
     switch (umockdev_ioctl_client_get_request(client)) {
     case USBDEVFS_GET_CAPABILITIES:
         // One URB per transfer, whatever its length.

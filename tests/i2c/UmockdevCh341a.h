@@ -34,9 +34,10 @@ public:
     // An adapter at bus 1 port <port>; the first one plugged in is served by the model.
     void plug(unsigned port, std::shared_ptr<SimCh341a> chip = {});
 
-    // The model's clock kept at least as far on as the wall clock since this call: a host that
-    // sleeps between its transfers (another program's driver) finds the chip that much further
-    // on, as a real one would be. Without it only the transfers move the model's clock.
+    // From now on, while no transfer is under way, the model's clock runs with the wall clock:
+    // a host that sleeps between its transfers (another program's driver) finds the chip that
+    // much further on, as a real one would be. While transfers are under way, and without
+    // this, only they move the model's clock, so the emulation's own pace never counts.
     void followRealTime();
 
     // A kernel driver bound to the interface, as the maker's parallel-port driver would be.
@@ -63,7 +64,9 @@ private:
     void reap(UMockdevIoctlClient *client);
     void discard(UMockdevIoctlClient *client);
     void pump();
+    // The idle time since the last request passes on the model; the next idle time starts.
     void catchUpWithRealTime();
+    void noteIdle();
     bool fillIn();
     bool feedOut();
     void finish(std::deque<Urb> &urbs, std::deque<Urb>::iterator urb, int status);
@@ -75,9 +78,9 @@ private:
     UMockdevIoctlBase *handler_ = nullptr;
     std::shared_ptr<SimCh341a> chip_;
     mutable std::mutex mutex_;
-    // With followRealTime(): the wall clock and the model's when it was last brought level.
-    std::optional<std::chrono::steady_clock::time_point> realSince_;
-    std::chrono::microseconds modelSince_{0};
+    // With followRealTime(): since when nothing has been under way.
+    bool followRealTime_ = false;
+    std::optional<std::chrono::steady_clock::time_point> idleSince_;
     // URBs each way, queued as usbfs queues them on an endpoint.
     std::deque<Urb> outs_;
     std::deque<Urb> ins_;
