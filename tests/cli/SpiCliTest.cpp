@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "has 4194305 bytes; the W25Q32 holds 4194304"},
         Refusal{{"--adapter", "simulator:spidev", "--device", "W25Q32", "write", "empty.bin"}, 2, "is empty"},
         Refusal{{"--adapter", "simulator:ch341", "--device", "GD25Q32", "read", "x.bin"}, 3,
-                "the simulator has no SPI chip GD25Q32"},
+                "the simulator has no SPI chip GD25Q32; its SPI chips are W25Q32, M25P20"},
         Refusal{{"--adapter", "simulator:ch341", "--device", "W25Q32", "--byte-mode", "read", "x.bin"}, 2,
                 "--byte-mode is for I2C chips"},
         Refusal{{"--adapter", "simulator:ch341", "--device", "24C16", "--unprotect", "erase"}, 2,

@@ -2,7 +2,9 @@
 
 #include "HexDigits.h"
 #include "SimSpiEeprom.h"
+#include "SimSpiEepromSheet.h"
 #include "SimSpiFlash.h"
+#include "SimSpiFlashSheet.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -58,6 +61,17 @@ void writeFile(const std::filesystem::path &path, const char *data, std::size_t 
         throw fileError("write", path, error.message());
 }
 
+// The SPI chips the simulator models, flash first.
+std::string modelNames()
+{
+    std::string names;
+    for (const SimSpiFlashSheet &sheet : SimSpiFlashSheet::all())
+        names += (names.empty() ? "" : ", ") + sheet.name;
+    for (const SimSpiEepromSheet &sheet : SimSpiEepromSheet::all())
+        names += ", " + std::string(sheet.name);
+    return names;
+}
+
 } // namespace
 
 SimulatedSpiSocket::SimulatedSpiSocket(std::filesystem::path folder) : folder_(std::move(folder))
@@ -78,7 +92,8 @@ void SimulatedSpiSocket::insert(const std::string &name)
         try {
             eeprom = std::make_shared<SimSpiEeprom>(SimSpiEepromSheet::byName(name));
         } catch (const std::invalid_argument &) {
-            throw std::runtime_error("the simulator has no SPI chip " + name);
+            throw std::runtime_error("the simulator has no SPI chip " + name + "; its SPI chips are " + modelNames()
+                                     + " (and spi-flash, a W25Q32)");
         }
     }
     flash_ = std::move(flash);
