@@ -155,7 +155,7 @@ bool DeviceOperations::askToUnprotect(const SpiProtectedError &refusal)
     reason[0] = reason[0].toUpper();
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Protected chip"),
                     reason + QStringLiteral(".\n\nLift the protection for this operation? The status register is "
-                                            "put back as it was after it."),
+                                            "set back as it was when the operation ends."),
                     QMessageBox::Yes | QMessageBox::No, window_.owner);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
