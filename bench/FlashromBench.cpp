@@ -22,14 +22,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -91,17 +89,6 @@ struct Bench {
     }
 };
 
-bool preloadActive()
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find("libumockdev-preload") != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 void report(const char *what, double flashrom, double kavlet)
 {
     std::printf("%-34s flashrom %7.1f s, Kavlet %7.1f s (%.2f of flashrom's)\n", what, flashrom, kavlet,
@@ -113,16 +100,8 @@ void report(const char *what, double flashrom, double kavlet)
 int main(int, char **argv)
 {
     // libusb must meet the testbed, never the machine's devices.
-    if (!preloadActive()) {
-        if (const char *preload = std::getenv("LD_PRELOAD"); preload && std::strstr(preload, "libumockdev-preload")) {
-            std::fprintf(stderr, "umockdev's preload library did not load: install the umockdev package\n");
-            return 1;
-        }
-        setenv("LD_PRELOAD", "libumockdev-preload.so.0", 1);
-        execv("/proc/self/exe", argv);
-        std::perror("cannot start again with umockdev's preload library");
+    if (!UmockdevCh341a::preloadOrRestart(argv))
         return 1;
-    }
     try {
         Bench bench;
         const uint32_t size = static_cast<uint32_t>(bench.flash->memory().size());

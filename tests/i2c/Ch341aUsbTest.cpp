@@ -17,11 +17,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 namespace {
 
@@ -277,37 +275,11 @@ TEST_F(Ch341aUsbTest, ACablePulledDuringAnSpiReadIsAnSpiErrorWithItsRemedy)
     }
 }
 
-namespace {
-
-bool preloadActive()
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find("libumockdev-preload") != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-// libusb has to meet the testbed instead of the machine's devices, so the tests run with
-// umockdev's preload library; a start without it starts over with it, and without it they
-// never run, so no real adapter is touched.
+// libusb has to meet the testbed instead of the machine's devices, so no real adapter is touched.
 int main(int argc, char **argv)
 {
-    if (!preloadActive()) {
-        const char *preload = std::getenv("LD_PRELOAD");
-        if (preload && std::strstr(preload, "libumockdev-preload")) {
-            std::fprintf(stderr, "umockdev's preload library did not load: install the umockdev package\n");
-            return 1;
-        }
-        setenv("LD_PRELOAD", "libumockdev-preload.so.0", 1);
-        execv("/proc/self/exe", argv);
-        std::perror("cannot start again with umockdev's preload library");
+    if (!UmockdevCh341a::preloadOrRestart(argv))
         return 1;
-    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

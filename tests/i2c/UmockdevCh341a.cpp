@@ -7,12 +7,17 @@
 
 #include <linux/usbdevice_fs.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstddef>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -63,6 +68,24 @@ void store(UMockdevIoctlData *data, std::size_t offset, Value value)
 }
 
 } // namespace
+
+bool UmockdevCh341a::preloadOrRestart(char **argv)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("libumockdev-preload") != std::string::npos)
+            return true;
+    }
+    const char *preload = std::getenv("LD_PRELOAD");
+    if (preload && std::strstr(preload, "libumockdev-preload")) {
+        std::fprintf(stderr, "umockdev's preload library did not load: install the umockdev package\n");
+        return false;
+    }
+    setenv("LD_PRELOAD", "libumockdev-preload.so.0", 1);
+    execv("/proc/self/exe", argv);
+    std::perror("cannot start again with umockdev's preload library");
+    return false;
+}
 
 UmockdevCh341a::UmockdevCh341a() : testbed_(umockdev_testbed_new())
 {

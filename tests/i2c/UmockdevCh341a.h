@@ -26,6 +26,11 @@ typedef struct _UMockdevIoctlData UMockdevIoctlData;
 // /sys and /dev for the process, so no real device is ever reached.
 class UmockdevCh341a {
 public:
+    // A program using the testbed calls this first: true once umockdev's preload library is
+    // loaded; else it starts the program over with it, and false (said on stderr) when that
+    // cannot be done, so the program ends without reaching a real device.
+    static bool preloadOrRestart(char **argv);
+
     UmockdevCh341a();
     ~UmockdevCh341a();
     UmockdevCh341a(const UmockdevCh341a &) = delete;
