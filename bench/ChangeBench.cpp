@@ -11,7 +11,7 @@
 #include "DeviceCatalogue.h"
 #include "DeviceEngine.h"
 #include "EepromChipAccess.h"
-#include "OperationObserver.h"
+#include "QuietChange.h"
 #include "SharedState.h"
 #include "SimByteBus.h"
 #include "SimCh341a.h"
@@ -33,18 +33,6 @@
 namespace {
 
 constexpr double kGoal = 1.15;
-
-class Quiet : public ChipChange::Observer, public OperationObserver {
-public:
-    OperationObserver &beginPass(ChipChange::Pass, const std::string &, uint32_t) override { return *this; }
-    void endPass(ChipChange::Pass) override {}
-    void backupSaved(const std::string &, const std::vector<uint8_t> &) override {}
-    void stopped(const std::string &) override {}
-    void waiting() override {}
-    void pumpEvents() override {}
-    void showProgress(int, uint32_t) override {}
-    void showData(uint8_t) override {}
-};
 
 // One adapter with a chip on it: how to reach it, its clock, and its transfer counts.
 struct Setup {
@@ -71,7 +59,7 @@ bool measure(Setup &setup, const std::string &folder)
     for (size_t i = 0; i < before.size(); ++i)
         setup.chip->setByte(i, before[i]);
     EepromChipAccess chip(setup.master, type, EepromChipAccess::Mode::Fast);
-    Quiet quiet;
+    QuietChange quiet;
     double start = setup.seconds();
     DeviceEngine::readDevice(chip, quiet, [](uint8_t) {});
     const double read = setup.seconds() - start;

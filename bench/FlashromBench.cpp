@@ -11,7 +11,7 @@
 #include "ChipSite.h"
 #include "DeviceEngine.h"
 #include "LibusbBulkPipe.h"
-#include "OperationObserver.h"
+#include "QuietChange.h"
 #include "SimByteBus.h"
 #include "SimCh341a.h"
 #include "SimSpiFlash.h"
@@ -34,18 +34,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr std::chrono::nanoseconds kByteTime{14700};
-
-class Quiet : public ChipChange::Observer, public OperationObserver {
-public:
-    OperationObserver &beginPass(ChipChange::Pass, const std::string &, uint32_t) override { return *this; }
-    void endPass(ChipChange::Pass) override {}
-    void backupSaved(const std::string &, const Bytes &) override {}
-    void stopped(const std::string &) override {}
-    void waiting() override {}
-    void pumpEvents() override {}
-    void showProgress(int, uint32_t) override {}
-    void showData(uint8_t) override {}
-};
 
 Bytes randomBytes(std::size_t size, unsigned seed)
 {
@@ -112,7 +100,7 @@ int main(int, char **argv)
 
         auto master = std::make_shared<Ch341aSpiMaster>(std::make_shared<LibusbBulkPipe>());
         SpiFlashChipAccess chip(master, SpiFlashIdentity::identify(*master, "W25Q32").type());
-        Quiet quiet;
+        QuietChange quiet;
         Bytes read;
         const double kavletRead = bench.timed(
             [&] { DeviceEngine::readDevice(chip, quiet, [&read](uint8_t value) { read.push_back(value); }); });

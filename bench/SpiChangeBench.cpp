@@ -10,7 +10,7 @@
 #include "Ch341aSpiMaster.h"
 #include "ChipChange.h"
 #include "ChipSite.h"
-#include "OperationObserver.h"
+#include "QuietChange.h"
 #include "SimByteBus.h"
 #include "SimCh341a.h"
 #include "SimSpiFlash.h"
@@ -32,18 +32,6 @@ constexpr double kGoal = 1.15;
 constexpr std::chrono::nanoseconds kByteTime{14700};
 constexpr double kPageProgram = 0.0004;
 constexpr double kBlockErase = 0.150;
-
-class Quiet : public ChipChange::Observer, public OperationObserver {
-public:
-    OperationObserver &beginPass(ChipChange::Pass, const std::string &, uint32_t) override { return *this; }
-    void endPass(ChipChange::Pass) override {}
-    void backupSaved(const std::string &, const std::vector<uint8_t> &) override {}
-    void stopped(const std::string &) override {}
-    void waiting() override {}
-    void pumpEvents() override {}
-    void showProgress(int, uint32_t) override {}
-    void showData(uint8_t) override {}
-};
 
 std::vector<uint8_t> randomBytes(size_t size, unsigned seed)
 {
@@ -78,7 +66,7 @@ Run write(const std::vector<uint8_t> &before, const std::vector<uint8_t> &image,
     request.image = image;
     request.method = ChipChange::Method::ChangedPages;
     request.backups = &backups;
-    Quiet quiet;
+    QuietChange quiet;
     const unsigned programs = flash->programs(), erases = flash->erases();
     const auto start = device->elapsed();
     const ChipChange::Outcome outcome = ChipChange(site, quiet).run(request);
