@@ -1,7 +1,7 @@
 // Reads a whole 24C16 through the CH341A master and the model of the chip, once a byte at a
 // time (word address written, one byte read, per byte) and once a 256-byte block at a time,
 // and prints the USB round trips per byte of each. A byte-mode read may cost at most one.
-#include "Ch341aMaster.h"
+#include "Ch341aI2cMaster.h"
 #include "SimByteBus.h"
 #include "SimCh341a.h"
 
@@ -20,20 +20,20 @@ struct Run {
     int mismatches;
 };
 
-Run readAll(const std::function<int(Ch341aMaster &, const SimChip &)> &readChip)
+Run readAll(const std::function<int(Ch341aI2cMaster &, const SimChip &)> &readChip)
 {
     auto bus = std::make_shared<SimByteBus>();
     SimChip *chip = bus->insertChip(SimChip::create("24C16"));
     for (std::size_t a = 0; a < chip->size(); ++a)
         chip->setByte(a, static_cast<uint8_t>(a * 7 + 3));
     auto far = std::make_shared<SimCh341a>(bus);
-    Ch341aMaster master(far);
+    Ch341aI2cMaster master(far);
     const int mismatches = readChip(master, *chip);
     return {master.roundTrips(), far->outPackets(), far->inTransfers(), static_cast<double>(bus->nowUs()) / 1e6,
             mismatches + static_cast<int>(far->faults().size())};
 }
 
-int byteByByte(Ch341aMaster &master, const SimChip &chip)
+int byteByByte(Ch341aI2cMaster &master, const SimChip &chip)
 {
     int mismatches = 0;
     for (uint32_t address = 0; address < chip.size(); ++address) {
@@ -47,7 +47,7 @@ int byteByByte(Ch341aMaster &master, const SimChip &chip)
     return mismatches;
 }
 
-int blockByBlock(Ch341aMaster &master, const SimChip &chip)
+int blockByBlock(Ch341aI2cMaster &master, const SimChip &chip)
 {
     int mismatches = 0;
     std::vector<uint8_t> block(256);

@@ -1,7 +1,7 @@
 // A whole 24C256 read and written page by page through the CH341A master, on the model of the
 // chip holding one unread answer packet with 1 ms per USB transfer, at 100 kHz: how close each
 // comes to the time its bits take on the bus, and the USB transfers each costs.
-#include "Ch341aMaster.h"
+#include "Ch341aI2cMaster.h"
 #include "EepromProtocol.h"
 #include "SimByteBus.h"
 #include "SimCh341a.h"
@@ -23,7 +23,7 @@ struct Rig {
         : bus(std::make_shared<SimByteBus>()),
           chip(bus->insertChip(SimChip::create("24C256"))),
           far(std::make_shared<SimCh341a>(bus, SimCh341a::Options{1, std::chrono::milliseconds(1)})),
-          master(far, Ch341aMaster::Speed::Khz100)
+          master(far, Ch341aI2cMaster::Speed::Khz100)
     {
         // The first transfer drains what an earlier run may have left; not part of either pass.
         I2cMessage poll{0x50, false, nullptr, 0};
@@ -35,7 +35,7 @@ struct Rig {
     std::shared_ptr<SimByteBus> bus;
     SimChip *chip;
     std::shared_ptr<SimCh341a> far;
-    Ch341aMaster master;
+    Ch341aI2cMaster master;
 };
 
 double wireSeconds(double bytes)

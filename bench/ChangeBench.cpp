@@ -5,7 +5,7 @@
 // with one byte changed two reads and one page. Prints the ratios and the page and transfer counts.
 #include "BackupStore.h"
 #include "BitBangMaster.h"
-#include "Ch341aMaster.h"
+#include "Ch341aI2cMaster.h"
 #include "ChipChange.h"
 #include "ChipSite.h"
 #include "DeviceCatalogue.h"
@@ -146,7 +146,7 @@ int main()
         SimCh341a::Options usb;
         usb.transferLatency = std::chrono::milliseconds(1);
         auto far = std::make_shared<SimCh341a>(socket.bus(), usb);
-        auto master = std::make_shared<Ch341aMaster>(far, Ch341aMaster::speedFor(100));
+        auto master = std::make_shared<Ch341aI2cMaster>(far, Ch341aI2cMaster::speedFor(100));
         const std::shared_ptr<SimByteBus> bus = socket.bus();
         Setup setup{"CH341A model (one answer held, 1 ms a USB transfer)", &chip, master, [bus] { return bus->nowUs() / 1e6; },
                     [far] {

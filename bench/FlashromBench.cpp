@@ -7,6 +7,7 @@
 // Needs flashrom (Debian's package); takes several minutes of wall time.
 #include "BackupStore.h"
 #include "Ch341aSpiMaster.h"
+#include "Ch341aUsb.h"
 #include "ChipChange.h"
 #include "ChipSite.h"
 #include "DeviceEngine.h"
@@ -98,7 +99,7 @@ int main(int, char **argv)
         const std::string readFile = (bench.folder / "read.bin").string();
         const double flashromRead = bench.timed([&] { bench.flashrom("-r " + readFile); });
 
-        auto master = std::make_shared<Ch341aSpiMaster>(std::make_shared<LibusbBulkPipe>());
+        auto master = std::make_shared<Ch341aSpiMaster>(std::make_shared<LibusbBulkPipe>(Ch341aUsb::device()));
         SpiFlashChipAccess chip(master, SpiFlashIdentity::identify(*master, "W25Q32").type());
         QuietChange quiet;
         Bytes read;

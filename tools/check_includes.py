@@ -16,10 +16,14 @@ import sys
 LAYERS = [
     ["bus"],
     ["memory"],
-    ["i2c"],
-    # The CH341A's SPI side shares the I2C side's USB pipe.
-    ["spi"],
-    ["sim"],
+    ["usb"],
+    # What each bus is, whoever drives it.
+    ["i2c", "spi"],
+    # One folder an adapter: its masters for each bus it has, over usb/ or the system's own.
+    ["adapters/ch341a", "adapters/linux", "adapters/parport"],
+    # Chip models know nothing of the program; adapter models stand at each adapter's seam.
+    ["sim/chips"],
+    ["sim/adapters"],
     ["core/common"],
     ["core/files"],
     ["core/image", "core/settings"],

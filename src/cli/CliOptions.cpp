@@ -1,6 +1,6 @@
 #include "CliOptions.h"
 
-#include "Ch341aMaster.h"
+#include "Ch341aI2cMaster.h"
 #include "DeviceCatalogue.h"
 #include "ImageFileError.h"
 #include "UsageError.h"
@@ -49,7 +49,7 @@ unsigned parseSpeed(const std::string &text, bool spiBus)
         if (used == text.size() && spiBus && kilohertz >= 1 && kilohertz <= 200000)
             return static_cast<unsigned>(kilohertz);
         if (used == text.size() && !spiBus) {
-            Ch341aMaster::speedFor(static_cast<unsigned>(kilohertz));
+            Ch341aI2cMaster::speedFor(static_cast<unsigned>(kilohertz));
             return static_cast<unsigned>(kilohertz);
         }
     } catch (const std::exception &) {

@@ -6,9 +6,9 @@
 #include "Ch341aSpiStream.h"
 #include "ChipLock.h"
 #include "CliOptions.h"
-#include "I2cError.h"
 #include "SimulatedSocket.h"
 #include "UsbBulkPipe.h"
+#include "UsbError.h"
 
 #include <cstdio>
 #include <memory>
@@ -67,8 +67,8 @@ void SelfTestCommand::run(const CliOptions &options, std::ostream &out, std::ost
     Ch341aSelfTest test(adapter.usbPipe);
     try {
         measure(test, out);
-    } catch (const I2cError &error) {
-        throw I2cError(std::string("the self-test stopped, no figure after those above was measured: ")
+    } catch (const UsbError &error) {
+        throw UsbError(std::string("the self-test stopped, no figure after those above was measured: ")
                        + error.what() + "; " + kNothingSelected);
     }
     out << "Every SPI byte was clocked with all chip selects high and the I2C side was not used: " << kNothingSelected

@@ -1,8 +1,8 @@
 #include "AdapterChooser.h"
 
-#include "Ch341aErrors.h"
-#include "Ch341aMaster.h"
+#include "Ch341aI2cMaster.h"
 #include "Ch341aSpiMaster.h"
+#include "Ch341aUsb.h"
 #include "DirectIoBackend.h"
 #include "HexDigits.h"
 #include "I2cDevMaster.h"
@@ -12,12 +12,12 @@
 #include "ParportProbe.h"
 #include "PortError.h"
 #include "PpdevBackend.h"
-#include "SpidevMaster.h"
 #include "SimCh341a.h"
 #include "SimSpidevMaster.h"
 #include "SimulatedAdapter.h"
 #include "SimulatedSocket.h"
 #include "SimulatedSpiSocket.h"
+#include "SpidevMaster.h"
 
 #include <algorithm>
 #include <unistd.h>
@@ -32,8 +32,8 @@ std::string spiClockText(uint32_t hz)
 AdapterChooser::System realSystem()
 {
     AdapterChooser::System system;
-    system.listCh341a = [] { return LibusbBulkPipe::list(); };
-    system.openCh341a = [](const std::string &location) { return std::make_shared<LibusbBulkPipe>(location); };
+    system.listCh341a = [] { return LibusbBulkPipe::list(Ch341aUsb::device()); };
+    system.openCh341a = [](const std::string &location) { return std::make_shared<LibusbBulkPipe>(Ch341aUsb::device(), location); };
     return system;
 }
 
@@ -116,9 +116,9 @@ AdapterChoice AdapterChooser::chooseCh341a(const AdapterSetting &setting, Simula
         throw I2cError("'" + setting.text() + "' is not a CH341A: use ch341, ch341:LOCATION or simulator:ch341");
     const std::vector<std::string> found = ch341Locations();
     if (found.empty())
-        throw Ch341aErrors::notFound();
+        throw Ch341aUsb::errors().notFound();
     if (found.size() > 1)
-        throw Ch341aErrors::several(found);
+        throw Ch341aUsb::errors().several(found);
     return ch341(found.front(), setting.kilohertz);
 }
 
@@ -127,7 +127,7 @@ std::vector<std::string> AdapterChooser::ch341Locations() const
 {
     try {
         return system_.listCh341a ? system_.listCh341a() : std::vector<std::string>{};
-    } catch (const I2cError &) {
+    } catch (const UsbError &) {
         return {};
     }
 }
@@ -156,15 +156,15 @@ AdapterChoice AdapterChooser::direct(uint16_t base) const
 
 AdapterChoice AdapterChooser::ch341(const std::string &location, unsigned kilohertz) const
 {
-    const Ch341aMaster::Speed speed = Ch341aMaster::speedFor(kilohertz);
+    const Ch341aI2cMaster::Speed speed = Ch341aI2cMaster::speedFor(kilohertz);
     const std::shared_ptr<UsbBulkPipe> pipe = system_.openCh341a(location);
-    auto master = std::make_shared<Ch341aMaster>(pipe, speed);
+    auto master = std::make_shared<Ch341aI2cMaster>(pipe, speed);
     AdapterChoice choice;
     choice.spi = std::make_shared<Ch341aSpiMaster>(pipe);
     choice.usbPipe = pipe;
     choice.spiText = spiClockText(Ch341aSpiMaster::kClockHz);
     choice.statusText = "Adapter: " + master->name() + ", "
-                        + std::to_string(Ch341aMaster::kilohertz(master->speed())) + " kHz";
+                        + std::to_string(Ch341aI2cMaster::kilohertz(master->speed())) + " kHz";
     // Where the device was found, not how it was asked for: "ch341" and "ch341:bus 1 port 4"
     // reach one adapter and take one lock.
     choice.lockName = "CH341A at " + pipe->location();
@@ -206,11 +206,11 @@ AdapterChoice AdapterChooser::simulated(const AdapterSetting &setting, uint16_t 
     {
         auto device = std::make_shared<SimCh341a>(socket.bus());
         device->spi().insert(socket.spi());
-        auto master = std::make_shared<Ch341aMaster>(device, Ch341aMaster::speedFor(setting.kilohertz));
+        auto master = std::make_shared<Ch341aI2cMaster>(device, Ch341aI2cMaster::speedFor(setting.kilohertz));
         choice.spi = std::make_shared<Ch341aSpiMaster>(device);
         choice.usbPipe = device;
         choice.spiText = spiClockText(Ch341aSpiMaster::kClockHz);
-        choice.statusText = "Adapter: simulated CH341A, " + std::to_string(Ch341aMaster::kilohertz(master->speed()))
+        choice.statusText = "Adapter: simulated CH341A, " + std::to_string(Ch341aI2cMaster::kilohertz(master->speed()))
                             + " kHz (a model of the chip, no hardware; " + why + ")";
         choice.master = std::move(master);
         break;

@@ -209,7 +209,7 @@ TEST_F(AdapterChooserTest, ACh341aIsChosenOnlyWhereThereIsExactlyOne)
             EXPECT_STREQ(run.error, "");
             EXPECT_TRUE(choice.usbPipe);
             EXPECT_EQ(choice.simulated, run.kind == AdapterKind::SimulatedCh341);
-        } catch (const I2cError &error) {
+        } catch (const std::runtime_error &error) {
             EXPECT_NE(std::string(error.what()).find(run.error), std::string::npos) << error.what();
             EXPECT_STRNE(run.error, "");
         }

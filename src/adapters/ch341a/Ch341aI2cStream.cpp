@@ -1,0 +1,137 @@
+#include "Ch341aI2cStream.h"
+
+#include "Ch341aUsb.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t kPacket = Ch341aUsb::kPacketSize;
+
+} // namespace
+
+std::size_t Ch341aI2cStream::freeBytes() const
+{
+    if (bytes_.size() == packetStart_)
+        return 0;
+    // One byte stays free for END.
+    return kPacket - 1 - (bytes_.size() - packetStart_);
+}
+
+void Ch341aI2cStream::makeRoom(std::size_t commandBytes, std::size_t answerBytes)
+{
+    if (freeBytes() >= commandBytes && packetAnswers_ + answerBytes <= kPacket)
+        return;
+    closePacket();
+    command(kStream);
+}
+
+void Ch341aI2cStream::closePacket()
+{
+    if (bytes_.size() > packetStart_) {
+        command(kEnd);
+        bytes_.resize(packetStart_ + kPacket, kEnd);
+    }
+    packetStart_ = bytes_.size();
+    packetAnswers_ = 0;
+}
+
+void Ch341aI2cStream::set(uint8_t mode)
+{
+    closePacket();
+    makeRoom(1, 0);
+    command(static_cast<uint8_t>(kSet | (mode & 0x03)));
+    closePacket();
+}
+
+std::size_t Ch341aI2cStream::delayLength(std::chrono::microseconds time)
+{
+    if (time.count() <= 0)
+        return 0;
+    if (time.count() <= static_cast<long>(kMaxWait))
+        return 1;
+    const auto ms = static_cast<std::size_t>(std::chrono::ceil<std::chrono::milliseconds>(time).count());
+    return (ms + kMaxWait - 1) / kMaxWait;
+}
+
+void Ch341aI2cStream::delay(std::chrono::microseconds time)
+{
+    if (time.count() <= 0)
+        return;
+    if (time.count() <= static_cast<long>(kMaxWait)) {
+        makeRoom(1, 0);
+        command(static_cast<uint8_t>(kWaitUs | time.count()));
+        return;
+    }
+    // Longer waits in whole milliseconds, rounded up: a wait in microsecond steps would fill packets.
+    for (auto ms = std::chrono::ceil<std::chrono::milliseconds>(time).count(); ms > 0;) {
+        const auto step = std::min<long>(ms, kMaxWait);
+        makeRoom(1, 0);
+        command(static_cast<uint8_t>(kWaitMs | step));
+        ms -= step;
+    }
+}
+
+void Ch341aI2cStream::start()
+{
+    makeRoom(1, 0);
+    command(kStart);
+}
+
+void Ch341aI2cStream::stop()
+{
+    makeRoom(1, 0);
+    command(kStop);
+}
+
+void Ch341aI2cStream::send(const std::vector<uint8_t> &bytes)
+{
+    auto next = bytes.begin();
+    while (next != bytes.end()) {
+        makeRoom(2, 0);
+        const auto count = std::min({static_cast<std::size_t>(bytes.end() - next), freeBytes() - 1, kMaxCount});
+        command(static_cast<uint8_t>(kOut | count));
+        bytes_.insert(bytes_.end(), next, next + static_cast<std::ptrdiff_t>(count));
+        next += static_cast<std::ptrdiff_t>(count);
+    }
+}
+
+std::size_t Ch341aI2cStream::sendChecked(uint8_t value)
+{
+    makeRoom(2, 1);
+    command(kOut);
+    command(value);
+    ++packetAnswers_;
+    return answers_++;
+}
+
+std::size_t Ch341aI2cStream::receive(std::size_t length, bool acknowledgeLast)
+{
+    const std::size_t first = answers_;
+    if (length == 0)
+        return first;
+    std::size_t acknowledged = acknowledgeLast ? length : length - 1;
+    while (acknowledged > 0) {
+        makeRoom(1, 1);
+        const std::size_t count = std::min({acknowledged, kPacket - packetAnswers_, kMaxCount});
+        command(static_cast<uint8_t>(kIn | count));
+        packetAnswers_ += count;
+        answers_ += count;
+        acknowledged -= count;
+    }
+    if (!acknowledgeLast) {
+        makeRoom(1, 1);
+        command(kIn);
+        ++packetAnswers_;
+        ++answers_;
+    }
+    return first;
+}
+
+std::vector<uint8_t> Ch341aI2cStream::packets() const
+{
+    std::vector<uint8_t> packets = bytes_;
+    if (packets.size() > packetStart_)
+        packets.push_back(kEnd);
+    return packets;
+}

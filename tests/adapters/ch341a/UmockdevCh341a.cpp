@@ -1,0 +1,383 @@
+#include "UmockdevCh341a.h"
+
+#include "UsbError.h"
+#include "SimCh341a.h"
+
+#include <umockdev.h>
+
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstddef>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Device and configuration descriptors as a CH341A reports them: vendor class, one interface
+// with bulk endpoints 0x82 and 0x02 of 32 bytes and an interrupt endpoint 0x81 of 8.
+const std::vector<guint8> kDescriptors = {
+    0x12, 0x01, 0x10, 0x01, 0xFF, 0x00, 0x02, 0x08, 0x86, 0x1A, 0x12, 0x55, 0x04, 0x03, 0x00, 0x02, 0x00, 0x01,
+    0x09, 0x02, 0x27, 0x00, 0x01, 0x01, 0x00, 0x80, 0x30,
+    0x09, 0x04, 0x00, 0x00, 0x03, 0xFF, 0x01, 0x02, 0x00,
+    0x07, 0x05, 0x82, 0x02, 0x20, 0x00, 0x00,
+    0x07, 0x05, 0x02, 0x02, 0x20, 0x00, 0x00,
+    0x07, 0x05, 0x81, 0x03, 0x08, 0x00, 0x01,
+};
+
+using Data = std::unique_ptr<UMockdevIoctlData, void (*)(gpointer)>;
+
+// wMaxPacketSize of the bulk OUT endpoint, as the descriptors above give it.
+std::size_t outPacketSize()
+{
+    for (std::size_t at = 0; at + 7 <= kDescriptors.size(); at += kDescriptors[at]) {
+        if (kDescriptors[at + 1] == 0x05 && kDescriptors[at + 2] == 0x02)
+            return kDescriptors[at + 4] | kDescriptors[at + 5] << 8;
+    }
+    throw std::logic_error("no bulk OUT endpoint in the descriptors");
+}
+
+Data resolvedAt(UMockdevIoctlData *parent, std::size_t offset, std::size_t size)
+{
+    GError *error = nullptr;
+    Data data(umockdev_ioctl_data_resolve(parent, offset, size, &error), g_object_unref);
+    if (error || !data) {
+        const std::string message = error ? error->message : "null pointer";
+        g_clear_error(&error);
+        throw std::runtime_error("cannot reach the ioctl's data: " + message);
+    }
+    return data;
+}
+
+Data resolved(UMockdevIoctlClient *client, std::size_t size)
+{
+    return resolvedAt(umockdev_ioctl_client_get_arg(client), 0, size);
+}
+
+template <typename Value>
+void store(UMockdevIoctlData *data, std::size_t offset, Value value)
+{
+    umockdev_ioctl_data_update(data, offset, reinterpret_cast<guint8 *>(&value), sizeof value);
+}
+
+} // namespace
+
+bool UmockdevCh341a::preloadOrRestart(char **argv)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("libumockdev-preload") != std::string::npos)
+            return true;
+    }
+    const char *preload = std::getenv("LD_PRELOAD");
+    if (preload && std::strstr(preload, "libumockdev-preload")) {
+        std::fprintf(stderr, "umockdev's preload library did not load: install the umockdev package\n");
+        return false;
+    }
+    setenv("LD_PRELOAD", "libumockdev-preload.so.0", 1);
+    execv("/proc/self/exe", argv);
+    std::perror("cannot start again with umockdev's preload library");
+    return false;
+}
+
+UmockdevCh341a::UmockdevCh341a() : testbed_(umockdev_testbed_new())
+{
+}
+
+UmockdevCh341a::~UmockdevCh341a()
+{
+    g_object_unref(testbed_);
+    if (handler_)
+        g_object_unref(handler_);
+}
+
+void UmockdevCh341a::plug(unsigned port, std::shared_ptr<SimCh341a> chip)
+{
+    const std::string name = "1-" + std::to_string(port);
+    const std::string devnum = std::to_string(port + 1);
+    char node[32];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03u", port + 1);
+    gchar *syspath = umockdev_testbed_add_device(testbed_, "usb", name.c_str(), nullptr, "busnum", "1", "devnum",
+                                                 devnum.c_str(), "speed", "12", "bConfigurationValue", "1", "idVendor",
+                                                 "1a86", "idProduct", "5512", nullptr, "DEVNAME", node, "DEVTYPE",
+                                                 "usb_device", nullptr);
+    std::vector<guint8> descriptors = kDescriptors;
+    umockdev_testbed_set_attribute_binary(testbed_, syspath, "descriptors", descriptors.data(),
+                                          static_cast<gint>(descriptors.size()));
+    g_free(syspath);
+    // The node itself: umockdev's preload opens it in the testbed, and the ioctl socket behind
+    // it takes over.
+    gchar *root = umockdev_testbed_get_root_dir(testbed_);
+    const std::string file = std::string(root) + node;
+    g_free(root);
+    gchar *folder = g_path_get_dirname(file.c_str());
+    g_mkdir_with_parents(folder, 0755);
+    g_free(folder);
+    g_file_set_contents(file.c_str(), "", 0, nullptr);
+    if (handler_)
+        return;
+    chip_ = std::move(chip);
+    handler_ = umockdev_ioctl_base_new();
+    g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(onIoctl), this);
+    GError *error = nullptr;
+    if (!umockdev_testbed_attach_ioctl(testbed_, node, handler_, &error)) {
+        const std::string message = error ? error->message : "no reason given";
+        g_clear_error(&error);
+        throw std::runtime_error("umockdev cannot emulate " + std::string(node) + ": " + message);
+    }
+}
+
+void UmockdevCh341a::followRealTime()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    followRealTime_ = true;
+    noteIdle();
+}
+
+void UmockdevCh341a::catchUpWithRealTime()
+{
+    if (!idleSince_)
+        return;
+    chip_->pause(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - *idleSince_));
+    idleSince_.reset();
+}
+
+void UmockdevCh341a::noteIdle()
+{
+    if (followRealTime_ && outs_.empty() && ins_.empty())
+        idleSince_ = std::chrono::steady_clock::now();
+}
+
+void UmockdevCh341a::bindKernelDriver(const std::string &name)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    kernelDriver_ = name;
+}
+
+void UmockdevCh341a::setTaken(bool taken)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    taken_ = taken;
+}
+
+bool UmockdevCh341a::claimed() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return claimed_;
+}
+
+std::string UmockdevCh341a::kernelDriver() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return kernelDriver_;
+}
+
+unsigned UmockdevCh341a::detaches() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return detaches_;
+}
+
+// Runs on umockdev's worker thread while the test thread waits inside libusb.
+gboolean UmockdevCh341a::onIoctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer self)
+{
+    auto *emulator = static_cast<UmockdevCh341a *>(self);
+    std::lock_guard<std::mutex> lock(emulator->mutex_);
+    try {
+        emulator->catchUpWithRealTime();
+        emulator->handle(client);
+    } catch (const std::exception &error) {
+        g_printerr("usbfs emulation: %s\n", error.what());
+        umockdev_ioctl_client_complete(client, -1, EIO);
+    }
+    emulator->noteIdle();
+    return TRUE;
+}
+
+void UmockdevCh341a::handle(UMockdevIoctlClient *client)
+{
+    switch (umockdev_ioctl_client_get_request(client)) {
+    case USBDEVFS_GET_CAPABILITIES:
+        // One URB per transfer, whatever its length.
+        store(resolved(client, sizeof(guint32)).get(), 0, guint32{USBDEVFS_CAP_NO_PACKET_SIZE_LIM});
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return;
+    case USBDEVFS_GETDRIVER:
+        return getDriver(client);
+    case USBDEVFS_DISCONNECT_CLAIM:
+        return claim(client, true);
+    case USBDEVFS_CLAIMINTERFACE:
+        return claim(client, false);
+    case USBDEVFS_RELEASEINTERFACE:
+        claimed_ = false;
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return;
+    case USBDEVFS_IOCTL:
+        return driverIoctl(client);
+    case USBDEVFS_SUBMITURB:
+        return submit(client);
+    case USBDEVFS_REAPURB:
+    case USBDEVFS_REAPURBNDELAY:
+        return reap(client);
+    case USBDEVFS_DISCARDURB:
+        return discard(client);
+    default:
+        umockdev_ioctl_client_complete(client, -1, ENOTTY);
+    }
+}
+
+void UmockdevCh341a::getDriver(UMockdevIoctlClient *client)
+{
+    if (kernelDriver_.empty()) {
+        umockdev_ioctl_client_complete(client, -1, ENODATA);
+        return;
+    }
+    const Data data = resolved(client, sizeof(usbdevfs_getdriver));
+    usbdevfs_getdriver answer{};
+    std::memcpy(&answer, data->data, sizeof answer);
+    std::strncpy(answer.driver, kernelDriver_.c_str(), sizeof answer.driver - 1);
+    umockdev_ioctl_data_update(data.get(), 0, reinterpret_cast<guint8 *>(&answer), sizeof answer);
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+void UmockdevCh341a::claim(UMockdevIoctlClient *client, bool disconnect)
+{
+    if (taken_) {
+        umockdev_ioctl_client_complete(client, -1, EBUSY);
+        return;
+    }
+    if (!kernelDriver_.empty()) {
+        if (!disconnect) {
+            umockdev_ioctl_client_complete(client, -1, EBUSY);
+            return;
+        }
+        detachedDriver_ = kernelDriver_;
+        kernelDriver_.clear();
+        ++detaches_;
+    }
+    claimed_ = true;
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+void UmockdevCh341a::driverIoctl(UMockdevIoctlClient *client)
+{
+    const Data data = resolved(client, sizeof(usbdevfs_ioctl));
+    const auto *request = reinterpret_cast<const usbdevfs_ioctl *>(data->data);
+    if (request->ioctl_code == static_cast<int>(USBDEVFS_CONNECT) && !detachedDriver_.empty()) {
+        kernelDriver_ = detachedDriver_;
+        detachedDriver_.clear();
+    } else if (request->ioctl_code == static_cast<int>(USBDEVFS_DISCONNECT) && !kernelDriver_.empty()) {
+        detachedDriver_ = kernelDriver_;
+        kernelDriver_.clear();
+        ++detaches_;
+    }
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+void UmockdevCh341a::submit(UMockdevIoctlClient *client)
+{
+    Data urbData = resolved(client, sizeof(usbdevfs_urb));
+    const usbdevfs_urb urb = *reinterpret_cast<const usbdevfs_urb *>(urbData->data);
+    Data buffer = resolvedAt(urbData.get(), offsetof(usbdevfs_urb, buffer), static_cast<std::size_t>(urb.buffer_length));
+    if (!chip_->pluggedIn()) {
+        umockdev_ioctl_client_complete(client, -1, ENODEV);
+        return;
+    }
+    std::deque<Urb> &pending = (urb.endpoint & 0x80) ? ins_ : outs_;
+    pending.push_back(Urb{std::move(urbData), std::move(buffer), static_cast<std::size_t>(urb.buffer_length), 0});
+    pump();
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+// The chip's answers into the waiting IN URB and packets of the OUT URB into the chip, for as
+// long as either moves. A chip gone ends both URBs as the kernel does then.
+void UmockdevCh341a::pump()
+{
+    try {
+        while (fillIn() || feedOut()) {
+        }
+    } catch (const UsbError &) {
+        if (chip_->pluggedIn())
+            throw;
+        while (!outs_.empty())
+            finish(outs_, outs_.begin(), -ESHUTDOWN);
+        while (!ins_.empty())
+            finish(ins_, ins_.begin(), -ESHUTDOWN);
+    }
+}
+
+bool UmockdevCh341a::fillIn()
+{
+    if (ins_.empty())
+        return false;
+    const std::optional<std::vector<uint8_t>> packet = chip_->takeAnswer();
+    if (!packet)
+        return false;
+    Urb &in = ins_.front();
+    if (packet->size() > in.length - in.done) {
+        finish(ins_, ins_.begin(), -EOVERFLOW);
+        return true;
+    }
+    umockdev_ioctl_data_update(in.buffer.get(), in.done, const_cast<guint8 *>(packet->data()),
+                               static_cast<gint>(packet->size()));
+    in.done += packet->size();
+    if (packet->size() < outPacketSize() || in.done == in.length)
+        finish(ins_, ins_.begin(), 0);
+    return true;
+}
+
+bool UmockdevCh341a::feedOut()
+{
+    if (outs_.empty())
+        return false;
+    Urb &out = outs_.front();
+    const std::size_t length = std::min(outPacketSize(), out.length - out.done);
+    if (!chip_->takePacket(out.buffer->data + out.done, length))
+        return false;
+    out.done += length;
+    if (out.done == out.length)
+        finish(outs_, outs_.begin(), 0);
+    return true;
+}
+
+void UmockdevCh341a::finish(std::deque<Urb> &urbs, std::deque<Urb>::iterator urb, int status)
+{
+    store(urb->urb.get(), offsetof(usbdevfs_urb, status), status);
+    store(urb->urb.get(), offsetof(usbdevfs_urb, actual_length), static_cast<int>(urb->done));
+    reapable_.push_back(std::move(urb->urb));
+    urbs.erase(urb);
+}
+
+void UmockdevCh341a::discard(UMockdevIoctlClient *client)
+{
+    const auto address = *reinterpret_cast<const unsigned long *>(umockdev_ioctl_client_get_arg(client)->data);
+    for (std::deque<Urb> *urbs : {&outs_, &ins_}) {
+        for (auto urb = urbs->begin(); urb != urbs->end(); ++urb) {
+            if (urb->urb->client_addr == address) {
+                finish(*urbs, urb, -ECONNRESET);
+                umockdev_ioctl_client_complete(client, 0, 0);
+                return;
+            }
+        }
+    }
+    umockdev_ioctl_client_complete(client, -1, EINVAL);
+}
+
+void UmockdevCh341a::reap(UMockdevIoctlClient *client)
+{
+    if (reapable_.empty()) {
+        umockdev_ioctl_client_complete(client, -1, EAGAIN);
+        return;
+    }
+    const Data pointer = resolved(client, sizeof(void *));
+    umockdev_ioctl_data_set_ptr(pointer.get(), 0, reapable_.front().get());
+    reapable_.pop_front();
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
