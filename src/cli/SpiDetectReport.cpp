@@ -24,7 +24,7 @@ void SpiDetectReport::print(std::ostream &out, SpiMaster &master)
     out << "SPI JEDEC ID: " << plain.jedecIdText() << (maker.empty() ? " (maker not known)" : " (" + maker + ")")
         << (entry ? ", a " + entry->name : std::string(", not in the chip table")) << '\n';
     try {
-        out << "SPI " << SpiFlash::readSfdp(master).describe() << '\n';
+        out << "SPI " << SpiFlash::readSfdp(master, id).describe() << '\n';
     } catch (const SpiError &error) {
         out << "SPI SFDP: none usable (" << error.what() << ")"
             << (entry && entry->size ? "; the chip table gives its geometry" : "") << '\n';

@@ -10,6 +10,8 @@ namespace {
 constexpr uint32_t kHeaderBytes = 8;
 constexpr uint8_t kBasicIdMsb = 0xFF, kBasicIdLsb = 0x00;
 constexpr uint8_t kFourByteIdMsb = 0xFF, kFourByteIdLsb = 0x84;
+constexpr uint8_t kSectorMapIdMsb = 0xFF, kSectorMapIdLsb = 0x81;
+constexpr uint32_t kSixteenMegabytes = 16u * 1024 * 1024;
 // DWORDs 1-16 (JESD216B) hold all the protocol uses; later ones are never read.
 constexpr uint32_t kBasicDwordsUsed = 16;
 // JESD216 (1.0) has nine DWORDs; the timing and page size DWORDs came with JESD216A.
@@ -103,17 +105,17 @@ std::string sizeText(uint64_t bytes)
 
 } // namespace
 
-SfdpTable SfdpTable::parse(const std::vector<uint8_t> &image)
+SfdpTable SfdpTable::parse(const std::vector<uint8_t> &image, const std::array<uint8_t, 3> &jedecId)
 {
     return read([&image](uint32_t address, uint32_t count) {
         if (address >= image.size())
             return std::vector<uint8_t>();
         const auto begin = image.begin() + address;
         return std::vector<uint8_t>(begin, begin + std::min<std::size_t>(count, image.size() - address));
-    });
+    }, jedecId);
 }
 
-SfdpTable SfdpTable::read(const Reader &reader)
+SfdpTable SfdpTable::read(const Reader &reader, const std::array<uint8_t, 3> &jedecId)
 {
     const std::vector<ParameterHeader> headers = readHeaders(reader);
     const ParameterHeader *basic = newest(headers, kBasicIdMsb, kBasicIdLsb);
@@ -123,10 +125,12 @@ SfdpTable SfdpTable::read(const Reader &reader)
         throw badTable("its Basic Flash Parameter Table has " + std::to_string(basic->dwords)
                        + " DWORDs, JESD216 gives at least 9");
     SfdpTable table;
+    table.erratum_ = SfdpErratum::find(jedecId);
     table.bfptMajor_ = basic->major;
     table.bfptMinor_ = basic->minor;
     const std::vector<uint32_t> dwords = readDwords(reader, *basic, std::min(basic->dwords, kBasicDwordsUsed));
     table.parseBasic(dwords);
+    table.checkAddressModes();
     table.parseEraseTypes(dwords);
     if (dwords.size() >= kBasicDwordsWithTimes)
         table.parseTimes(dwords);
@@ -139,6 +143,9 @@ SfdpTable SfdpTable::read(const Reader &reader)
                 table.fourByte_.eraseOpcodes[i] = static_cast<uint8_t>(four[1] >> (8 * i));
         }
     }
+    if (const ParameterHeader *map = newest(headers, kSectorMapIdMsb, kSectorMapIdLsb))
+        table.parseSectorMap(readDwords(reader, *map, std::min<uint32_t>(map->dwords, 64)));
+    table.checkEraseOpcodes();
     return table;
 }
 
@@ -164,11 +171,18 @@ void SfdpTable::parseBasic(const std::vector<uint32_t> &dwords)
     if (sizeBits % 8 != 0 || sizeBits < 8 * 1024)
         throw badTable("it gives a density of " + std::to_string(sizeBits) + " bits");
     size_ = static_cast<uint32_t>(sizeBits / 8);
-    if (size_ > 16u * 1024 * 1024 && addressModes_ == AddressModes::ThreeOnly)
-        throw badTable("a chip of " + sizeText(size_) + " that takes 3-byte addresses only needs a bank register, "
-                       "which is not driven here");
     // Before JESD216A: 64 bytes or more when bit 2 is set (256 on the parts of that time), else one.
     pageSize_ = (dwords[0] & 0x4) ? 256 : 1;
+}
+
+void SfdpTable::checkAddressModes() const
+{
+    if (size_ <= kSixteenMegabytes || addressModes_ != AddressModes::ThreeOnly)
+        return;
+    if (erratum_ && erratum_->takesFourByteOpcodes)
+        return;
+    throw badTable("a chip of " + sizeText(size_) + " that takes 3-byte addresses only needs a bank register, "
+                   "which is not driven here");
 }
 
 void SfdpTable::parseEraseTypes(const std::vector<uint32_t> &dwords)
@@ -187,6 +201,86 @@ void SfdpTable::parseEraseTypes(const std::vector<uint32_t> &dwords)
         eraseTypes_.push_back({1, 4096, static_cast<uint8_t>(bits(dwords[0], 15, 8))});
     if (eraseTypes_.empty())
         throw badTable("it names no erase command");
+}
+
+// JESD216B's Sector Map Parameter Table: descriptors, each ending the list when bit 0 is set; a
+// command descriptor (bit 1 clear, two DWORDs) reads the configuration that picks one of
+// several maps, a map descriptor (bit 1 set) lists its regions, one DWORD each: erase types
+// in bits 3:0, the size in 256-byte units less one in bits 31:8.
+void SfdpTable::parseSectorMap(const std::vector<uint32_t> &dwords)
+{
+    unsigned commands = 0, maps = 0;
+    std::vector<Region> regions;
+    for (std::size_t i = 0; i < dwords.size();) {
+        const uint32_t descriptor = dwords[i];
+        if (!(descriptor & 0x2)) {
+            ++commands;
+            i += 2;
+        } else {
+            ++maps;
+            const uint32_t count = bits(descriptor, 23, 16) + 1;
+            uint64_t start = 0;
+            for (uint32_t r = 1; r <= count && i + r < dwords.size(); ++r) {
+                const uint64_t size = (uint64_t(bits(dwords[i + r], 31, 8)) + 1) * 256;
+                regions.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(size),
+                                   static_cast<uint8_t>(dwords[i + r] & 0xF)});
+                start += size;
+            }
+            i += 1 + count;
+        }
+        if (descriptor & 0x1)
+            break;
+    }
+    if (commands > 0 || maps != 1) {
+        changesProblem_ = "its sector map has " + std::to_string(maps) + " layouts, picked by reading the chip's "
+                          "configuration, which Kavlet does not do";
+        return;
+    }
+    uint64_t covered = 0;
+    for (const Region &region : regions) {
+        covered += region.size;
+        if (region.eraseTypes == 0) {
+            changesProblem_ = "its sector map gives a region with no erase type";
+            return;
+        }
+    }
+    if (covered != size_) {
+        changesProblem_ = "its sector map covers " + sizeText(covered) + " of a " + sizeText(size_) + " chip";
+        return;
+    }
+    sectorMap_ = regions;
+}
+
+// An opcode that erases blocks of two sizes can only be sent where the sector map says which
+// one it erases; anywhere else the chip may erase more than was planned.
+void SfdpTable::checkEraseOpcodes()
+{
+    for (const EraseType &a : eraseTypes_) {
+        for (const EraseType &b : eraseTypes_) {
+            if (a.number >= b.number || a.opcode != b.opcode || a.size == b.size)
+                continue;
+            const bool mapped = !sectorMap_.empty()
+                                && std::none_of(sectorMap_.begin(), sectorMap_.end(), [&](const Region &region) {
+                                       return (region.eraseTypes >> (a.number - 1) & 1) && (region.eraseTypes >> (b.number - 1) & 1);
+                                   });
+            if (mapped || !changesProblem_.empty())
+                continue;
+            char opcode[8];
+            std::snprintf(opcode, sizeof opcode, "%02Xh", a.opcode);
+            changesProblem_ = std::string("its erase types give ") + opcode + " for both " + sizeText(a.size) + " and "
+                              + sizeText(b.size) + (sectorMap_.empty() ? " and no sector map says which it erases where"
+                                                                        : " in one region of its sector map");
+        }
+    }
+}
+
+// The erase types every region takes; all of them on a uniform chip.
+uint8_t SfdpTable::everywhereErases() const
+{
+    uint8_t types = 0xF;
+    for (const Region &region : sectorMap_)
+        types &= region.eraseTypes;
+    return types;
 }
 
 void SfdpTable::parseTimes(const std::vector<uint32_t> &dwords)
@@ -224,48 +318,80 @@ SpiFlashType SfdpTable::type(const std::string &name, const std::array<uint8_t, 
     const uint32_t blocks64k = std::max<uint32_t>(1, size_ / 65536);
     type.chipEraseTypicalTime = hasTimes() ? chipEraseTypicalTime_ : milliseconds(200 * blocks64k);
     type.chipEraseMaxTime = hasTimes() ? chipEraseMaxTime_ : milliseconds(3000 * blocks64k);
+    if (erratum_ && erratum_->noChipErase)
+        type.chipEraseTypicalTime = type.chipEraseMaxTime = milliseconds(0);
+    if (!changesProblem_.empty())
+        type.changesRefused = "its SFDP table cannot be trusted for changes: " + changesProblem_;
+    const FourByteWay way = fourByteWay();
+    applyAddressing(type, way);
+    const uint8_t everywhere = everywhereErases();
     for (const EraseType &erase : eraseTypes_) {
+        const uint8_t opcode = eraseOpcode(erase, way);
+        if (!(everywhere >> (erase.number - 1) & 1) || opcode == 0)
+            continue;
         const milliseconds fallback = std::max(milliseconds(400), milliseconds(3000 * uint64_t(erase.size) / 65536));
-        type.eraseCommands.push_back({erase.size, erase.opcode,
-                                      erase.maxTime.count() ? erase.typicalTime : fallback / 8,
+        type.eraseCommands.push_back({erase.size, opcode, erase.maxTime.count() ? erase.typicalTime : fallback / 8,
                                       erase.maxTime.count() ? erase.maxTime : fallback});
     }
-    if (addressModes_ == AddressModes::FourOnly)
-        type.addressBytes = 4;
-    else if (addressModes_ == AddressModes::ThreeOrFour && size_ > 16u * 1024 * 1024)
-        applyFourByte(type);
+    if (type.eraseCommands.empty() && everywhere == 0)
+        throw badTable("its sector map leaves no erase type that every region takes");
+    if (type.eraseCommands.empty())
+        throw badTable("the chip is larger than 16 MB and names no 4-byte address erase command");
     std::sort(type.eraseCommands.begin(), type.eraseCommands.end(),
               [](const SpiEraseCommand &a, const SpiEraseCommand &b) { return a.size < b.size; });
     return type;
 }
 
-void SfdpTable::applyFourByte(SpiFlashType &type) const
+// Past 16 MB: the opcodes the 4-byte address instruction table lists; without one, those a known
+// part has; else the chip's 4-byte address mode around each command. Nothing is guessed: parts
+// differ in which 4-byte opcodes they have (the W25Q256JV has no 5Ch, the MX25L25635E none).
+SfdpTable::FourByteWay SfdpTable::fourByteWay() const
 {
+    if (addressModes_ == AddressModes::FourOnly)
+        return FourByteWay::Only;
+    if (size_ <= kSixteenMegabytes)
+        return FourByteWay::None;
+    if (fourByte_.present)
+        return FourByteWay::Table;
+    if (erratum_ && erratum_->takesFourByteOpcodes)
+        return FourByteWay::Opcodes;
+    if (erratum_ && erratum_->fourByteOpcodesOnly)
+        return FourByteWay::OpcodesBut32k;
+    return FourByteWay::Mode;
+}
+
+void SfdpTable::applyAddressing(SpiFlashType &type, FourByteWay way) const
+{
+    if (way == FourByteWay::None)
+        return;
     type.addressBytes = 4;
+    type.fourByteMode = way == FourByteWay::Mode;
+    if (way == FourByteWay::Only || way == FourByteWay::Mode)
+        return;
+    // 4-byte address instruction table, DWORD 1: bit 0 read 0x13, bit 6 program 0x12.
+    if (way == FourByteWay::Table && (!(fourByte_.supported & 0x1) || !(fourByte_.supported & 0x40)))
+        throw badTable("the chip is larger than 16 MB and has no 4-byte address read or page program command");
     type.readOpcode = 0x13;
     type.programOpcode = 0x12;
-    // 4-byte address instruction table, DWORD 1: bit 0 read 0x13, bit 6 program 0x12, bits 9-12
-    // erase types 1-4 (their opcodes in DWORD 2).
-    if (fourByte_.present && (!(fourByte_.supported & 0x1) || !(fourByte_.supported & 0x40)))
-        throw badTable("the chip is larger than 16 MB and has no 4-byte address read or page program command");
-    std::vector<SpiEraseCommand> kept;
-    for (const EraseType &erase : eraseTypes_) {
-        SpiEraseCommand command = type.eraseCommands[&erase - eraseTypes_.data()];
-        if (fourByte_.present) {
-            if (!(fourByte_.supported & (1u << (8 + erase.number))))
-                continue;
-            command.opcode = fourByte_.eraseOpcodes[erase.number - 1];
-        } else if (erase.opcode == 0x20 || erase.opcode == 0x52 || erase.opcode == 0xD8) {
-            // The 4-byte forms JEDEC parts share for the 4 KB, 32 KB and 64 KB erases.
-            command.opcode = erase.opcode == 0x20 ? 0x21 : erase.opcode == 0x52 ? 0x5C : 0xDC;
-        } else {
-            continue;
-        }
-        kept.push_back(command);
+}
+
+// The opcode that erases that type at the chip's address width; zero when it has none.
+uint8_t SfdpTable::eraseOpcode(const EraseType &erase, FourByteWay way) const
+{
+    switch (way) {
+    case FourByteWay::Table:
+        // DWORD 1 bits 9-12: erase types 1-4, their opcodes in DWORD 2.
+        return (fourByte_.supported & (1u << (8 + erase.number))) ? fourByte_.eraseOpcodes[erase.number - 1] : 0;
+    case FourByteWay::Opcodes:
+    case FourByteWay::OpcodesBut32k:
+        if (erase.opcode == 0x20)
+            return 0x21;
+        if (erase.opcode == 0xD8)
+            return 0xDC;
+        return erase.opcode == 0x52 && way == FourByteWay::Opcodes ? 0x5C : 0;
+    default:
+        return erase.opcode;
     }
-    if (kept.empty())
-        throw badTable("the chip is larger than 16 MB and names no 4-byte address erase command");
-    type.eraseCommands = kept;
 }
 
 std::string SfdpTable::describe() const
@@ -281,5 +407,11 @@ std::string SfdpTable::describe() const
     }
     text += addressModes_ == AddressModes::ThreeOnly ? "; 3-byte addresses"
             : addressModes_ == AddressModes::FourOnly ? "; 4-byte addresses" : "; 3- or 4-byte addresses";
+    if (!sectorMap_.empty())
+        text += "; a sector map of " + std::to_string(sectorMap_.size()) + " regions";
+    if (erratum_)
+        text += std::string("; mended as the ") + erratum_->parts + " (" + erratum_->source + ")";
+    if (!changesProblem_.empty())
+        text += "; not trusted for changes: " + changesProblem_;
     return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SfdpErratum.h"
 #include "SpiFlashType.h"
 
 #include <chrono>
@@ -10,8 +11,9 @@
 
 // A flash's Serial Flash Discoverable Parameters (JESD216): the SFDP header, its parameter
 // headers, the Basic Flash Parameter Table and, where present, the 4-byte address instruction
-// table. Only what the protocol and the planner use is kept. The table is read through a reader
-// so no more than it announces (and never more than a few hundred bytes) is asked of the chip.
+// table and the sector map. Only what the protocol and the planner use is kept. The table is
+// read through a reader so no more than it announces (and never more than a few hundred bytes)
+// is asked of the chip. What a known chip's table gets wrong is mended by its JEDEC ID.
 class SfdpTable {
 public:
     // count bytes of the SFDP space from address on; fewer throw.
@@ -27,9 +29,17 @@ public:
         std::chrono::milliseconds maxTime{0};
     };
 
+    // One stretch of a non-uniform chip and the erase types (bit n - 1 for type n) valid there.
+    struct Region {
+        uint32_t start;
+        uint32_t size;
+        uint8_t eraseTypes;
+    };
+
     // Throws SpiError saying what is wrong with a missing, truncated or inconsistent table.
-    static SfdpTable read(const Reader &reader);
-    static SfdpTable parse(const std::vector<uint8_t> &image);
+    // jedecId: the chip's, so a known fault of its table is mended; zeros for none.
+    static SfdpTable read(const Reader &reader, const std::array<uint8_t, 3> &jedecId = {});
+    static SfdpTable parse(const std::vector<uint8_t> &image, const std::array<uint8_t, 3> &jedecId = {});
 
     uint8_t bfptMajor() const { return bfptMajor_; }
     uint8_t bfptMinor() const { return bfptMinor_; }
@@ -43,9 +53,16 @@ public:
     std::chrono::milliseconds chipEraseTypicalTime() const { return chipEraseTypicalTime_; }
     std::chrono::milliseconds chipEraseMaxTime() const { return chipEraseMaxTime_; }
     bool hasFourByteTable() const { return fourByte_.present; }
+    // Empty for a uniform chip.
+    const std::vector<Region> &sectorMap() const { return sectorMap_; }
+    // Why the table cannot be trusted for changes (reads still can); empty when it can.
+    const std::string &changesProblem() const { return changesProblem_; }
+    // The entry that mends this chip's table, or nullptr.
+    const SfdpErratum *erratum() const { return erratum_; }
 
     // The flash this table describes, as the protocol drives it. Times the table does not give
-    // are filled with deadlines longer than any part in the chip table needs.
+    // are filled with deadlines longer than any part in the chip table needs. A chip whose
+    // erase types differ by region is changed with those valid everywhere.
     SpiFlashType type(const std::string &name, const std::array<uint8_t, 3> &jedecId) const;
     // One line for detect: size, page, erase types, address bytes.
     std::string describe() const;
@@ -60,7 +77,16 @@ private:
     void parseBasic(const std::vector<uint32_t> &dwords);
     void parseEraseTypes(const std::vector<uint32_t> &dwords);
     void parseTimes(const std::vector<uint32_t> &dwords);
-    void applyFourByte(SpiFlashType &type) const;
+    void parseSectorMap(const std::vector<uint32_t> &dwords);
+    void checkAddressModes() const;
+    void checkEraseOpcodes();
+    uint8_t everywhereErases() const;
+
+    // How a command reaches past 16 MB.
+    enum class FourByteWay { None, Only, Table, Opcodes, OpcodesBut32k, Mode };
+    FourByteWay fourByteWay() const;
+    void applyAddressing(SpiFlashType &type, FourByteWay way) const;
+    uint8_t eraseOpcode(const EraseType &erase, FourByteWay way) const;
 
     uint8_t bfptMajor_ = 0;
     uint8_t bfptMinor_ = 0;
@@ -73,4 +99,7 @@ private:
     std::chrono::milliseconds chipEraseTypicalTime_{0};
     std::chrono::milliseconds chipEraseMaxTime_{0};
     FourByteTable fourByte_;
+    std::vector<Region> sectorMap_;
+    std::string changesProblem_;
+    const SfdpErratum *erratum_ = nullptr;
 };

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr uint8_t kReadId = 0x9F, kReadSfdp = 0x5A, kChipErase = 0xC7;
+constexpr uint8_t kWriteEnable = 0x06, kWriteDisable = 0x04, kEnterFourByte = 0xB7, kExitFourByte = 0xE9;
 // The SFDP space is small; a reader asking for more is a broken table, not a big one.
 constexpr uint32_t kSfdpReadMax = 4096;
 
@@ -38,7 +39,7 @@ std::array<uint8_t, 3> SpiFlash::readJedecId(SpiMaster &master)
     return id;
 }
 
-SfdpTable SpiFlash::readSfdp(SpiMaster &master)
+SfdpTable SpiFlash::readSfdp(SpiMaster &master, const std::array<uint8_t, 3> &jedecId)
 {
     return SfdpTable::read([&master](uint32_t address, uint32_t count) {
         if (count > kSfdpReadMax)
@@ -49,7 +50,7 @@ SfdpTable SpiFlash::readSfdp(SpiMaster &master)
                             static_cast<uint8_t>(address), 0x00},
                            count};
         return master.run({command}).at(0);
-    });
+    }, jedecId);
 }
 
 std::vector<uint8_t> SpiFlash::addressed(uint8_t opcode, uint32_t address) const
@@ -67,7 +68,15 @@ void SpiFlash::read(uint32_t address, uint8_t *data, uint32_t count)
     if (address >= type_.size || count > type_.size - address)
         throw SpiError("read of " + std::to_string(count) + " bytes at " + hex(address, 6) + "h runs past the end of a "
                        + type_.name);
-    const std::vector<uint8_t> answer = master_.run({SpiCommand{addressed(type_.readOpcode, address), count}}).at(0);
+    // In 4-byte address mode the read goes between entering and leaving it, in one run.
+    std::vector<SpiCommand> commands = type_.fourByteMode ? enterFourByteMode() : std::vector<SpiCommand>();
+    const std::size_t at = commands.size();
+    commands.push_back(SpiCommand{addressed(type_.readOpcode, address), count});
+    if (type_.fourByteMode) {
+        for (SpiCommand &command : leaveFourByteMode())
+            commands.push_back(std::move(command));
+    }
+    const std::vector<uint8_t> answer = master_.run(commands).at(at);
     if (answer.size() != count)
         throw SpiError("the SPI adapter returned " + std::to_string(answer.size()) + " bytes for a read of "
                        + std::to_string(count));
@@ -81,8 +90,8 @@ void SpiFlash::program(uint32_t address, const uint8_t *data, uint32_t count)
                        + "h does not fit one page of a " + type_.name);
     SpiCommand command{addressed(type_.programOpcode, address)};
     command.out.insert(command.out.end(), data, data + count);
-    status_.change(std::move(command), type_.pageTypicalTime, type_.pageMaxTime,
-                   "page program at " + hex(address, 6) + "h");
+    addressedChange(std::move(command), type_.pageTypicalTime, type_.pageMaxTime,
+                    "page program at " + hex(address, 6) + "h");
 }
 
 void SpiFlash::erase(uint32_t address, uint32_t size)
@@ -91,8 +100,41 @@ void SpiFlash::erase(uint32_t address, uint32_t size)
                                     [size](const SpiEraseCommand &erase) { return erase.size == size; });
     if (found == type_.eraseCommands.end() || address % size != 0 || address >= type_.size)
         throw SpiError("a " + type_.name + " has no erase of " + std::to_string(size) + " bytes at " + hex(address, 6) + "h");
-    status_.change(SpiCommand{addressed(found->opcode, address)}, found->typicalTime, found->maxTime,
-                   std::to_string(size / 1024) + " KB erase at " + hex(address, 6) + "h");
+    addressedChange(SpiCommand{addressed(found->opcode, address)}, found->typicalTime, found->maxTime,
+                    std::to_string(size / 1024) + " KB erase at " + hex(address, 6) + "h");
+}
+
+// WREN before B7h and E9h: some makers' parts take them only with WEL set, and none refuses
+// them so; WRDI clears what the exit left set.
+std::vector<SpiCommand> SpiFlash::enterFourByteMode()
+{
+    return {SpiCommand{{kWriteEnable}}, SpiCommand{{kEnterFourByte}}};
+}
+
+std::vector<SpiCommand> SpiFlash::leaveFourByteMode()
+{
+    return {SpiCommand{{kWriteEnable}}, SpiCommand{{kExitFourByte}}, SpiCommand{{kWriteDisable}}};
+}
+
+void SpiFlash::addressedChange(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,
+                               const std::string &what)
+{
+    if (!type_.fourByteMode) {
+        status_.change(std::move(command), typical, max, what);
+        return;
+    }
+    master_.run(enterFourByteMode());
+    try {
+        status_.change(std::move(command), typical, max, what);
+    } catch (...) {
+        // Left in 4-byte mode, the chip would misread the next 3-byte address it is sent.
+        try {
+            master_.run(leaveFourByteMode());
+        } catch (const SpiError &) {
+        }
+        throw;
+    }
+    master_.run(leaveFourByteMode());
 }
 
 void SpiFlash::eraseChip()

@@ -4,7 +4,9 @@
 #include "SpiStatusRegister.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class SfdpTable;
@@ -18,8 +20,8 @@ public:
 
     // 00 00 00 and FF FF FF throw "no chip answers on the SPI socket".
     static std::array<uint8_t, 3> readJedecId(SpiMaster &master);
-    // Throws SpiError when the chip has no usable table.
-    static SfdpTable readSfdp(SpiMaster &master);
+    // Throws SpiError when the chip has no usable table; jedecId mends a known fault of it.
+    static SfdpTable readSfdp(SpiMaster &master, const std::array<uint8_t, 3> &jedecId);
 
     const SpiFlashType &type() const { return type_; }
     SpiStatusRegister &status() { return status_; }
@@ -33,6 +35,11 @@ public:
 
 private:
     std::vector<uint8_t> addressed(uint8_t opcode, uint32_t address) const;
+    // A change with an address, in the chip's 4-byte address mode where its type needs it.
+    void addressedChange(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,
+                         const std::string &what);
+    static std::vector<SpiCommand> enterFourByteMode();
+    static std::vector<SpiCommand> leaveFourByteMode();
 
     SpiMaster &master_;
     SpiFlashType type_;

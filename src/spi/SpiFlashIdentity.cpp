@@ -11,7 +11,7 @@ SpiFlashIdentity SpiFlashIdentity::identify(SpiMaster &master, const std::string
     SpiFlashIdentity identity;
     identity.jedecId_ = SpiFlash::readJedecId(master);
     try {
-        identity.sfdp_ = SpiFlash::readSfdp(master);
+        identity.sfdp_ = SpiFlash::readSfdp(master, identity.jedecId_);
     } catch (const SpiError &error) {
         identity.sfdpProblem_ = error.what();
     }

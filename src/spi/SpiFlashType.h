@@ -25,8 +25,12 @@ struct SpiFlashType {
     uint32_t size = 0;
     uint32_t pageSize = 256;
     // 3, or 4 for a chip above 16 MB (with the 4-byte address opcodes 0x13, 0x12, 0x21 ...) or
-    // one that only takes 4-byte addresses; the chip's address mode is never switched.
+    // one that only takes 4-byte addresses.
     uint8_t addressBytes = 3;
+    // A chip above 16 MB without 4-byte address opcodes: every command with an address runs in
+    // its 4-byte address mode, entered just before (06h B7h) and left just after (06h E9h 04h),
+    // so the chip is never left in it.
+    bool fourByteMode = false;
     uint8_t readOpcode = 0x03;
     uint8_t programOpcode = 0x02;
     std::chrono::microseconds pageTypicalTime{0};

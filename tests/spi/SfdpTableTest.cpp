@@ -72,21 +72,25 @@ TEST(SfdpTable, FourEraseTypesAbove16MB)
     ASSERT_EQ(plain.eraseTypes().size(), 4u);
     EXPECT_EQ(plain.eraseTypes()[3].size, 256u * 1024);
     EXPECT_EQ(plain.eraseTypes()[3].typicalTime, milliseconds(160));
-    const SpiFlashType guessed = plain.type("spi-flash", {0xEF, 0x40, 0x19});
-    EXPECT_EQ(guessed.addressBytes, 4);
-    EXPECT_EQ(guessed.readOpcode, 0x13);
-    EXPECT_EQ(guessed.programOpcode, 0x12);
-    // Without a 4-byte table only the erases whose 4-byte forms JEDEC parts share are kept.
-    ASSERT_EQ(guessed.eraseCommands.size(), 3u);
-    EXPECT_EQ(guessed.eraseCommands[0].size, 4096u);
-    EXPECT_EQ(guessed.eraseCommands[0].opcode, 0x21);
-    EXPECT_EQ(guessed.eraseCommands[1].opcode, 0x5C);
-    EXPECT_EQ(guessed.eraseCommands[2].opcode, 0xDC);
+    // Without a 4-byte table no 4-byte opcode is guessed: the chip's own opcodes, in its 4-byte
+    // address mode.
+    const SpiFlashType moded = plain.type("spi-flash", {0xEF, 0x40, 0x19});
+    EXPECT_EQ(moded.addressBytes, 4);
+    EXPECT_TRUE(moded.fourByteMode);
+    EXPECT_EQ(moded.readOpcode, 0x03);
+    EXPECT_EQ(moded.programOpcode, 0x02);
+    ASSERT_EQ(moded.eraseCommands.size(), 4u);
+    EXPECT_EQ(moded.eraseCommands[0].size, 4096u);
+    EXPECT_EQ(moded.eraseCommands[0].opcode, 0x20);
+    EXPECT_EQ(moded.eraseCommands[1].opcode, 0x52);
+    EXPECT_EQ(moded.eraseCommands[2].opcode, 0xD8);
+    EXPECT_EQ(moded.eraseCommands[3].opcode, 0xD9);
 
     // A 4-byte address instruction table: read, program, erase types 1 and 4 only.
     const SfdpTable listed = SfdpTable::parse(sfdpImage(basic, {0x00001241, 0xDAFFFFDC}));
     EXPECT_TRUE(listed.hasFourByteTable());
     const SpiFlashType type = listed.type("spi-flash", {0xEF, 0x40, 0x19});
+    EXPECT_FALSE(type.fourByteMode);
     ASSERT_EQ(type.eraseCommands.size(), 2u);
     EXPECT_EQ(type.eraseCommands[0].size, 65536u);
     EXPECT_EQ(type.eraseCommands[0].opcode, 0xDC);

@@ -1,3 +1,4 @@
+#include "SfdpDumps.h"
 #include "SfdpTable.h"
 #include "SimSpiFlash.h"
 #include "SimSpiMaster.h"
@@ -47,6 +48,20 @@ SimSpiFlashSheet sheet256Mbit()
     return sheet;
 }
 
+// A 256 Mbit part driven as the MX25L25635E: no 4-byte opcodes, only its 4-byte address mode,
+// entered with WEL set as the weakest parts ask; its SFDP as read from the real chip.
+SimSpiFlashSheet sheetAddressMode()
+{
+    SimSpiFlashSheet sheet = sheet256Mbit();
+    sheet.name = "MX25L25635E";
+    sheet.jedecId = {0xC2, 0x20, 0x19};
+    sheet.fourByteOpcodes = false;
+    sheet.addressMode = true;
+    sheet.enterNeedsWel = true;
+    sheet.sfdpDump = sfdpDump("mx25l25635e");
+    return sheet;
+}
+
 } // namespace
 
 class SpiFlashTest : public testing::Test {
@@ -56,7 +71,7 @@ protected:
     {
     }
 
-    SpiFlashType sfdpType() { return SpiFlash::readSfdp(*master).type("spi-flash", SpiFlash::readJedecId(*master)); }
+    SpiFlashType sfdpType() { return SpiFlash::readSfdp(*master, SpiFlash::readJedecId(*master)).type("spi-flash", SpiFlash::readJedecId(*master)); }
     bool writeEnabled() const { return chip->status() & SpiStatusRegister::kWel; }
     void letChipFinish() { chip->elapse(std::chrono::seconds(100)); }
 
@@ -274,6 +289,42 @@ TEST_F(SpiFlash256MbitTest, FourByteAddressesAbove16MB)
     EXPECT_EQ(back, page);
     EXPECT_EQ(chip->memory()[0x800000], 0xFF); // not where a 3-byte address would have put it
     access.erase(0x1800000, 4096);
+    EXPECT_EQ(chip->memory()[0x1800000], 0xFF);
+}
+
+class SpiFlashAddressModeTest : public SpiFlashTest {
+protected:
+    SpiFlashAddressModeTest() : SpiFlashTest(sheetAddressMode()) {}
+};
+
+// Every command past 16 MB runs in the 4-byte address mode, which is left after each, so the
+// chip is never found in it by whatever reads it next.
+TEST_F(SpiFlashAddressModeTest, ReachesPast16MBAndLeavesTheModeEachTime)
+{
+    const SpiFlashType type = sfdpType();
+    ASSERT_TRUE(type.fourByteMode);
+    SpiFlashChipAccess access(master, type);
+    const std::vector<uint8_t> page = randomBytes(256, 5);
+    access.write(0x1800000, page.data(), 256);
+    EXPECT_FALSE(chip->inFourByteMode());
+    std::vector<uint8_t> back(256);
+    access.read(0x1800000, back.data(), 256);
+    EXPECT_EQ(back, page);
+    EXPECT_FALSE(chip->inFourByteMode());
+    EXPECT_EQ(chip->memory()[0x800000], 0xFF);
+    access.erase(0x1800000, 4096);
+    EXPECT_EQ(chip->memory()[0x1800000], 0xFF);
+    EXPECT_FALSE(chip->inFourByteMode());
+    EXPECT_FALSE(writeEnabled());
+}
+
+TEST_F(SpiFlashAddressModeTest, ARefusedChangeLeavesTheModeToo)
+{
+    chip->setStatus(0x3C); // every block protected: the program is ignored
+    SpiFlash flash(*master, sfdpType());
+    const uint8_t data[1] = {0x00};
+    EXPECT_THROW(flash.program(0x1800000, data, 1), SpiError);
+    EXPECT_FALSE(chip->inFourByteMode());
     EXPECT_EQ(chip->memory()[0x1800000], 0xFF);
 }
 

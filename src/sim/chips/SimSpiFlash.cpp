@@ -10,6 +10,7 @@ constexpr uint8_t kWip = 0x01, kWel = 0x02, kSrwd = 0x80, kTb = 0x20;
 constexpr uint8_t kWriteEnable = 0x06, kWriteDisable = 0x04, kReadStatus = 0x05, kWriteStatus = 0x01;
 constexpr uint8_t kReadId = 0x9F, kReadSfdp = 0x5A, kRead = 0x03, kRead4 = 0x13;
 constexpr uint8_t kProgram = 0x02, kProgram4 = 0x12, kChipErase = 0xC7, kChipEraseToo = 0x60;
+constexpr uint8_t kEnterFourByte = 0xB7, kExitFourByte = 0xE9;
 // Opcode and address bytes kept of any command; a program keeps its data too.
 constexpr std::size_t kHeaderKept = 5;
 
@@ -41,7 +42,7 @@ unsigned SimSpiFlash::addressBytesOf(uint8_t opcode) const
                                    || opcode == 0xDC))
         return 4;
     if (opcode == kRead || opcode == kProgram || eraseOf(opcode))
-        return sheet_.addressBytes;
+        return fourByteMode_ ? 4 : sheet_.addressBytes;
     return 0;
 }
 
@@ -136,6 +137,10 @@ void SimSpiFlash::deselect()
         status_ |= kWel;
     } else if (op == kWriteDisable && length_ == 1) {
         status_ &= ~kWel;
+    } else if (op == kEnterFourByte && length_ == 1 && sheet_.addressMode && (enabled || !sheet_.enterNeedsWel)) {
+        fourByteMode_ = true;
+    } else if (op == kExitFourByte && length_ == 1 && sheet_.addressMode && (enabled || !sheet_.enterNeedsWel)) {
+        fourByteMode_ = false;
     } else if (op == kWriteStatus && length_ >= 2 && enabled) {
         if (!((status_ & kSrwd) && wpLow_))
             writeStatus();

@@ -36,6 +36,7 @@ public:
     void setAbsent(bool absent) { absent_ = absent; }
     bool busy() const { return now_ < busyUntil_; }
     unsigned programs() const { return programs_; }
+    bool inFourByteMode() const { return fourByteMode_; }
     unsigned erases() const { return erases_; }
 
     // Contents kept between runs (SimMemoryFile): a missing file gives a fresh chip.
@@ -76,6 +77,7 @@ private:
     uint64_t now_ = 0;       // ns
     uint64_t busyUntil_ = 0; // ns
     bool working_ = false;
+    bool fourByteMode_ = false;
     int pendingStatus_ = -1; // a status register write takes effect when its cycle ends
     unsigned programs_ = 0;
     unsigned erases_ = 0;

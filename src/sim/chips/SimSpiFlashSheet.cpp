@@ -54,6 +54,8 @@ std::vector<uint8_t> SimSpiFlashSheet::sfdp() const
 {
     if (!hasSfdp)
         return {};
+    if (!sfdpDump.empty())
+        return sfdpDump;
     constexpr uint32_t basicAt = 0x30, fourByteAt = 0x80;
     std::vector<uint8_t> bytes(fourByteAt + (fourByteOpcodes ? 8 : 0), 0xFF);
     // SFDP header: signature, revision 1.6, one parameter header less one, legacy access.
@@ -67,7 +69,7 @@ std::vector<uint8_t> SimSpiFlashSheet::sfdp() const
     }
     std::vector<uint32_t> basic(16, 0xFFFFFFFF);
     const auto fourK = std::find_if(erases.begin(), erases.end(), [](const Erase &e) { return e.size == 4096; });
-    const uint32_t modes = fourByteOpcodes ? 1 : addressBytes == 4 ? 2 : 0;
+    const uint32_t modes = fourByteOpcodes || addressMode ? 1 : addressBytes == 4 ? 2 : 0;
     basic[0] = 0xFF0000E4 | modes << 17 | (fourK != erases.end() ? 0x01u | uint32_t(fourK->opcode) << 8 : 0xFF03u);
     basic[1] = size * 8 - 1;
     basic[7] = basic[8] = 0;

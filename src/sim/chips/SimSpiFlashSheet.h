@@ -37,6 +37,12 @@ struct SimSpiFlashSheet {
     unsigned bpBits = 3;
     bool tbBit = true;
     bool hasSfdp = true;
+    // The 4-byte address mode: B7h enters it (after WREN where enterNeedsWel), E9h leaves it;
+    // in it the classic opcodes take four address bytes. It starts off at power-up.
+    bool addressMode = false;
+    bool enterNeedsWel = false;
+    // A table read from a real chip, served instead of the one built from the figures.
+    std::vector<uint8_t> sfdpDump;
 
     // The SFDP space the chip serves (JESD216B layout: header, one parameter header, a 16-DWORD
     // Basic Flash Parameter Table), built from the figures above; empty without SFDP.
