@@ -18,13 +18,17 @@ Spi25ChipAccess::~Spi25ChipAccess()
 
 uint32_t Spi25ChipAccess::readRun(uint32_t address) const
 {
-    return std::min(kReadRun - address % kReadRun, size() - address);
+    const uint32_t most = std::min(kReadRun, master_->maxReadCount());
+    return std::min(most - address % most, size() - address);
 }
 
+// A page, or as much of it as the adapter sends in one command after opcode and address.
 uint32_t Spi25ChipAccess::writeRun(uint32_t address) const
 {
     const uint32_t page = eeprom_.type().pageSize;
-    return std::min(page - address % page, size() - address);
+    const uint32_t header = 1u + eeprom_.type().addressBytes;
+    const uint32_t most = master_->maxWriteCount() > header ? master_->maxWriteCount() - header : 1;
+    return std::min({page - address % page, most, size() - address});
 }
 
 void Spi25ChipAccess::checkAnswersOnce()

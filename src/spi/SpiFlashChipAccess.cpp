@@ -18,13 +18,17 @@ SpiFlashChipAccess::~SpiFlashChipAccess()
 
 uint32_t SpiFlashChipAccess::readRun(uint32_t address) const
 {
-    return std::min(kReadRun - address % kReadRun, size() - address);
+    const uint32_t most = std::min(kReadRun, master_->maxReadCount());
+    return std::min(most - address % most, size() - address);
 }
 
+// A page, or as much of it as the adapter sends in one command after opcode and address.
 uint32_t SpiFlashChipAccess::writeRun(uint32_t address) const
 {
     const uint32_t page = flash_.type().pageSize;
-    return std::min(page - address % page, size() - address);
+    const uint32_t header = 1u + flash_.type().addressBytes;
+    const uint32_t most = master_->maxWriteCount() > header ? master_->maxWriteCount() - header : 1;
+    return std::min({page - address % page, most, size() - address});
 }
 
 void SpiFlashChipAccess::read(uint32_t address, uint8_t *data, uint32_t count)

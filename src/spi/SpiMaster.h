@@ -17,4 +17,8 @@ public:
     virtual std::vector<std::vector<uint8_t>> run(const std::vector<SpiCommand> &commands) = 0;
     // The clock the chip sees, for timeouts and reports.
     virtual uint32_t clockHz() const = 0;
+    // The most one command may read, and send (opcode and address included): an adapter whose
+    // firmware limits them says so, and the chips' accesses cut their runs to fit.
+    virtual uint32_t maxReadCount() const { return UINT32_MAX; }
+    virtual uint32_t maxWriteCount() const { return UINT32_MAX; }
 };

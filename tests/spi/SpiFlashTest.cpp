@@ -1,3 +1,4 @@
+#include "RandomBytes.h"
 #include "SfdpDumps.h"
 #include "SfdpTable.h"
 #include "SimSpiFlash.h"
@@ -12,20 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
-#include <random>
 
 using testing::HasSubstr;
 
 namespace {
-
-std::vector<uint8_t> randomBytes(std::size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::vector<uint8_t> bytes(count);
-    for (uint8_t &byte : bytes)
-        byte = static_cast<uint8_t>(random());
-    return bytes;
-}
 
 std::string messageOf(const std::function<void()> &action)
 {
