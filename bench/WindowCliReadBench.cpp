@@ -2,12 +2,12 @@
 // offscreen) against kavlet-cli's read of the same chip on the same simulated adapter, run in
 // the same process with the same Kavlet.INI, and prints the ratio for each: what the window's
 // per-byte display and message pump cost on top of the adapter. The cases: a classic 24C16 on
-// the bit-banged port model (real time) and on the message-level CH341A and i2c-dev models, the
-// W25Q32 (4 MB) and W25Q128 (16 MB) flashes on the CH341A's SPI side and on spidev. Should show
-// every ratio at or below 1.05 where kavlet-cli's read takes 50 ms or more. Below that (the
-// 24C16 on a message-level model: about 1 ms, the models keep virtual time) what is left is the
-// window's fixed cost, one repaint as the read starts and the page shown at its end, a few ms,
-// printed beside the ratio. The runs alternate and the best of each is taken, so a burst of
+// the message-level CH341A and i2c-dev models, the W25Q32 (4 MB) and W25Q128 (16 MB) flashes
+// on the CH341A's SPI side and on spidev (the bit-banged port model, in real time, is
+// kavlet_bench_windowread's). Should show every ratio at or below 1.05 where kavlet-cli's read
+// takes 50 ms or more. Below that (the 24C16 on a message-level model: about 1 ms, the models
+// keep virtual time) what is left is the window's fixed cost, one repaint as the read starts
+// and the page shown at its end, a few ms, printed beside the ratio. The runs alternate and the best of each is taken, so a burst of
 // load on the machine weighs on neither side alone. Arguments "DEVICE KIND" run one case.
 #include "KavletCli.h"
 #include "TMainForm.h"
@@ -135,7 +135,6 @@ int main(int argc, char *argv[])
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication application(argc, argv);
     const Case cases[] = {
-        {"simulator", "24C16", "N24c161", 2048, 3},
         {"simulator:ch341", "24C16", "N24c161", 2048, 20},
         {"simulator:i2c-dev", "24C16", "N24c161", 2048, 20},
         {"simulator:ch341", "W25Q32", "Nw25q321", 4 << 20, 5},
