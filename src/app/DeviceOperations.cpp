@@ -102,6 +102,8 @@ void DeviceOperations::write()
     if (!imageLoaded_) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Buffer empty"),
                         QMessageBox::Ok, window_.owner);
+        box.setInformativeText(QStringLiteral("There is no image to write yet. Read a chip with Read Device, "
+                                              "or load an image file with File > Load, then press Write again."));
         box.exec();
         window_.ui.Meter1->setCaption(QString());
         window_.ui.Meter1->setPercent(0);

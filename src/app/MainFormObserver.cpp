@@ -6,45 +6,64 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 
+namespace {
+
+std::chrono::milliseconds frameInterval = MainFormObserver::kFrame;
+
+} // namespace
+
 MainFormObserver::MainFormObserver(TMeterBase *meter, QLineEdit *addressField, QLineEdit *dataField,
                                    int addressDigits)
     : meter_(meter), addressField_(addressField), dataField_(dataField), addressDigits_(addressDigits)
 {
-    // The first byte is painted at once.
-    setFieldsPainted(false);
 }
 
 MainFormObserver::~MainFormObserver()
 {
-    setFieldsPainted(true);
+    showNoted();
+}
+
+void MainFormObserver::setFrameInterval(std::chrono::milliseconds interval)
+{
+    frameInterval = interval;
 }
 
 void MainFormObserver::pumpEvents()
 {
-    if (!sinceFrame_.isValid() || sinceFrame_.hasExpired(kFrameMs)) {
-        sinceFrame_.start();
-        setFieldsPainted(true);
-        QCoreApplication::processEvents();
-        setFieldsPainted(false);
+    // Events wait at most a frame, as the displays do: handling them costs more than a fast
+    // adapter's transaction. The first pump runs at once.
+    if (sinceShown_.isValid() && sinceShown_.elapsed() < frameInterval.count())
         return;
-    }
+    showNoted();
+    sinceShown_.start();
     QCoreApplication::processEvents();
 }
 
 void MainFormObserver::showProgress(int percent, uint32_t address)
 {
-    meter_->setPercent(percent);
-    addressField_->setText(hexText(address, addressDigits_));
+    percent_ = percent;
+    address_ = address;
+    progressNoted_ = true;
+    if (frameInterval.count() == 0)
+        showNoted();
 }
 
 void MainFormObserver::showData(uint8_t value)
 {
-    dataField_->setText(hexText(value, 2));
+    data_ = value;
+    dataNoted_ = true;
+    if (frameInterval.count() == 0)
+        showNoted();
 }
 
-void MainFormObserver::setFieldsPainted(bool painted)
+void MainFormObserver::showNoted()
 {
-    // Enabling updates again repaints what changed meanwhile.
-    addressField_->setUpdatesEnabled(painted);
-    dataField_->setUpdatesEnabled(painted);
+    if (progressNoted_) {
+        meter_->setPercent(percent_);
+        addressField_->setText(hexText(address_, addressDigits_));
+    }
+    if (dataNoted_)
+        dataField_->setText(hexText(data_, 2));
+    progressNoted_ = false;
+    dataNoted_ = false;
 }

@@ -65,14 +65,18 @@ void PageView::show(int32_t offset)
                 ui_.ALed1->setValue(true);
                 return;
             }
-            ui_.HexGrid2->setCells(0, row,
-                                   hexText(static_cast<unsigned>(offset + row * 16), addressFields_.viewDigits()));
-            ui_.HexGrid3->setCells(column, 0, hexText(static_cast<unsigned>(column), 2));
+            showAddresses(offset, column, row);
             const uint8_t byte = workFile_.readByte();
             ui_.HexGrid1->setCells(column, row, hexText(byte, 2));
             ui_.StringGrid2->item(row, column)->setText(Cp437::glyph(byte));
         }
     }
+}
+
+void PageView::showAddresses(int32_t offset, int column, int row)
+{
+    ui_.HexGrid2->setCells(0, row, hexText(static_cast<unsigned>(offset + row * 16), addressFields_.viewDigits()));
+    ui_.HexGrid3->setCells(column, 0, hexText(static_cast<unsigned>(column), 2));
 }
 
 void PageView::store(int32_t offset)
@@ -86,8 +90,13 @@ void PageView::store(int32_t offset)
                 image_.noteEdited();
             workFile_.seek(position);
             workFile_.writeByte(byte);
+            // The other views follow each byte stored; the cell keeps its text as typed.
+            showAddresses(offset, column, row);
+            ui_.StringGrid2->item(row, column)->setText(Cp437::glyph(byte));
         }
     }
+    // The file now reaches past the page.
+    ui_.ALed1->setValue(false);
 }
 
 void PageView::showImage()

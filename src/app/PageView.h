@@ -19,7 +19,8 @@ public:
     void clearCharCells();
     void show(int32_t offset);
     // Bytes past the old end extend the file; a gap before the page reads back as 00. A cell
-    // that is no hex stops the store there; a byte it changed marks the image edited.
+    // that is no hex stops the store there; a byte it changed marks the image edited. The
+    // characters, row labels and End view show what was stored; the hex cells keep their texts.
     void store(int32_t offset);
     // The working file opened again and shown from page 0.
     void showImage();
@@ -29,6 +30,8 @@ public:
     int32_t showCurrentOffset(int row, int column);
 
 private:
+    // The labels of the cell's row and column, for the page at offset.
+    void showAddresses(int32_t offset, int column, int row);
     // The page selector reaches the last page of the image (at least page 100, as always);
     // the offset fields and the row labels get the digits its last address needs.
     void fitPageRange(uint64_t imageLength);

@@ -8,6 +8,7 @@
 #include "TAboutBox.h"
 #include "TAdapterForm.h"
 #include "TSetupForm.h"
+#include "TypedPlace.h"
 #include "WorkImage.h"
 
 #include "DeviceCatalogue.h"
@@ -118,6 +119,11 @@ void TMainForm::connectEvents()
         HexGrid1SelectCell(HexGrid1, column, row, canSelect);
     });
     connect(ConfirmBtn, &QPushButton::clicked, this, [this] { ConfirmBtnClick(ConfirmBtn); });
+    // A page or an address typed goes there; the arrows still step.
+    const auto lastPage = [this] { return UpDown1->Max(); };
+    new TypedPlace(Edit1, TypedPlace::Kind::Page, lastPage, [this](int64_t page) { goToPage(static_cast<int>(page)); });
+    new TypedPlace(hexedit1, TypedPlace::Kind::Address, lastPage,
+                   [this](int64_t address) { goToAddress(static_cast<int32_t>(address)); });
     connectDeviceEvents();
 }
 
@@ -222,6 +228,9 @@ void TMainForm::StorePage(int32_t offset)
 void TMainForm::ShowImage()
 {
     pageView_->showImage();
+    // The page number and the offset follow the view back to page 0.
+    Edit1->setText(QString::number(UpDown1->Position()));
+    CurrentOffset = pageView_->showCurrentOffset(HexGrid1->currentRow(), HexGrid1->currentColumn());
     workImage_->notePath();
 }
 
@@ -232,6 +241,28 @@ void TMainForm::UpDown1Click(QObject *, UpDownControl::Button)
         Edit1->setText(QString::number(UpDown1->Position()));
         ShowPage(UpDown1->Position() * 256);
     }
+}
+
+void TMainForm::goToPage(int page)
+{
+    const int old = UpDown1->Position();
+    UpDown1->setPosition(page);
+    if (page == old) {
+        // Edits of the page shown stay.
+        Edit1->setText(QString::number(page));
+        return;
+    }
+    UpDown1Click(UpDown1, page > old ? UpDownControl::btNext : UpDownControl::btPrev);
+}
+
+void TMainForm::goToAddress(int32_t address)
+{
+    goToPage(address / 256);
+    const int row = address % 256 / 16;
+    const int column = address % 16;
+    HexGrid1->setCurrentCell(row, column);
+    // Also where the cell was current already.
+    CurrentOffset = pageView_->showCurrentOffset(row, column);
 }
 
 void TMainForm::HexGrid1SelectCell(QObject *, int ACol, int ARow, bool &)

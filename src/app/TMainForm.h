@@ -101,6 +101,10 @@ private:
     void connectDeviceEvents();
     void showHelp(const QString &caption, const QString &text);
     void selectDevice(const std::string &menuItem);
+    // Typed into the Edit group: the page selector moved there as by its arrows; an address's
+    // cell selected on its page.
+    void goToPage(int page);
+    void goToAddress(int32_t address);
     void operationsRunning(bool running);
     // The adapter's line wraps a long text (a settings problem) whole; the window grows with
     // the status bar, so the controls above keep their room.

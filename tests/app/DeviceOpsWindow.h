@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainFormObserver.h"
 #include "SharedState.h"
 #include "SimulatedAdapter.h"
 #include "TMainForm.h"
@@ -124,7 +125,8 @@ inline void fillChip(SimChip &chip, const QByteArray &bytes)
 }
 
 // What the window shows while an operation runs. Per byte (when the address field changes,
-// after the percentage): address, percentage, status panel text, meter colour. Inside the
+// after the percentage; the displays then take every byte, not one a frame): address,
+// percentage, status panel text, meter colour. Inside the
 // message pump (a zero timer): which controls the user could reach, and an optional action
 // once a given number of bytes has passed.
 class OperationProbe {
@@ -144,12 +146,16 @@ public:
 
     explicit OperationProbe(TMainForm &form) : form_(form)
     {
+        MainFormObserver::setFrameInterval(std::chrono::milliseconds(0));
         QObject::connect(form.hexedit2, &QLineEdit::textChanged, &pumpTimer_, [this](const QString &text) {
             bytes.push_back({text, form_.Meter1->Percent(), form_.Panel1->text(), form_.Meter1->ForeColor()});
         });
         pumpTimer_.setInterval(0);
         QObject::connect(&pumpTimer_, &QTimer::timeout, [this] { onPump(); });
     }
+    ~OperationProbe() { MainFormObserver::setFrameInterval(MainFormObserver::kFrame); }
+    OperationProbe(const OperationProbe &) = delete;
+    OperationProbe &operator=(const OperationProbe &) = delete;
 
     // Runs a click of button with the probe listening.
     void click(QPushButton *button)

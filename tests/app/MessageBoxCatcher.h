@@ -13,6 +13,7 @@ struct CaughtBox {
     QMessageBox::Icon icon;
     QWidget *parent;
     QMessageBox::StandardButtons buttons;
+    QString informativeText;
 };
 
 // Runs action; each message box that opens meanwhile (in a modal loop of its own) is noted
@@ -27,7 +28,7 @@ inline QList<CaughtBox> catchMessageBoxes(const std::function<void()> &action)
         if (!box || !box->isVisible())
             return;
         caught.append({box->windowTitle(), box->text(), box->icon(), box->parentWidget(),
-                       box->standardButtons()});
+                       box->standardButtons(), box->informativeText()});
         box->done(QMessageBox::Ok);
     });
     watcher.start();

@@ -387,6 +387,11 @@ void TestDeviceOps::writeWithoutImageSaysBufferEmpty()
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].title, QStringLiteral("Error"));
     QCOMPARE(boxes[0].text, QStringLiteral("Buffer empty"));
+    // What is missing and the two ways to get it.
+    QVERIFY2(boxes[0].informativeText.contains(QStringLiteral("no image to write"))
+                 && boxes[0].informativeText.contains(QStringLiteral("Read Device"))
+                 && boxes[0].informativeText.contains(QStringLiteral("File > Load")),
+             qPrintable(boxes[0].informativeText));
     QCOMPARE(boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(boxes[0].parent, static_cast<QWidget *>(&form()));
     QCOMPARE(int(boxes[0].buttons), int(QMessageBox::Ok));

@@ -45,6 +45,7 @@ private slots:
     void otherAdaptersAskNothing();
     void spiMenuGroupsTheSpiChipsByFamily();
     void readOfW25Q32OnTheCh341aSpiSide();
+    void displaysFollowAtTheScreensPace();
     void anyFlashIsSizedByTheChipWhenChosen();
     void anyFlashNeedsAnAdapterWithASpiSide();
     void protectedFlashIsChangedOnlyWhenTheUserLiftsIt_data();
@@ -477,6 +478,63 @@ void TestLargeChips::readOfW25Q32OnTheCh341aSpiSide()
     form().UpDown1->upButton()->click();
     QCOMPARE(form().HexGrid2->Cells(0, 15), QStringLiteral("3FFFF0"));
     QCOMPARE(form().HexGrid1->Cells(15, 15), hexText(uint8_t(pattern[(4 << 20) - 1]), 2));
+}
+
+// On a fast adapter the meter and the Address and Data fields change once a frame, not once a
+// byte; each change shows one byte's address with its data, and every pass ends showing its
+// last byte.
+void TestLargeChips::displaysFollowAtTheScreensPace()
+{
+    start("simulator:ch341");
+    const int size = 4 << 20;
+    const QByteArray pattern = patternBytes(size, 5);
+    QDir().mkpath(home_->filePath(QStringLiteral("data/kavlet")));
+    QFile chipFile(home_->filePath(QStringLiteral("data/kavlet/W25Q32.bin")));
+    QVERIFY(chipFile.open(QIODevice::WriteOnly));
+    chipFile.write(pattern);
+    chipFile.close();
+    form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nw25q321"))->trigger();
+    int addressChanges = 0;
+    int percentChanges = 0;
+    QStringList mismatches;
+    connect(form().hexedit2, &QLineEdit::textChanged, this, [&] { ++addressChanges; });
+    const QMetaObject::Connection dataWatch =
+        connect(form().hexedit3, &QLineEdit::textChanged, this, [&](const QString &data) {
+            const int address = form().hexedit2->text().toInt(nullptr, 16);
+            if (data != hexText(uint8_t(pattern[address]), 2))
+                mismatches << form().hexedit2->text() + QLatin1Char(':') + data;
+        });
+    int lastPercent = form().Meter1->Percent();
+    QTimer percentWatch;
+    connect(&percentWatch, &QTimer::timeout, this, [&] {
+        if (form().Meter1->Percent() != lastPercent)
+            ++percentChanges;
+        lastPercent = form().Meter1->Percent();
+    });
+    percentWatch.start(0);
+
+    form().ReadBtn->click();
+
+    QCOMPARE(window_->workFile(), pattern);
+    // Byte by byte, 4194304 changes; a frame is 16 ms.
+    QVERIFY2(addressChanges < size / 1000, qPrintable(QString::number(addressChanges)));
+    QVERIFY(addressChanges > 0);
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.mid(0, 5).join(QLatin1Char(' '))));
+    QVERIFY(percentChanges > 0);
+    QCOMPARE(form().hexedit2->text(), QStringLiteral("3FFFFF"));
+    QCOMPARE(form().hexedit3->text(), hexText(uint8_t(pattern[size - 1]), 2));
+    QCOMPARE(form().Meter1->Percent(), 100);
+
+    // The change's passes (backup, erase, read-back) end the same way.
+    disconnect(dataWatch);
+    const QByteArray erased(size, '\xFF');
+    addressChanges = 0;
+    answerQuestions(QMessageBox::Yes, [&] { form().BitBtn2->click(); });
+
+    QCOMPARE(window_->workFile(), erased);
+    QVERIFY2(addressChanges < size / 1000, qPrintable(QString::number(addressChanges)));
+    QCOMPARE(form().hexedit2->text(), QStringLiteral("3FFFFF"));
+    QCOMPARE(form().hexedit3->text(), QStringLiteral("FF"));
 }
 
 // spi-flash takes its size from the chip when chosen; a chip of another size put in later is

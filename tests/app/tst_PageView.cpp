@@ -1,6 +1,7 @@
 #include "FormInFolder.h"
 #include "MessageBoxCatcher.h"
 
+#include "Cp437.h"
 #include "KavletApplication.h"
 #include "TALed.h"
 #include "THexGrid.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include <optional>
@@ -36,6 +38,13 @@ private slots:
     void pageStoredPastTheEnd();
     void badCellStopsTheStore_data();
     void badCellStopsTheStore();
+    void typedPlaceIsShown_data();
+    void typedPlaceIsShown();
+    void typedPlaceOutsideTheRangeIsRefused_data();
+    void typedPlaceOutsideTheRangeIsRefused();
+    void typedCurrentPageKeepsItsEdits();
+    void charactersFollowEditConfirm();
+    void pageNumberAndOffsetFollowANewImage();
 
 private:
     // The image as a device read leaves it: created, written, then shown.
@@ -333,6 +342,190 @@ void TestPageView::badCellStopsTheStore()
     expected[0] = '\xAB';
     expected[1] = '\x0C';
     QCOMPARE(readFile(QStringLiteral("Tempor.tmp")), expected);
+}
+
+namespace {
+
+// 16384 pages of 256 bytes, each byte telling its page and place.
+QByteArray largeImage()
+{
+    QByteArray bytes(4 << 20, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i / 256 * 7 + i % 256);
+    return bytes;
+}
+
+// Types text into field as a user does, over what it holds, and ends with Enter or by
+// moving the focus away.
+void typeInto(QLineEdit *field, const QString &text, bool enter)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    if (enter)
+        QTest::keyClick(field, Qt::Key_Return);
+    else
+        MainForm->ConfirmBtn->setFocus();
+}
+
+} // namespace
+
+void TestPageView::typedPlaceIsShown_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enter");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("address");
+    // The cell (3, 1) is selected before: a page keeps it, an address moves it.
+    QTest::newRow("page, Enter") << "Edit1" << "12345" << true << 12345 << 12345 * 256 + 0x13;
+    QTest::newRow("page, focus out") << "Edit1" << "200" << false << 200 << 200 * 256 + 0x13;
+    QTest::newRow("page, leading zeros") << "Edit1" << "0007" << true << 7 << 7 * 256 + 0x13;
+    QTest::newRow("last address") << "hexedit1" << "3FFFFF" << true << 16383 << 0x3FFFFF;
+    QTest::newRow("address, lower case, focus out") << "hexedit1" << "1234a" << false << 0x123 << 0x1234A;
+    QTest::newRow("address on the page shown") << "hexedit1" << "7e" << true << 0 << 0x7E;
+}
+
+// A page or an address typed is shown as the arrows would show it; the arrows then step from there.
+void TestPageView::typedPlaceIsShown()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, enter);
+    QFETCH(int, page);
+    QFETCH(int, address);
+    TMainForm &f = form();
+    const QByteArray image = largeImage();
+    showImage(image);
+    QCOMPARE(f.UpDown1->Max(), 16383);
+    clickCell(3, 1);
+
+    typeInto(f.findChild<QLineEdit *>(field), typed, enter);
+
+    QCOMPARE(f.UpDown1->Position(), page);
+    QCOMPARE(f.Edit1->text(), QString::number(page));
+    QCOMPARE(f.CurrentOffset, address);
+    QCOMPARE(f.numedit3->text(), QString::number(address));
+    QCOMPARE(f.hexedit1->text(), QStringLiteral("%1").arg(address, 6, 16, QLatin1Char('0')).toUpper());
+    QCOMPARE(f.HexGrid1->currentRow(), address % 256 / 16);
+    QCOMPARE(f.HexGrid1->currentColumn(), address % 16);
+    QCOMPARE(f.HexGrid1->Cells(0, 0), byteText(image[page * 256]));
+    QCOMPARE(f.HexGrid1->Cells(15, 15), byteText(image[page * 256 + 255]));
+    QCOMPARE(f.HexGrid2->Cells(0, 15), QStringLiteral("%1").arg(page * 256 + 0xF0, 6, 16, QLatin1Char('0')).toUpper());
+
+    pageDown();
+    QCOMPARE(f.UpDown1->Position(), page - (page > 0 ? 1 : 0));
+}
+
+void TestPageView::typedPlaceOutsideTheRangeIsRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("enter");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("page past the last") << "Edit1" << "16384" << true
+                                        << "Page 16384 is past the last one the view shows: type one from 0 to 16383.";
+    QTest::newRow("page not a number") << "Edit1" << "12a" << true
+                                       << "'12a' is not a page number: type one from 0 to 16383.";
+    QTest::newRow("negative page, focus out") << "Edit1" << "-1" << false
+                                              << "'-1' is not a page number: type one from 0 to 16383.";
+    QTest::newRow("empty page") << "Edit1" << "" << true << "'' is not a page number: type one from 0 to 16383.";
+    QTest::newRow("address past the last") << "hexedit1" << "400000" << true
+                                           << "Address 400000 is past the last one the view shows: type one from 0 "
+                                              "to 3FFFFF.";
+}
+
+// A refused text leaves the view where it was, says why, and the field shows what it did.
+void TestPageView::typedPlaceOutsideTheRangeIsRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, enter);
+    QFETCH(QString, reason);
+    TMainForm &f = form();
+    showImage(largeImage());
+    pageUp();
+    clickCell(3, 1);
+    QLineEdit *edit = f.findChild<QLineEdit *>(field);
+    const QString before = edit->text();
+
+    typeInto(edit, typed, enter);
+    if (typed.isEmpty()) {
+        // Nothing typed is no change; a text deleted is one.
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    QCOMPARE(QToolTip::text(), reason);
+    QCOMPARE(edit->text(), before);
+    QCOMPARE(f.UpDown1->Position(), 1);
+    QCOMPARE(f.CurrentOffset, 0x113);
+    QCOMPARE(f.hexedit1->text(), QStringLiteral("000113"));
+    QCOMPARE(f.Edit1->text(), QStringLiteral("1"));
+    QToolTip::hideText();
+}
+
+// The offset field takes only hex digits from the keyboard: a pasted text is refused when it
+// counts. Typing the page shown keeps the edits of its cells.
+void TestPageView::typedCurrentPageKeepsItsEdits()
+{
+    TMainForm &f = form();
+    showImage(largeImage());
+    f.hexedit1->setFocus();
+    f.hexedit1->selectAll();
+    f.hexedit1->insert(QStringLiteral("G1"));
+    QTest::keyClick(f.hexedit1, Qt::Key_Return);
+    QCOMPARE(QToolTip::text(), QStringLiteral("'G1' is not a hexadecimal address: type one from 0 to 3FFFFF."));
+    QCOMPARE(f.hexedit1->text(), QStringLiteral("000000"));
+
+    f.HexGrid1->setCells(0, 0, QStringLiteral("5"));
+    typeInto(f.Edit1, QStringLiteral("0"), true);
+    QCOMPARE(f.HexGrid1->Cells(0, 0), QStringLiteral("5"));
+    QToolTip::hideText();
+}
+
+// After Edit Confirm the characters, the row labels and End view show what the page now holds;
+// the hex cells keep their texts as typed.
+void TestPageView::charactersFollowEditConfirm()
+{
+    TMainForm &f = form();
+    showImage(countingBytes(10));
+    pageUp();
+    pageUp();
+    QVERIFY(f.ALed1->Value());
+    QCOMPARE(rowHeaders(), headers(0, 16, 4));
+    clickCell(1, 0);
+    QTest::keyClick(f.HexGrid1, Qt::Key_4);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+    f.HexGrid1->setCells(2, 3, QStringLiteral("5"));
+    QTest::mouseClick(f.ConfirmBtn, Qt::LeftButton);
+
+    QCOMPARE(f.HexGrid1->Cells(1, 0), QStringLiteral("41"));
+    QCOMPARE(f.HexGrid1->Cells(2, 3), QStringLiteral("5"));
+    QCOMPARE(f.StringGrid2->item(0, 1)->text(), QStringLiteral("A"));
+    QCOMPARE(f.StringGrid2->item(3, 2)->text(), QString(Cp437::glyph(5)));
+    QCOMPARE(f.StringGrid2->item(15, 15)->text(), QString(Cp437::glyph(0)));
+    QCOMPARE(rowHeaders(), headers(0x200, 16, 4));
+    QVERIFY(!f.ALed1->Value());
+}
+
+// A read or a load shows page 0: the page number and the offset say so.
+void TestPageView::pageNumberAndOffsetFollowANewImage()
+{
+    TMainForm &f = form();
+    showImage(countingBytes(4096));
+    for (int page = 0; page < 3; ++page)
+        pageUp();
+    clickCell(5, 2);
+    QCOMPARE(f.hexedit1->text(), QStringLiteral("0325"));
+
+    showImage(countingBytes(2048));
+
+    QCOMPARE(f.UpDown1->Position(), 0);
+    QCOMPARE(f.Edit1->text(), QStringLiteral("0"));
+    QCOMPARE(f.CurrentOffset, 0x25);
+    QCOMPARE(f.numedit3->text(), QStringLiteral("37"));
+    QCOMPARE(f.hexedit1->text(), QStringLiteral("0025"));
 }
 
 int main(int argc, char *argv[])

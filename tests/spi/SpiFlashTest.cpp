@@ -335,3 +335,28 @@ TEST_F(SpiFlashTest, TopBottomBitAloneProtectsNothing)
     SpiFlashChipAccess access(master, w25q32);
     EXPECT_THAT(messageOf([&] { access.write(1, data, 1); }), HasSubstr("status register 24h (BP0 TB)"));
 }
+
+// The model of a 16 MB part: its ID and SFDP say what the chip table says, and its top page is
+// reached with three address bytes.
+class SpiFlash128MbitTest : public SpiFlashTest {
+protected:
+    SpiFlash128MbitTest() : SpiFlashTest(SimSpiFlashSheet::byName("W25Q128")) {}
+};
+
+TEST_F(SpiFlash128MbitTest, SixteenMegabytesWithThreeByteAddresses)
+{
+    const SpiFlashType type = sfdpType();
+    EXPECT_EQ(type.jedecIdText(), "EF 40 18");
+    EXPECT_EQ(type.size, 16u * 1024 * 1024);
+    const SpiFlashType *entry = SpiChipTable::flashById({0xEF, 0x40, 0x18});
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->name, "W25Q128");
+    EXPECT_EQ(type.size, entry->size);
+    SpiFlashChipAccess access(master, type);
+    const std::vector<uint8_t> page = randomBytes(256, 4);
+    access.write(0xFFFF00, page.data(), 256);
+    std::vector<uint8_t> back(256);
+    access.read(0xFFFF00, back.data(), 256);
+    EXPECT_EQ(back, page);
+    EXPECT_TRUE(std::equal(page.begin(), page.end(), chip->memory().begin() + 0xFFFF00));
+}

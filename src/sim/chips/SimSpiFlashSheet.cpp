@@ -143,6 +143,17 @@ const std::vector<SimSpiFlashSheet> &SimSpiFlashSheet::all()
         m25p20.tbBit = false;
         m25p20.hasSfdp = false;
         list.push_back(m25p20);
+        // Winbond W25Q128JV datasheet (3V 128M-bit serial flash, revision D, May 2017): JEDEC ID
+        // EF 40 18, 16 MB, still reached with 3 address bytes; the erases, tSE, tBE1, tBE2 and tW
+        // as in the W25Q32JV, tPP 0.7/3 ms, tCE 40/200 s; SR1 BP0-BP2, TB, SEC, SRP; SFDP.
+        SimSpiFlashSheet w25q128 = w25q32;
+        w25q128.name = "W25Q128";
+        w25q128.jedecId = {0xEF, 0x40, 0x18};
+        w25q128.size = 16 * 1024 * 1024;
+        w25q128.programTime = microseconds(700);
+        w25q128.chipEraseTime = seconds(40);
+        w25q128.chipEraseMaxTime = seconds(200);
+        list.push_back(w25q128);
         return list;
     }();
     return sheets;
