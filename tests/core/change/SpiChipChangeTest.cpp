@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -20,11 +21,17 @@ namespace {
 class QuietObserver : public ChipChange::Observer, public OperationObserver {
 public:
     std::string stopMessage;
+    std::function<void()> onStop;
 
     OperationObserver &beginPass(ChipChange::Pass, const std::string &, uint32_t) override { return *this; }
     void endPass(ChipChange::Pass) override {}
     void backupSaved(const std::string &, const std::vector<uint8_t> &) override {}
-    void stopped(const std::string &message) override { stopMessage += message; }
+    void stopped(const std::string &message) override
+    {
+        if (onStop && stopMessage.empty())
+            onStop();
+        stopMessage += message;
+    }
     void waiting() override {}
     void pumpEvents() override {}
     void showProgress(int, uint32_t) override {}
@@ -56,6 +63,27 @@ private:
     bool pulled_ = false;
 };
 
+// The adapter fails every status register write after the first (the one that lifts the
+// protection): the register cannot be put back.
+class RestoreFailingMaster : public SpiMaster {
+public:
+    explicit RestoreFailingMaster(std::shared_ptr<SpiMaster> inner) : inner_(std::move(inner)) {}
+
+    std::vector<std::vector<uint8_t>> run(const std::vector<SpiCommand> &commands) override
+    {
+        for (const SpiCommand &command : commands) {
+            if (!command.out.empty() && command.out[0] == 0x01 && ++statusWrites_ > 1)
+                throw SpiError("the adapter stopped answering");
+        }
+        return inner_->run(commands);
+    }
+    uint32_t clockHz() const override { return inner_->clockHz(); }
+
+private:
+    std::shared_ptr<SpiMaster> inner_;
+    unsigned statusWrites_ = 0;
+};
+
 std::vector<uint8_t> randomBytes(size_t size, unsigned seed)
 {
     std::mt19937 generator(seed);
@@ -79,13 +107,14 @@ public:
     std::shared_ptr<SpiMaster> master() const { return sim_; }
     BackupStore &backups() { return backups_; }
 
+    // keep: as the simulated socket keeps its chip in a file.
     ChipChange::Outcome run(std::shared_ptr<SpiMaster> master, const ChipChange::Request &request,
-                            QuietObserver &observer, bool unprotect = false)
+                            QuietObserver &observer, bool unprotect = false, std::function<void()> keep = {})
     {
         const SpiFlashIdentity identity = SpiFlashIdentity::identify(*master);
         SpiFlashChipAccess chip(master, identity.type(), unprotect);
-        ChipSite site{chip, chip, identity.type().name, {{folder_.file("chip.lock"), "the test chip"}}, {}, {}};
-            return ChipChange(site, observer).run(request);
+        ChipSite site{chip, chip, identity.type().name, {{folder_.file("chip.lock"), "the test chip"}}, {}, keep};
+        return ChipChange(site, observer).run(request);
     }
 
 private:
@@ -126,18 +155,60 @@ TEST(SpiChipChangeTest, AProtectedFlashIsRefusedBeforeItIsReadAndUnprotectPutsTh
     EXPECT_EQ(bench.flash().status() & 0xFC, 0x0C);
 }
 
-// A change that fails half way still puts the status register back, and says what the chip holds.
+std::shared_ptr<SimSpiMaster> failingOnce(FlashBench &bench, unsigned command)
+{
+    auto sim = std::make_shared<SimSpiMaster>(std::shared_ptr<SimSpiTarget>(&bench.flash(), [](SimSpiTarget *) {}),
+                                              20'000'000);
+    sim->failBeforeCommand(command);
+    return sim;
+}
+
+// A change that fails half way still puts the status register back, and says what the chip
+// holds: by the change path itself, before the stop is reported and the chip kept, so the
+// simulated chip's file holds the register put back too.
 TEST(SpiChipChangeTest, UnprotectPutsTheRegisterBackAfterAFailureToo)
 {
     FlashBench bench("M25P20");
     bench.flash().setStatus(0x0C);
-    auto sim = std::make_shared<SimSpiMaster>(std::shared_ptr<SimSpiTarget>(&bench.flash(), [](SimSpiTarget *) {}),
-                                              20'000'000);
-    sim->failBeforeCommand(300); // within the programs, after the identification and the backup
+    const auto sim = failingOnce(bench, 300); // within the programs, after the identification and the backup
     QuietObserver observer;
-    EXPECT_THROW(bench.run(sim, writeOf(randomBytes(64u << 10, 4), &bench.backups()), observer, true), SpiError);
+    int reported = -1, kept = -1;
+    observer.onStop = [&] { reported = bench.flash().status(); };
+    EXPECT_THROW(bench.run(sim, writeOf(randomBytes(64u << 10, 4), &bench.backups()), observer, true,
+                           [&] { kept = bench.flash().status(); }),
+                 SpiError);
     EXPECT_FALSE(observer.stopMessage.empty());
+    EXPECT_EQ(reported & 0xFC, 0x0C);
+    EXPECT_EQ(kept & 0xFC, 0x0C);
     EXPECT_EQ(bench.flash().status() & 0xFC, 0x0C);
+}
+
+// The register cannot be put back: the user hears that the blocks are left unprotected, after a
+// finished change (an error) and after a stop (in the stop report) alike.
+TEST(SpiChipChangeTest, ARegisterThatCannotBePutBackIsReported)
+{
+    FlashBench bench("M25P20");
+    bench.flash().setStatus(0x0C);
+    QuietObserver finished;
+    try {
+        bench.run(std::make_shared<RestoreFailingMaster>(bench.master()), writeOf(randomBytes(1000, 3), &bench.backups()),
+                  finished, true);
+        FAIL() << "a register left unprotected went unreported";
+    } catch (const std::runtime_error &error) {
+        EXPECT_NE(std::string(error.what()).find("its status register could not be put back"), std::string::npos)
+            << error.what();
+        EXPECT_NE(std::string(error.what()).find("left unprotected"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(bench.flash().status() & 0x0C, 0);
+
+    bench.flash().setStatus(0x0C);
+    QuietObserver stopped;
+    EXPECT_THROW(bench.run(std::make_shared<RestoreFailingMaster>(failingOnce(bench, 300)),
+                           writeOf(randomBytes(64u << 10, 4), &bench.backups()), stopped, true),
+                 SpiError);
+    EXPECT_NE(stopped.stopMessage.find("may hold the new image"), std::string::npos) << stopped.stopMessage;
+    EXPECT_NE(stopped.stopMessage.find("its status register could not be put back"), std::string::npos)
+        << stopped.stopMessage;
 }
 
 // A chip that stays busy past its datasheet's longest time: an error naming it, the write
