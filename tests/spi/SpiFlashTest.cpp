@@ -211,17 +211,25 @@ TEST_F(SpiFlashTest, UnprotectedForTheRunAndPutBack)
     EXPECT_FALSE(writeEnabled());
 }
 
+// SRWD and /WP low: the unprotecting write is refused, whether the chip ignores it (WEL still
+// set) or runs its cycle and keeps the register (WEL cleared, the BP bits still set).
 TEST_F(SpiFlashTest, StatusRegisterLockedByWriteProtectPin)
 {
-    chip->setStatus(0x9C);
-    chip->setWriteProtectPin(true);
-    SpiFlashChipAccess access(master, sfdpType(), true);
-    const uint8_t data[1] = {0x00};
-    const std::string message = messageOf([&] { access.write(0, data, 1); });
-    EXPECT_THAT(message, HasSubstr("status register write"));
-    EXPECT_THAT(message, HasSubstr("/WP"));
-    EXPECT_EQ(chip->status(), 0x9C);
-    EXPECT_EQ(chip->memory()[0], 0xFF);
+    for (const bool endsCycle : {false, true}) {
+        SCOPED_TRACE(endsCycle ? "cycle run" : "ignored");
+        chip->setStatus(0x9C);
+        chip->setWriteProtectPin(true);
+        chip->setLockedStatusWriteEndsCycle(endsCycle);
+        SpiFlashChipAccess access(master, sfdpType(), true);
+        const uint8_t data[1] = {0x00};
+        const std::string message = messageOf([&] { access.write(0, data, 1); });
+        EXPECT_THAT(message, HasSubstr(endsCycle ? "the chip kept its status register at 9Ch instead of 80h"
+                                                 : "the chip ignored the status register write"));
+        EXPECT_THAT(message, HasSubstr("SRWD is set and the /WP pin held low"));
+        letChipFinish();
+        EXPECT_EQ(chip->status(), 0x9C);
+        EXPECT_EQ(chip->memory()[0], 0xFF);
+    }
 }
 
 // Protection the program did not see (bits it does not know): the chip ignores the program,
