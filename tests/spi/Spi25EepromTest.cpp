@@ -129,6 +129,27 @@ TEST_F(Spi25Test, ProtectionRefusedLiftedAndPutBack)
     EXPECT_FALSE(writeEnabled());
 }
 
+// A write that would cross its page wraps to the page's start on the chip: it is refused before
+// anything is sent. Up to the page's end it goes.
+TEST_F(Spi25Test, AWriteCrossingAPageIsRefusedUnsent)
+{
+    Spi25Eeprom eeprom(*master, tableEntry("25LC640A"));
+    const std::vector<uint8_t> data(33, 0x00);
+    const std::vector<uint8_t> before = chip->memory();
+    for (const auto &[address, count] : {std::pair<uint32_t, uint32_t>{0x1F, 2}, {0x41, 32}, {0x60, 33}, {0x1FFF, 2}}) {
+        SCOPED_TRACE(address);
+        const unsigned commands = master->commands();
+        EXPECT_THAT(messageOf([&] { eeprom.write(address, data.data(), count); }), HasSubstr("does not fit one page"));
+        EXPECT_EQ(master->commands(), commands);
+    }
+    EXPECT_EQ(chip->memory(), before);
+    eeprom.write(0x1E, data.data(), 2);
+    eeprom.write(0x40, data.data(), 32);
+    EXPECT_EQ(chip->memory()[0x1F], 0x00);
+    EXPECT_EQ(chip->memory()[0x5F], 0x00);
+    EXPECT_EQ(chip->memory()[0x20], 0xFF);
+}
+
 TEST_F(Spi25Test, AFailureNeverLeavesWriteEnableSet)
 {
     Spi25Eeprom eeprom(*master, tableEntry("25LC640A"));

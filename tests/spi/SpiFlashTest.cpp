@@ -144,6 +144,24 @@ TEST_F(SpiFlashTest, APageCostsOneRun)
     EXPECT_THROW(flash.program(0x4001, page.data(), 256), SpiError);
 }
 
+// A program past its page's end would wrap to the page's start: refused before anything is sent.
+TEST_F(SpiFlashTest, AProgramCrossingAPageIsRefusedUnsent)
+{
+    SpiFlash flash(*master, sfdpType());
+    const std::vector<uint8_t> data(257, 0x00);
+    for (const auto &[address, count] : {std::pair<uint32_t, uint32_t>{0x40FF, 2}, {0x4080, 129}, {0x4100, 257},
+                                         {0x3FFFFF, 2}}) {
+        SCOPED_TRACE(address);
+        const unsigned commands = master->commands();
+        EXPECT_THAT(messageOf([&] { flash.program(address, data.data(), count); }), HasSubstr("does not fit one page"));
+        EXPECT_EQ(master->commands(), commands);
+    }
+    EXPECT_EQ(chip->programs(), 0u);
+    flash.program(0x40FE, data.data(), 2);
+    EXPECT_EQ(chip->memory()[0x40FF], 0x00);
+    EXPECT_EQ(chip->memory()[0x4000], 0xFF);
+}
+
 // A chip slower than its datasheet allows: polled until the deadline, then refused with the times.
 TEST_F(SpiFlashTest, BusyPastTheDeadline)
 {
