@@ -138,12 +138,15 @@ TEST_P(SpiChipTableModels, TableEntryMatchesTheChip)
 INSTANTIATE_TEST_SUITE_P(Flashes, SpiChipTableModels, testing::Values("W25Q32", "M25P20"));
 
 // The makers' parts with protection bits above BP2: each of them set alone protects blocks, so
-// the chip is refused; --unprotect clears it for the run and puts it back.
+// the chip is refused; --unprotect clears it for the run and puts it back. With every bit set,
+// --unprotect clears the BP bits only: the lock bit, Macronix's QE, Winbond's TB and SEC and
+// Micron's TB stay.
 struct HighBit {
     const char *part;
     std::array<uint8_t, 3> id;
     uint8_t bit;
     const char *name;
+    uint8_t unprotectedFC; // what status FCh is while lifted
 };
 
 void PrintTo(const HighBit &high, std::ostream *out)
@@ -178,15 +181,21 @@ TEST_P(SpiChipTableHighBits, ProtectAndAreLiftedForTheRun)
     EXPECT_EQ(chip->status() & high.bit, 0);
     access.restoreProtection();
     EXPECT_EQ(chip->status(), high.bit);
+
+    chip->setStatus(0xFC);
+    access.write(1, data, 1);
+    EXPECT_EQ(chip->status(), high.unprotectedFC);
+    access.restoreProtection();
+    EXPECT_EQ(chip->status(), 0xFC);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Parts, SpiChipTableHighBits,
-    testing::Values(HighBit{"MX25L3233F", {0xC2, 0x20, 0x16}, 0x20, "BP3"},
-                    HighBit{"N25Q032", {0x20, 0xBA, 0x16}, 0x40, "BP3"},
-                    HighBit{"GD25Q32", {0xC8, 0x40, 0x16}, 0x20, "BP3"},
-                    HighBit{"GD25Q32", {0xC8, 0x40, 0x16}, 0x40, "BP4"},
-                    HighBit{"EN25Q32", {0x1C, 0x30, 0x16}, 0x20, "BP3"}),
+    testing::Values(HighBit{"MX25L3233F", {0xC2, 0x20, 0x16}, 0x20, "BP3", 0xC0},
+                    HighBit{"N25Q032", {0x20, 0xBA, 0x16}, 0x40, "BP3", 0xA0},
+                    HighBit{"GD25Q32", {0xC8, 0x40, 0x16}, 0x20, "BP3", 0x80},
+                    HighBit{"GD25Q32", {0xC8, 0x40, 0x16}, 0x40, "BP4", 0x80},
+                    HighBit{"EN25Q32", {0x1C, 0x30, 0x16}, 0x20, "BP3", 0xC0}),
     [](const testing::TestParamInfo<HighBit> &info) {
         return std::string(info.param.part) + info.param.name;
     });

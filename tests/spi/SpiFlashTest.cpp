@@ -303,6 +303,30 @@ TEST_F(SpiFlash256MbitTest, FourByteAddressesAbove16MB)
     EXPECT_EQ(chip->memory()[0x1800000], 0xFF);
 }
 
+// Every erase size above 16 MB clears its own block, not the one a 3-byte address would name; a
+// read runs on across the 16 MB line.
+TEST_F(SpiFlash256MbitTest, EveryEraseAndAReadAcrossThe16MBLine)
+{
+    SpiFlashChipAccess access(master, sfdpType());
+    std::vector<uint8_t> &memory = chip->memory();
+    std::fill(memory.begin(), memory.begin() + 0x20000, 0x00);
+    std::fill(memory.begin() + 0x1000000, memory.begin() + 0x1020000, 0x00);
+    for (const auto &[address, size] : {std::pair<uint32_t, uint32_t>{0x1010000, 65536}, {0x1008000, 32768},
+                                        {0x1001000, 4096}}) {
+        SCOPED_TRACE(size);
+        access.erase(address, size);
+        EXPECT_TRUE(std::all_of(memory.begin() + address, memory.begin() + address + size,
+                                [](uint8_t byte) { return byte == 0xFF; }));
+        EXPECT_EQ(memory[address - 1], 0x00);
+        EXPECT_EQ(memory[address - 0x1000000], 0x00);
+    }
+    EXPECT_EQ(chip->erases(), 3u);
+    std::iota(memory.begin() + 0xFFFFF0, memory.begin() + 0x1000010, uint8_t(1));
+    std::vector<uint8_t> back(32);
+    access.read(0xFFFFF0, back.data(), 32);
+    EXPECT_EQ(back, std::vector<uint8_t>(memory.begin() + 0xFFFFF0, memory.begin() + 0x1000010));
+}
+
 // On a Winbond part TB only says which end BP protects: alone it protects nothing.
 TEST_F(SpiFlashTest, TopBottomBitAloneProtectsNothing)
 {
