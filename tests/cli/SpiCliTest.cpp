@@ -25,12 +25,14 @@ void PrintTo(const SpiCase &run, std::ostream *out)
 
 class SpiRoundTripTest : public ::testing::TestWithParam<SpiCase> {};
 
-// A random image onto a fresh chip, read back through the same adapter model; the chip's file
-// keeps what it was given. The image is shorter than the larger chips: the rest stays FF.
+// A random image onto a chip that holds other random data (a flash must be erased first: a
+// program alone only clears bits), read back through the same adapter model; the chip's file
+// keeps what it was given. The image is shorter than the larger chips: the rest becomes FF.
 TEST_P(SpiRoundTripTest, WriteReadAndVerifyAgree)
 {
     const SpiCase run = GetParam();
     CliRunner cli;
+    CliRunner::writeBytes(cli.chipFile(run.model), randomImage(run.bytes, 99));
     const size_t imageBytes = std::min<size_t>(run.bytes, 64u << 10);
     const std::vector<uint8_t> image = randomImage(imageBytes, static_cast<unsigned>(run.bytes));
     CliRunner::writeBytes(cli.path("image.bin"), image);

@@ -140,6 +140,12 @@ TEST_F(SimSpiFlashTest, BlockProtectionAndTheWriteProtectPin)
     send(chip, {0x01, 0x00});
     finish();
     EXPECT_EQ(readStatus(chip), 0x9C | kWel);
+    chip.setLockedStatusWriteEndsCycle(true);
+    send(chip, {0x01, 0x00});
+    EXPECT_EQ(readStatus(chip), 0x9C | kWel | kWip);
+    finish();
+    EXPECT_EQ(readStatus(chip), 0x9C);
+    send(chip, {0x06});
     chip.setWriteProtectPin(false);
     send(chip, {0x01, 0x00});
     EXPECT_EQ(readStatus(chip), 0x9C | kWel | kWip);

@@ -100,6 +100,33 @@ TEST(SfdpTable, FourEraseTypesAbove16MB)
     EXPECT_THROW(SfdpTable::parse(sfdpImage(basic, {0x00001200, 0xFFFFFFDC})).type("x", {}), SpiError);
 }
 
+// Exactly 16 MB: 3 bytes reach all of it, so a part that takes 3-byte addresses only needs no
+// bank register, and one that takes 3 or 4 keeps the classic opcodes, a 4-byte address
+// instruction table or not.
+TEST(SfdpTable, SixteenMegabytesKeepThreeByteAddresses)
+{
+    using Modes = SfdpTable::AddressModes;
+    const std::vector<uint32_t> listed{0x00000E41, 0xFFDC5C21};
+    for (const auto &[modes, fourByte] : {std::pair{Modes::ThreeOnly, std::vector<uint32_t>{}},
+                                          std::pair{Modes::ThreeOrFour, std::vector<uint32_t>{}},
+                                          std::pair{Modes::ThreeOrFour, listed}}) {
+        std::vector<uint32_t> basic = with(basicTable32Mbit(), 2, 0x07FFFFFF); // 128 Mbit
+        if (modes == Modes::ThreeOrFour)
+            basic[0] = (basic[0] & ~(3u << 17)) | 1u << 17;
+        const SfdpTable table = SfdpTable::parse(sfdpImage(basic, fourByte));
+        ASSERT_EQ(table.size(), 16u * 1024 * 1024);
+        EXPECT_EQ(table.addressModes(), modes);
+        const SpiFlashType type = table.type("spi-flash", {0xEF, 0x40, 0x18});
+        EXPECT_EQ(type.addressBytes, 3);
+        EXPECT_EQ(type.readOpcode, 0x03);
+        EXPECT_EQ(type.programOpcode, 0x02);
+        ASSERT_EQ(type.eraseCommands.size(), 3u);
+        EXPECT_EQ(type.eraseCommands[0].opcode, 0x20);
+        EXPECT_EQ(type.eraseCommands[1].opcode, 0x52);
+        EXPECT_EQ(type.eraseCommands[2].opcode, 0xD8);
+    }
+}
+
 TEST(SfdpTable, DensityAbove2Gbit)
 {
     std::vector<uint32_t> basic = with(basicTable32Mbit(), 2, 0x80000020); // 2^32 bits

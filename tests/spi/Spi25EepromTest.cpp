@@ -122,11 +122,42 @@ TEST_F(Spi25Test, ProtectionRefusedLiftedAndPutBack)
         access.restoreProtection();
         EXPECT_EQ(chip->status() & 0x8C, 0x84);
     }
+    // WPEN and /WP low: the chip ignores the status write (WEL still set), or runs its cycle and
+    // keeps the register (WEL cleared, BP0 still set; bits 4-6 read 1 on this part).
     chip->setWriteProtectPin(true);
-    Spi25ChipAccess locked(master, tableEntry("25LC640A"), true);
-    EXPECT_THAT(messageOf([&] { locked.write(0x1FE1, data, 1); }), HasSubstr("/WP pin held low"));
-    EXPECT_EQ(chip->memory()[0x1FE1], 0xFF);
-    EXPECT_FALSE(writeEnabled());
+    for (const bool endsCycle : {false, true}) {
+        SCOPED_TRACE(endsCycle ? "cycle run" : "ignored");
+        chip->setLockedStatusWriteEndsCycle(endsCycle);
+        Spi25ChipAccess locked(master, tableEntry("25LC640A"), true);
+        const std::string message = messageOf([&] { locked.write(0x1FE1, data, 1); });
+        EXPECT_THAT(message, HasSubstr(endsCycle ? "kept its status register at F4h instead of F0h"
+                                                 : "ignored the status register write"));
+        EXPECT_THAT(message, HasSubstr("WPEN is set and the /WP pin held low"));
+        chip->elapse(std::chrono::milliseconds(5));
+        EXPECT_EQ(chip->memory()[0x1FE1], 0xFF);
+        EXPECT_EQ(chip->status() & 0x8F, 0x84);
+    }
+}
+
+// A write that would cross its page wraps to the page's start on the chip: it is refused before
+// anything is sent. Up to the page's end it goes.
+TEST_F(Spi25Test, AWriteCrossingAPageIsRefusedUnsent)
+{
+    Spi25Eeprom eeprom(*master, tableEntry("25LC640A"));
+    const std::vector<uint8_t> data(33, 0x00);
+    const std::vector<uint8_t> before = chip->memory();
+    for (const auto &[address, count] : {std::pair<uint32_t, uint32_t>{0x1F, 2}, {0x41, 32}, {0x60, 33}, {0x1FFF, 2}}) {
+        SCOPED_TRACE(address);
+        const unsigned commands = master->commands();
+        EXPECT_THAT(messageOf([&] { eeprom.write(address, data.data(), count); }), HasSubstr("does not fit one page"));
+        EXPECT_EQ(master->commands(), commands);
+    }
+    EXPECT_EQ(chip->memory(), before);
+    eeprom.write(0x1E, data.data(), 2);
+    eeprom.write(0x40, data.data(), 32);
+    EXPECT_EQ(chip->memory()[0x1F], 0x00);
+    EXPECT_EQ(chip->memory()[0x5F], 0x00);
+    EXPECT_EQ(chip->memory()[0x20], 0xFF);
 }
 
 TEST_F(Spi25Test, AFailureNeverLeavesWriteEnableSet)

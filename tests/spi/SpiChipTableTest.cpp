@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <set>
 
 using testing::HasSubstr;
@@ -44,6 +46,13 @@ TEST(SpiChipTable, EntriesAreConsistent)
         EXPECT_EQ(SpiChipTable::flashByName(type.name), &type);
         EXPECT_FALSE(SpiChipTable::makerOf(type.jedecId[0]).empty());
         EXPECT_TRUE(type.status.protectBits & 0x1C);
+        // Every bit named BP0, BP1 ... protects (BPL, SST's lock bit, does not).
+        for (int bit = 0; bit < 8; ++bit) {
+            const std::string name = type.status.names[bit];
+            if (name.size() == 3 && name.rfind("BP", 0) == 0 && std::isdigit(static_cast<unsigned char>(name[2]))) {
+                EXPECT_TRUE(type.status.protectBits & (1 << bit)) << name;
+            }
+        }
         if (type.size == 0)
             continue;
         EXPECT_TRUE(powerOfTwo(type.size));
@@ -127,6 +136,69 @@ TEST_P(SpiChipTableModels, TableEntryMatchesTheChip)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flashes, SpiChipTableModels, testing::Values("W25Q32", "M25P20"));
+
+// The makers' parts with protection bits above BP2: each of them set alone protects blocks, so
+// the chip is refused; --unprotect clears it for the run and puts it back. With every bit set,
+// --unprotect clears the BP bits only: the lock bit, Macronix's QE, Winbond's TB and SEC and
+// Micron's TB stay.
+struct HighBit {
+    const char *part;
+    std::array<uint8_t, 3> id;
+    uint8_t bit;
+    const char *name;
+    uint8_t unprotectedFC; // what status FCh is while lifted
+};
+
+void PrintTo(const HighBit &high, std::ostream *out)
+{
+    *out << high.part << " " << high.name;
+}
+
+class SpiChipTableHighBits : public testing::TestWithParam<HighBit> {};
+
+TEST_P(SpiChipTableHighBits, ProtectAndAreLiftedForTheRun)
+{
+    const HighBit &high = GetParam();
+    SimSpiFlashSheet sheet = SimSpiFlashSheet::byName("W25Q32");
+    sheet.name = high.part;
+    sheet.jedecId = high.id;
+    auto chip = std::make_shared<SimSpiFlash>(sheet);
+    auto master = std::make_shared<SimSpiMaster>(chip);
+    const SpiFlashType type = SpiFlashIdentity::identify(*master).type();
+    ASSERT_EQ(type.name, high.part);
+    chip->setStatus(high.bit);
+    const uint8_t data[1] = {0x00};
+    {
+        SpiFlashChipAccess refused(master, type);
+        const std::string message = messageOf([&] { refused.write(0, data, 1); });
+        EXPECT_THAT(message, HasSubstr("block protection is on"));
+        EXPECT_THAT(message, HasSubstr("(" + std::string(high.name) + ")"));
+    }
+    EXPECT_EQ(chip->memory()[0], 0xFF);
+    SpiFlashChipAccess access(master, type, true);
+    access.write(0, data, 1);
+    EXPECT_EQ(chip->memory()[0], 0x00);
+    EXPECT_EQ(chip->status() & high.bit, 0);
+    access.restoreProtection();
+    EXPECT_EQ(chip->status(), high.bit);
+
+    chip->setStatus(0xFC);
+    access.write(1, data, 1);
+    EXPECT_EQ(chip->status(), high.unprotectedFC);
+    access.restoreProtection();
+    EXPECT_EQ(chip->status(), 0xFC);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, SpiChipTableHighBits,
+    testing::Values(HighBit{"MX25L3233F", {0xC2, 0x20, 0x16}, 0x20, "BP3", 0xC0},
+                    HighBit{"N25Q032", {0x20, 0xBA, 0x16}, 0x40, "BP3", 0xA0},
+                    HighBit{"GD25Q32", {0xC8, 0x40, 0x16}, 0x20, "BP3", 0x80},
+                    HighBit{"GD25Q32", {0xC8, 0x40, 0x16}, 0x40, "BP4", 0x80},
+                    HighBit{"EN25Q32", {0x1C, 0x30, 0x16}, 0x20, "BP3", 0xC0}),
+    [](const testing::TestParamInfo<HighBit> &info) {
+        return std::string(info.param.part) + info.param.name;
+    });
 
 TEST(SpiFlashIdentity, NamedUnknownAndRefusedParts)
 {

@@ -150,6 +150,24 @@ TEST_F(SpiFlashTest, APageCostsOneRun)
     EXPECT_THROW(flash.program(0x4001, page.data(), 256), SpiError);
 }
 
+// A program past its page's end would wrap to the page's start: refused before anything is sent.
+TEST_F(SpiFlashTest, AProgramCrossingAPageIsRefusedUnsent)
+{
+    SpiFlash flash(*master, sfdpType());
+    const std::vector<uint8_t> data(257, 0x00);
+    for (const auto &[address, count] : {std::pair<uint32_t, uint32_t>{0x40FF, 2}, {0x4080, 129}, {0x4100, 257},
+                                         {0x3FFFFF, 2}}) {
+        SCOPED_TRACE(address);
+        const unsigned commands = master->commands();
+        EXPECT_THAT(messageOf([&] { flash.program(address, data.data(), count); }), HasSubstr("does not fit one page"));
+        EXPECT_EQ(master->commands(), commands);
+    }
+    EXPECT_EQ(chip->programs(), 0u);
+    flash.program(0x40FE, data.data(), 2);
+    EXPECT_EQ(chip->memory()[0x40FF], 0x00);
+    EXPECT_EQ(chip->memory()[0x4000], 0xFF);
+}
+
 // A chip slower than its datasheet allows: polled until the deadline, then refused with the times.
 TEST_F(SpiFlashTest, BusyPastTheDeadline)
 {
@@ -217,17 +235,25 @@ TEST_F(SpiFlashTest, UnprotectedForTheRunAndPutBack)
     EXPECT_FALSE(writeEnabled());
 }
 
+// SRWD and /WP low: the unprotecting write is refused, whether the chip ignores it (WEL still
+// set) or runs its cycle and keeps the register (WEL cleared, the BP bits still set).
 TEST_F(SpiFlashTest, StatusRegisterLockedByWriteProtectPin)
 {
-    chip->setStatus(0x9C);
-    chip->setWriteProtectPin(true);
-    SpiFlashChipAccess access(master, sfdpType(), true);
-    const uint8_t data[1] = {0x00};
-    const std::string message = messageOf([&] { access.write(0, data, 1); });
-    EXPECT_THAT(message, HasSubstr("status register write"));
-    EXPECT_THAT(message, HasSubstr("/WP"));
-    EXPECT_EQ(chip->status(), 0x9C);
-    EXPECT_EQ(chip->memory()[0], 0xFF);
+    for (const bool endsCycle : {false, true}) {
+        SCOPED_TRACE(endsCycle ? "cycle run" : "ignored");
+        chip->setStatus(0x9C);
+        chip->setWriteProtectPin(true);
+        chip->setLockedStatusWriteEndsCycle(endsCycle);
+        SpiFlashChipAccess access(master, sfdpType(), true);
+        const uint8_t data[1] = {0x00};
+        const std::string message = messageOf([&] { access.write(0, data, 1); });
+        EXPECT_THAT(message, HasSubstr(endsCycle ? "the chip kept its status register at 9Ch instead of 80h"
+                                                 : "the chip ignored the status register write"));
+        EXPECT_THAT(message, HasSubstr("SRWD is set and the /WP pin held low"));
+        letChipFinish();
+        EXPECT_EQ(chip->status(), 0x9C);
+        EXPECT_EQ(chip->memory()[0], 0xFF);
+    }
 }
 
 // Protection the program did not see (bits it does not know): the chip ignores the program,
@@ -317,6 +343,30 @@ TEST_F(SpiFlashAddressModeTest, ARefusedChangeLeavesTheModeToo)
     EXPECT_THROW(flash.program(0x1800000, data, 1), SpiError);
     EXPECT_FALSE(chip->inFourByteMode());
     EXPECT_EQ(chip->memory()[0x1800000], 0xFF);
+}
+
+// Every erase size above 16 MB clears its own block, not the one a 3-byte address would name; a
+// read runs on across the 16 MB line.
+TEST_F(SpiFlash256MbitTest, EveryEraseAndAReadAcrossThe16MBLine)
+{
+    SpiFlashChipAccess access(master, sfdpType());
+    std::vector<uint8_t> &memory = chip->memory();
+    std::fill(memory.begin(), memory.begin() + 0x20000, 0x00);
+    std::fill(memory.begin() + 0x1000000, memory.begin() + 0x1020000, 0x00);
+    for (const auto &[address, size] : {std::pair<uint32_t, uint32_t>{0x1010000, 65536}, {0x1008000, 32768},
+                                        {0x1001000, 4096}}) {
+        SCOPED_TRACE(size);
+        access.erase(address, size);
+        EXPECT_TRUE(std::all_of(memory.begin() + address, memory.begin() + address + size,
+                                [](uint8_t byte) { return byte == 0xFF; }));
+        EXPECT_EQ(memory[address - 1], 0x00);
+        EXPECT_EQ(memory[address - 0x1000000], 0x00);
+    }
+    EXPECT_EQ(chip->erases(), 3u);
+    std::iota(memory.begin() + 0xFFFFF0, memory.begin() + 0x1000010, uint8_t(1));
+    std::vector<uint8_t> back(32);
+    access.read(0xFFFFF0, back.data(), 32);
+    EXPECT_EQ(back, std::vector<uint8_t>(memory.begin() + 0xFFFFF0, memory.begin() + 0x1000010));
 }
 
 // On a Winbond part TB only says which end BP protects: alone it protects nothing.

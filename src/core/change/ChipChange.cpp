@@ -130,10 +130,13 @@ ChipChange::Outcome ChipChange::run(const Request &request)
         record_.beginReadBack("Reading back");
         outcome.readBack = readPass(Pass::ReadBack, "Reading back");
     } catch (...) {
+        // The register goes back first: the report and the kept chip then say how it is left.
+        const std::string unrestored = restoreAfterStop();
         const std::string stop = record_.stopped();
         if (!stop.empty())
             observer_.stopped(stop);
-        restoreAfterStop();
+        if (!unrestored.empty())
+            observer_.stopped(unrestored);
         keepAfterStop();
         throw;
     }
@@ -162,14 +165,15 @@ void ChipChange::restoreChip()
     }
 }
 
-void ChipChange::restoreAfterStop()
+std::string ChipChange::restoreAfterStop()
 {
     try {
         site_.chip.restoreProtection();
     } catch (const std::exception &error) {
-        observer_.stopped("its status register could not be put back (" + std::string(error.what())
-                          + "): its blocks may be left unprotected");
+        return "its status register could not be put back (" + std::string(error.what())
+               + "): its blocks may be left unprotected";
     }
+    return {};
 }
 
 void ChipChange::keepAfterStop()

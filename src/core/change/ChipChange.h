@@ -82,9 +82,10 @@ private:
     template <typename Body>
     void changePass(Pass pass, const std::string &label, Body body, uint32_t total);
     void keepAfterStop();
-    // Puts back the protection the change lifted; a failure after a stop is reported, not thrown.
+    // Puts back the protection the change lifted; after a stop a failure is returned to be
+    // reported (empty: put back), not thrown.
     void restoreChip();
-    void restoreAfterStop();
+    std::string restoreAfterStop();
 
     ChipSite &site_;
     Observer &observer_;

@@ -104,10 +104,11 @@ void SimSpiEeprom::deselect()
     } else if (instruction == kWriteDisable && command_.size() == 1) {
         status_ &= ~kWel;
     } else if (instruction == kWriteStatus && command_.size() >= 2 && enabled) {
-        if (!(sheet_.wpen && (status_ & kWpen) && wpLow_)) {
+        const bool locked = sheet_.wpen && (status_ & kWpen) && wpLow_;
+        if (!locked)
             pendingStatus_ = command_[1];
+        if (!locked || lockedWriteEndsCycle_)
             startCycle();
-        }
     } else if (isInstruction(kWrite) && command_.size() > 1u + sheet_.addressBytes && enabled) {
         write();
     }

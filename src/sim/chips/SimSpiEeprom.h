@@ -24,6 +24,9 @@ public:
     // The factory's setting of BP1-BP0 and WPEN.
     void setStatus(uint8_t value);
     void setWriteProtectPin(bool low) { wpLow_ = low; }
+    // A part that runs a locked WRSR's write cycle all the same, the register kept, clearing WEL
+    // at its end as after any WRSR: only the status read after it shows the refusal.
+    void setLockedStatusWriteEndsCycle(bool ends) { lockedWriteEndsCycle_ = ends; }
     bool busy() const { return now_ < busyUntil_; }
     unsigned writeCycles() const { return writeCycles_; }
 
@@ -52,6 +55,7 @@ private:
     bool ignoring_ = false;
     uint8_t status_ = 0; // WEL, BP1-BP0, WPEN
     bool wpLow_ = false;
+    bool lockedWriteEndsCycle_ = false;
     uint64_t now_ = 0;
     uint64_t busyUntil_ = 0;
     bool cycling_ = false;

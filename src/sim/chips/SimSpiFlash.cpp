@@ -144,6 +144,8 @@ void SimSpiFlash::deselect()
     } else if (op == kWriteStatus && length_ >= 2 && enabled) {
         if (!((status_ & kSrwd) && wpLow_))
             writeStatus();
+        else if (lockedWriteEndsCycle_)
+            startWork(sheet_.statusWriteTime);
     } else if (isProgram(op) && length_ > 1 + addressBytes && enabled) {
         program();
     } else if (const SimSpiFlashSheet::Erase *block = eraseOf(op); block && length_ == 1 + addressBytes && enabled) {

@@ -30,6 +30,10 @@ public:
     void setStatus(uint8_t value);
     // The /WP pin low: with SRWD set, WRSR is ignored.
     void setWriteProtectPin(bool low) { wpLow_ = low; }
+    // A part that runs a locked WRSR's write cycle all the same, the register kept, and clears
+    // WEL at its end as after any WRSR (the datasheets list WRSR among what clears WEL and say
+    // nothing else for a locked one): only the status read after it shows the refusal.
+    void setLockedStatusWriteEndsCycle(bool ends) { lockedWriteEndsCycle_ = ends; }
     // Busy times are the datasheet's typical ones times this (a worn or slow part).
     void setTimeFactor(unsigned factor) { timeFactor_ = factor; }
     // Never drives MISO: reads FF, as an empty socket does.
@@ -72,6 +76,7 @@ private:
     bool ignoring_ = false;
     uint8_t status_ = 0;
     bool wpLow_ = false;
+    bool lockedWriteEndsCycle_ = false;
     bool absent_ = false;
     unsigned timeFactor_ = 1;
     uint64_t now_ = 0;       // ns

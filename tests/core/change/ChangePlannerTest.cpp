@@ -131,6 +131,18 @@ INSTANTIATE_TEST_SUITE_P(
                      chip[0x12800] = 0x7F;
                  },
                  [] { return Steps{{Action::Erase, 0x12000, kSector}} + programs(0x12300, 0x12400); }},
+        // After the erase a page is blank but for its last byte, another but for its first: both
+        // are programmed, or the byte is lost.
+        PlanCase{"PagesBlankButForOneEndByte", flash,
+                 [](Bytes &, Bytes &target) {
+                     std::fill(&target[0x12000], &target[0x13000], 0xFF);
+                     target[0x123FF] = 0x00;
+                     target[0x12800] = 0x5A;
+                 },
+                 [] {
+                     return Steps{{Action::Erase, 0x12000, kSector}} + programs(0x12300, 0x12400)
+                            + programs(0x12800, 0x12900);
+                 }},
         PlanCase{"AWholeBlock", flash, [](Bytes &, Bytes &target) { scramble(target, 0x20000, 0x30000, 3); },
                  [] { return erased(0x20000, kBlock); }},
         // 64 KB would have to program the other half again: 32 KB is shorter.

@@ -4,6 +4,7 @@
 #include "ChipSite.h"
 #include "EepromChipAccess.h"
 #include "ImageFit.h"
+#include "IoError.h"
 #include "OperationObserver.h"
 #include "SimByteBus.h"
 #include "SimI2cMaster.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -361,6 +363,32 @@ TEST(ChipChangeTest, ImageFitRefusesForWriteAndVerifyAlike)
     for (const U use : {U::Write, U::Verify}) {
         EXPECT_EQ(ImageFit::problem(std::vector<uint8_t>(256), 256, "24C02", "'a.hex'", use), "");
         EXPECT_EQ(ImageFit::problem(std::vector<uint8_t>(1), 256, "24C02", "'a.hex'", use), "");
+    }
+}
+
+// A backup that cannot be kept (its folder is a file) stops the change with the chip untouched,
+// for every method and kind that backs up.
+TEST(ChipChangeTest, ABackupThatCannotBeSavedStopsTheChangeUntouched)
+{
+    const std::vector<uint8_t> before = randomBytes(256, 8);
+    TempFolder folder;
+    std::ofstream(folder.file("backups")) << "in the way";
+    BackupStore backups(folder.file("backups"));
+    const std::vector<uint8_t> image = randomBytes(256, 1);
+    for (ChipChange::Request request : {writeOf(image, M::ChangedPages), writeOf(image, M::ByteMode),
+                                        fillOf(K::Erase, 0xFF, M::ChangedPages), fillOf(K::Fill, 0x00, M::ByteMode)}) {
+        Bench bench("24C02", before);
+        request.backups = &backups;
+        StoppingObserver observer;
+        try {
+            bench.run(request, observer);
+            FAIL() << "the change went on without its backup";
+        } catch (const IoError &error) {
+            EXPECT_NE(std::string(error.what()).find("the chip was not touched"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(observer.labels, std::vector<std::string>{"Backing up"});
+        EXPECT_EQ(bench.chip().memory(), before);
+        EXPECT_EQ(bench.chip().writeCycles(), 0u);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "BackupStore.h"
+#include "ChipLock.h"
 #include "ChipChange.h"
 #include "ChipSite.h"
 #include "OperationObserver.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -20,11 +22,17 @@ namespace {
 class QuietObserver : public ChipChange::Observer, public OperationObserver {
 public:
     std::string stopMessage;
+    std::function<void()> onStop;
 
     OperationObserver &beginPass(ChipChange::Pass, const std::string &, uint32_t) override { return *this; }
     void endPass(ChipChange::Pass) override {}
     void backupSaved(const std::string &, const std::vector<uint8_t> &) override {}
-    void stopped(const std::string &message) override { stopMessage += message; }
+    void stopped(const std::string &message) override
+    {
+        if (onStop && stopMessage.empty())
+            onStop();
+        stopMessage += message;
+    }
     void waiting() override {}
     void pumpEvents() override {}
     void showProgress(int, uint32_t) override {}
@@ -56,6 +64,63 @@ private:
     bool pulled_ = false;
 };
 
+// The adapter fails every status register write after the first (the one that lifts the
+// protection): the register cannot be put back.
+class RestoreFailingMaster : public SpiMaster {
+public:
+    explicit RestoreFailingMaster(std::shared_ptr<SpiMaster> inner) : inner_(std::move(inner)) {}
+
+    std::vector<std::vector<uint8_t>> run(const std::vector<SpiCommand> &commands) override
+    {
+        for (const SpiCommand &command : commands) {
+            if (!command.out.empty() && command.out[0] == 0x01 && ++statusWrites_ > 1)
+                throw SpiError("the adapter stopped answering");
+        }
+        return inner_->run(commands);
+    }
+    uint32_t clockHz() const override { return inner_->clockHz(); }
+
+private:
+    std::shared_ptr<SpiMaster> inner_;
+    unsigned statusWrites_ = 0;
+};
+
+// The first run that holds a command with this opcode goes out whole, then the adapter fails
+// before it hands back the answers: the command reached the chip, the program never hears so.
+class AnswerLostMaster : public SpiMaster {
+public:
+    AnswerLostMaster(std::shared_ptr<SpiMaster> inner, uint8_t opcode) : inner_(std::move(inner)), opcode_(opcode) {}
+
+    std::vector<std::vector<uint8_t>> run(const std::vector<SpiCommand> &commands) override
+    {
+        std::vector<std::vector<uint8_t>> answers = inner_->run(commands);
+        for (const SpiCommand &command : commands) {
+            if (!lost_ && !command.out.empty() && command.out[0] == opcode_) {
+                lost_ = true;
+                throw SpiError("the adapter stopped answering");
+            }
+        }
+        return answers;
+    }
+    uint32_t clockHz() const override { return inner_->clockHz(); }
+
+private:
+    std::shared_ptr<SpiMaster> inner_;
+    uint8_t opcode_;
+    bool lost_ = false;
+};
+
+// Whether another Kavlet could take the chip's lock now.
+bool lockFree(const std::string &lockFile)
+{
+    try {
+        const ChipLock other({{lockFile, "the test chip"}}, [] { throw std::runtime_error("held"); });
+        return true;
+    } catch (const std::runtime_error &) {
+        return false;
+    }
+}
+
 std::vector<uint8_t> randomBytes(size_t size, unsigned seed)
 {
     std::mt19937 generator(seed);
@@ -79,14 +144,17 @@ public:
     std::shared_ptr<SpiMaster> master() const { return sim_; }
     BackupStore &backups() { return backups_; }
 
+    // reload, keep: as the simulated socket reads its chip from a file and keeps it there.
     ChipChange::Outcome run(std::shared_ptr<SpiMaster> master, const ChipChange::Request &request,
-                            QuietObserver &observer, bool unprotect = false)
+                            QuietObserver &observer, bool unprotect = false, std::function<void()> keep = {},
+                            std::function<void()> reload = {})
     {
         const SpiFlashIdentity identity = SpiFlashIdentity::identify(*master);
         SpiFlashChipAccess chip(master, identity.type(), unprotect);
-        ChipSite site{chip, chip, identity.type().name, {{folder_.file("chip.lock"), "the test chip"}}, {}, {}};
-            return ChipChange(site, observer).run(request);
+        ChipSite site{chip, chip, identity.type().name, {{lockFile(), "the test chip"}}, reload, keep};
+        return ChipChange(site, observer).run(request);
     }
+    std::string lockFile() const { return folder_.file("chip.lock"); }
 
 private:
     TempFolder folder_;
@@ -126,18 +194,104 @@ TEST(SpiChipChangeTest, AProtectedFlashIsRefusedBeforeItIsReadAndUnprotectPutsTh
     EXPECT_EQ(bench.flash().status() & 0xFC, 0x0C);
 }
 
-// A change that fails half way still puts the status register back, and says what the chip holds.
+std::shared_ptr<SimSpiMaster> failingOnce(FlashBench &bench, unsigned command)
+{
+    auto sim = std::make_shared<SimSpiMaster>(std::shared_ptr<SimSpiTarget>(&bench.flash(), [](SimSpiTarget *) {}),
+                                              20'000'000);
+    sim->failBeforeCommand(command);
+    return sim;
+}
+
+// A change that fails half way still puts the status register back, and says what the chip
+// holds: by the change path itself, before the stop is reported and the chip kept, so the
+// simulated chip's file holds the register put back too.
 TEST(SpiChipChangeTest, UnprotectPutsTheRegisterBackAfterAFailureToo)
 {
     FlashBench bench("M25P20");
     bench.flash().setStatus(0x0C);
-    auto sim = std::make_shared<SimSpiMaster>(std::shared_ptr<SimSpiTarget>(&bench.flash(), [](SimSpiTarget *) {}),
-                                              20'000'000);
-    sim->failBeforeCommand(300); // within the programs, after the identification and the backup
+    const auto sim = failingOnce(bench, 300); // within the programs, after the identification and the backup
     QuietObserver observer;
-    EXPECT_THROW(bench.run(sim, writeOf(randomBytes(64u << 10, 4), &bench.backups()), observer, true), SpiError);
+    int reported = -1, kept = -1;
+    observer.onStop = [&] { reported = bench.flash().status(); };
+    EXPECT_THROW(bench.run(sim, writeOf(randomBytes(64u << 10, 4), &bench.backups()), observer, true,
+                           [&] { kept = bench.flash().status(); }),
+                 SpiError);
     EXPECT_FALSE(observer.stopMessage.empty());
+    EXPECT_EQ(reported & 0xFC, 0x0C);
+    EXPECT_EQ(kept & 0xFC, 0x0C);
     EXPECT_EQ(bench.flash().status() & 0xFC, 0x0C);
+}
+
+// The register cannot be put back: the user hears that the blocks are left unprotected, after a
+// finished change (an error) and after a stop (in the stop report) alike.
+TEST(SpiChipChangeTest, ARegisterThatCannotBePutBackIsReported)
+{
+    FlashBench bench("M25P20");
+    bench.flash().setStatus(0x0C);
+    QuietObserver finished;
+    try {
+        bench.run(std::make_shared<RestoreFailingMaster>(bench.master()), writeOf(randomBytes(1000, 3), &bench.backups()),
+                  finished, true);
+        FAIL() << "a register left unprotected went unreported";
+    } catch (const std::runtime_error &error) {
+        EXPECT_NE(std::string(error.what()).find("its status register could not be put back"), std::string::npos)
+            << error.what();
+        EXPECT_NE(std::string(error.what()).find("left unprotected"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(bench.flash().status() & 0x0C, 0);
+
+    bench.flash().setStatus(0x0C);
+    QuietObserver stopped;
+    EXPECT_THROW(bench.run(std::make_shared<RestoreFailingMaster>(failingOnce(bench, 300)),
+                           writeOf(randomBytes(64u << 10, 4), &bench.backups()), stopped, true),
+                 SpiError);
+    EXPECT_NE(stopped.stopMessage.find("may hold the new image"), std::string::npos) << stopped.stopMessage;
+    EXPECT_NE(stopped.stopMessage.find("its status register could not be put back"), std::string::npos)
+        << stopped.stopMessage;
+}
+
+// The chip is read from its file, kept and reported under the lock, after a finished change and
+// after a stop alike.
+TEST(SpiChipChangeTest, TheLockIsHeldFromTheReloadToTheKeep)
+{
+    FlashBench bench("M25P20");
+    std::vector<std::string> free;
+    const auto note = [&](const char *when) {
+        return [&bench, &free, when] {
+            if (lockFree(bench.lockFile()))
+                free.push_back(when);
+        };
+    };
+    QuietObserver finished;
+    bench.run(bench.master(), writeOf(randomBytes(1000, 3), &bench.backups()), finished, false, note("keep"),
+              note("reload"));
+    QuietObserver stopped;
+    stopped.onStop = note("stop report");
+    EXPECT_THROW(bench.run(failingOnce(bench, 300), writeOf(randomBytes(64u << 10, 4), &bench.backups()), stopped,
+                           false, note("keep after the stop"), note("reload")),
+                 SpiError);
+    EXPECT_EQ(free, std::vector<std::string>{});
+    EXPECT_TRUE(lockFree(bench.lockFile()));
+}
+
+// The erase went out but its answer was lost: the stop report says the block may be partly
+// erased, not that it holds what it held, and the chip agrees.
+TEST(SpiChipChangeTest, AnEraseWhoseAnswerWasLostIsReportedAsBeingErased)
+{
+    FlashBench bench("M25P20");
+    const std::vector<uint8_t> before = randomBytes(256u << 10, 6);
+    bench.flash().memory() = before;
+    QuietObserver observer;
+    EXPECT_THROW(bench.run(std::make_shared<AnswerLostMaster>(bench.master(), 0xD8),
+                           writeOf(randomBytes(256u << 10, 7), &bench.backups()), observer),
+                 SpiError);
+    EXPECT_NE(observer.stopMessage.find("00000 to 0FFFF being erased (some bytes may hold FF, not their old "
+                                        "contents), 10000 to 3FFFF what it held before"),
+              std::string::npos)
+        << observer.stopMessage;
+    const std::vector<uint8_t> &now = bench.flash().memory();
+    EXPECT_EQ(std::vector<uint8_t>(now.begin(), now.begin() + 0x10000), std::vector<uint8_t>(0x10000, 0xFF));
+    EXPECT_TRUE(std::equal(now.begin() + 0x10000, now.end(), before.begin() + 0x10000));
 }
 
 // A chip that stays busy past its datasheet's longest time: an error naming it, the write
