@@ -1,5 +1,6 @@
 #include "DeviceOpsWindow.h"
 #include "MessageBoxCatcher.h"
+#include "FileBytes.h"
 #include "StopReport.h"
 
 #include "SimulatedSocket.h"
@@ -39,20 +40,6 @@ private:
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
 // Without the lock files, which stay once made.
 QStringList filesIn(const QString &folder)
 {
@@ -89,13 +76,13 @@ void TestOperationStop::cleanup()
 void TestOperationStop::start(const QByteArray &adapterKind, const QString &menuItem, const QByteArray &before)
 {
     home_ = std::make_unique<QTemporaryDir>();
-    writeFile(home_->filePath(QStringLiteral("config/Kavlet.INI")), "[Adapter]\nKind=" + adapterKind + "\n");
+    writeFileBytes(home_->filePath(QStringLiteral("config/Kavlet.INI")), "[Adapter]\nKind=" + adapterKind + "\n");
     window_.emplace(home_->path());
     QAction *item = form().findChild<QAction *>(menuItem);
     QVERIFY2(item, qPrintable(menuItem));
     chipName_ = item->text();
     // As an earlier run left it: the window reads the chip's file before each operation.
-    writeFile(dataFolder() + chipName_ + QStringLiteral(".bin"), before);
+    writeFileBytes(dataFolder() + chipName_ + QStringLiteral(".bin"), before);
     item->trigger();
     QCOMPARE(form().Panel1->text(), chipName_);
     const auto bitBanged = form().simulatedSocket().adapter();
