@@ -481,8 +481,13 @@ void TMainForm::runOperation(QPushButton *button, void (TMainForm::*handler)(QOb
     } catch (const Interruption::Interrupted &) {
         reportStop();
     } catch (const std::exception &error) {
-        showErrorBox(QString::fromUtf8(error.what()) + deviceOperations_->failed());
-        Timer1->start();
+        const QString message = QString::fromUtf8(error.what()) + deviceOperations_->failed();
+        if (signalled_) {
+            tellStandardError(message);
+        } else {
+            showErrorBox(message);
+            Timer1->start();
+        }
     }
     if (signalled_)
         QCoreApplication::exit(Interruption::kExitStatus);
@@ -494,15 +499,21 @@ void TMainForm::reportStop()
 {
     const QString report = deviceOperations_->stopped();
     if (signalled_) {
-        // No one may be there to close a box: the report goes where the program was started.
-        std::fprintf(stderr, "kavlet: %s\n", report.toLocal8Bit().constData());
-        std::fflush(stderr);
+        tellStandardError(report);
         return;
     }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Operation stopped"), report + QStringLiteral("."),
                     QMessageBox::Ok, this);
     box.exec();
     Timer1->start();
+}
+
+void TMainForm::tellStandardError(const QString &message)
+{
+    // After a signal no one may be there to close a box: the message goes where the program was
+    // started.
+    std::fprintf(stderr, "kavlet: %s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 void TMainForm::stopForSignal()

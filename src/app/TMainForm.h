@@ -114,6 +114,7 @@ private:
     // close or the exit that was asked for meanwhile.
     void runOperation(QPushButton *button, void (TMainForm::*handler)(QObject *));
     void reportStop();
+    static void tellStandardError(const QString &message);
     bool askToStop();
     // A box left open would hold the operation, or the close, until someone answers it.
     static void rejectDialogs();
