@@ -154,10 +154,9 @@ std::unique_ptr<ChipAccess> DeviceConnection::pageReader() const
     return adapter_.chipAccess(device(), device().pageWrites());
 }
 
-std::unique_ptr<ChipLock> DeviceConnection::holdChip()
+std::unique_ptr<ChipLock> DeviceConnection::holdChip(const std::function<void()> &whileWaiting)
 {
-    auto hold = std::make_unique<ChipLock>(ChipSite::locksFor(adapter_, *simulatedSocket_, device()),
-                                           [] { QCoreApplication::processEvents(); });
+    auto hold = std::make_unique<ChipLock>(ChipSite::locksFor(adapter_, *simulatedSocket_, device()), whileWaiting);
     if (simulatorInUse())
         simulatedSocket_->reload();
     return hold;

@@ -4,6 +4,7 @@
 #include "AdapterSetting.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,7 +57,8 @@ public:
     std::unique_ptr<ChipAccess> pageReader() const;
     // The adapter (or the simulated chip's file) held for one operation, and the simulated
     // chip read again from its file under the hold: another Kavlet may have changed it.
-    std::unique_ptr<ChipLock> holdChip();
+    // whileWaiting runs between tries while another Kavlet holds it, and may throw to give up.
+    std::unique_ptr<ChipLock> holdChip(const std::function<void()> &whileWaiting);
     ChipSite site(ChipAccess &chip, ChipAccess &reader);
 
 private:

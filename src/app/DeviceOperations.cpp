@@ -5,6 +5,7 @@
 #include "MainFormChange.h"
 #include "MainFormObserver.h"
 #include "OperationGate.h"
+#include "StoppableObserver.h"
 #include "TMainFormUi.h"
 #include "WorkImage.h"
 
@@ -16,6 +17,7 @@
 #include "DeviceCatalogue.h"
 #include "DeviceEngine.h"
 #include "ImageFit.h"
+#include "Interruption.h"
 #include "IoError.h"
 #include "OutputFile.h"
 #include "SpiProtectedError.h"
@@ -25,6 +27,7 @@
 #include "Thexedit.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -81,18 +84,29 @@ void DeviceOperations::read()
     // a read that fails keeps the image there was. A location that takes no file shows now.
     const std::string location = WorkFileLocation::path();
     OutputFile replacement(location, OutputFile::Targets::RegularOnly);
-    const std::unique_ptr<ChipLock> hold = connection_.holdChip();
-    const QString savedStatus = ui.Panel1->text();
-    ui.Meter1->setCaption(QString());
-    ui.Panel1->setText(QStringLiteral("Reading..."));
-    MainFormObserver observer(ui.Meter1, ui.hexedit2, ui.hexedit3, connection_.addressDigits());
     std::vector<uint8_t> bytes;
-    DeviceEngine::readDevice(*connection_.chipAccess(), observer,
-                             [&bytes](uint8_t value) { bytes.push_back(value); });
+    try {
+        const std::unique_ptr<ChipLock> hold = connection_.holdChip([this] {
+            QCoreApplication::processEvents();
+            gate_.checkStop();
+        });
+        const QString savedStatus = ui.Panel1->text();
+        ui.Meter1->setCaption(QString());
+        ui.Panel1->setText(QStringLiteral("Reading..."));
+        MainFormObserver shown(ui.Meter1, ui.hexedit2, ui.hexedit3, connection_.addressDigits());
+        StoppableObserver observer(shown, gate_);
+        DeviceEngine::readDevice(*connection_.chipAccess(), observer,
+                                 [&bytes](uint8_t value) { bytes.push_back(value); });
+        ui.Panel1->setText(savedStatus);
+    } catch (const Interruption::Interrupted &) {
+        // The part read is dropped with the replacement that was to hold it.
+        partlyChanged_ = QStringLiteral("Reading stopped: the chip was not changed, and the working file keeps "
+                                        "what it held");
+        throw;
+    }
     image_.replace(replacement, bytes, location);
     ui.Meter1->setCaption(QStringLiteral("Operation completed"));
     ui.Timer1->start();
-    ui.Panel1->setText(savedStatus);
     unlockControls();
     window_.showImage();
 }
@@ -196,7 +210,7 @@ void DeviceOperations::runGuardedChange(ChipChange::Request request, bool unprot
     // Erase and fill put what the chip then holds in the working file: an image with edits is
     // kept beside the backup first. A write puts the edits on the chip.
     const bool replacesImage = request.kind != ChipChange::Kind::Write;
-    MainFormChange view(window_.ui, connection_.addressDigits(), [this, replacesImage](const std::string &backupPath) {
+    MainFormChange view(window_.ui, connection_.addressDigits(), gate_, [this, replacesImage](const std::string &backupPath) {
         return replacesImage ? image_.keepEdits(backupPath) : std::string();
     });
     ChipChange::Outcome outcome;
@@ -257,6 +271,26 @@ void DeviceOperations::finish(const ChipChange::Outcome &outcome)
 
 QString DeviceOperations::failed()
 {
+    release(QStringLiteral("Operation failed"));
+    const QString note = partlyChanged_.isEmpty() ? QString() : QStringLiteral(". ") + partlyChanged_;
+    partlyChanged_.clear();
+    return note;
+}
+
+QString DeviceOperations::stopped()
+{
+    release(QStringLiteral("Operation stopped"));
+    const QString report =
+        partlyChanged_.isEmpty() ? QStringLiteral("Stopped before the chip was touched") : partlyChanged_;
+    partlyChanged_.clear();
+    // On the status line too, where it stays after the box and after the program has gone.
+    window_.backupStatus->setText(report);
+    window_.backupStatus->setToolTip(report);
+    return report;
+}
+
+void DeviceOperations::release(const QString &caption)
+{
     TMainFormUi &ui = window_.ui;
     if (controlsLocked_) {
         unlockControls();
@@ -264,10 +298,7 @@ QString DeviceOperations::failed()
         ui.GroupBox1->setEnabled(workFile_.isOpen());
     }
     ui.Panel1->setText(connection_.deviceSelected() ? QString::fromStdString(connection_.device().name) : QString());
-    // The caption stays while the error box is open; the caller starts the timer after it.
+    // The caption stays while the box is open; the caller starts the timer after it.
     ui.Timer1->stop();
-    ui.Meter1->setCaption(QStringLiteral("Operation failed"));
-    const QString note = partlyChanged_.isEmpty() ? QString() : QStringLiteral(". ") + partlyChanged_;
-    partlyChanged_.clear();
-    return note;
+    ui.Meter1->setCaption(caption);
 }

@@ -40,6 +40,10 @@ public:
     // device's name, "Operation failed" on the meter until the error box is closed. Returns
     // what the error message should add.
     QString failed();
+    // After a stop the user or a signal asked for: the window as after an error, "Operation
+    // stopped" on the meter, and what the chip holds now on the status line. Returns that report
+    // ("Writing stopped at 01C0: the chip was left partly changed (...)").
+    QString stopped();
 
 private:
     // Write, erase and fill: the guarded change (backup, change, read-back) with the window's
@@ -57,6 +61,8 @@ private:
     // "Backup in '/home/u/.local/share/kavlet/backups/24C02-....bin'", or nothing.
     void showBackup(const QString &note);
     void finish(const ChipChange::Outcome &outcome);
+    // The window unlocked after an operation that did not finish, caption on the meter.
+    void release(const QString &caption);
 
     Window window_;
     DeviceConnection &connection_;

@@ -1,5 +1,6 @@
 #include "MainFormChange.h"
 
+#include "OperationGate.h"
 #include "TMainFormUi.h"
 #include "TNeatoMeter.h"
 #include "Thexedit.h"
@@ -25,8 +26,8 @@ bool reads(ChipChange::Pass pass)
 
 } // namespace
 
-MainFormChange::MainFormChange(TMainFormUi &ui, int addressDigits, KeepBeside keepBeside)
-    : ui_(ui), addressDigits_(addressDigits), keepBeside_(std::move(keepBeside))
+MainFormChange::MainFormChange(TMainFormUi &ui, int addressDigits, const OperationGate &gate, KeepBeside keepBeside)
+    : ui_(ui), addressDigits_(addressDigits), gate_(gate), keepBeside_(std::move(keepBeside))
 {
 }
 
@@ -55,19 +56,25 @@ OperationObserver &MainFormChange::beginPass(ChipChange::Pass pass, const std::s
     keptStatus_ = ui_.Panel1->text();
     ui_.Meter1->setCaption(QString());
     ui_.Panel1->setText(statusFor(pass, label));
-    observer_.reset();
+    dropObserver();
     observer_.emplace(ui_.Meter1, ui_.hexedit2, ui_.hexedit3, addressDigits_);
-    return *observer_;
+    return stoppable_.emplace(*observer_, gate_);
 }
 
 void MainFormChange::endPass(ChipChange::Pass pass)
 {
-    observer_.reset();
+    dropObserver();
     ui_.Panel1->setText(keptStatus_);
     if (pass == ChipChange::Pass::Erase || pass == ChipChange::Pass::Fill || pass == ChipChange::Pass::ReadBack)
         ui_.Meter1->setCaption(QStringLiteral("Operation completed"));
     if (pass == ChipChange::Pass::ReadBack)
         ui_.Timer1->start();
+}
+
+void MainFormChange::dropObserver()
+{
+    stoppable_.reset();
+    observer_.reset();
 }
 
 void MainFormChange::backupSaved(const std::string &path, const std::vector<uint8_t> &)
@@ -85,11 +92,12 @@ void MainFormChange::backupSaved(const std::string &path, const std::vector<uint
 
 void MainFormChange::stopped(const std::string &whatTheChipHolds)
 {
-    observer_.reset();
+    dropObserver();
     stopNote_ += (stopNote_.isEmpty() ? QString() : QStringLiteral(". ")) + QString::fromStdString(whatTheChipHolds);
 }
 
 void MainFormChange::waiting()
 {
     QCoreApplication::processEvents();
+    gate_.checkStop();
 }

@@ -2,6 +2,7 @@
 
 #include "ChipChange.h"
 #include "MainFormObserver.h"
+#include "StoppableObserver.h"
 
 #include <QString>
 
@@ -9,11 +10,13 @@
 #include <optional>
 #include <string>
 
+class OperationGate;
 class TMainFormUi;
 
 // What the main window shows while the guarded change runs: each pass with the status text,
 // meter colour and captions the classic operations show (the erase as "Erase...", the closing
-// read as "Reading..." with its timer), and a note of the backup and of a stop.
+// read as "Reading..." with its timer), and a note of the backup and of a stop. A stop asked
+// for at the gate ends the change at its next step, in a wait for the lock too.
 class MainFormChange : public ChipChange::Observer {
 public:
     // Once the backup is saved, before the chip changes: keeps what must not be lost with the
@@ -21,7 +24,7 @@ public:
     using KeepBeside = std::function<std::string(const std::string &backupPath)>;
 
     // Addresses show with addressDigits digits, enough for the chip's last one.
-    MainFormChange(TMainFormUi &ui, int addressDigits, KeepBeside keepBeside);
+    MainFormChange(TMainFormUi &ui, int addressDigits, const OperationGate &gate, KeepBeside keepBeside);
 
     // "Backup in '/home/u/.local/share/kavlet/backups/24C02-....bin'", and "; the edited image
     // in '...'" when one was kept; empty before the backup is made.
@@ -38,10 +41,14 @@ public:
     static QString statusFor(ChipChange::Pass pass, const std::string &label);
 
 private:
+    void dropObserver();
+
     TMainFormUi &ui_;
     int addressDigits_;
+    const OperationGate &gate_;
     KeepBeside keepBeside_;
     std::optional<MainFormObserver> observer_;
+    std::optional<StoppableObserver> stoppable_;
     QString keptStatus_;
     QString backupNote_;
     QString stopNote_;

@@ -12,6 +12,7 @@
 #include "WorkImage.h"
 
 #include "DeviceCatalogue.h"
+#include "Interruption.h"
 #include "SharedState.h"
 
 #include "TALed.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -37,6 +39,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -321,7 +324,9 @@ void TMainForm::fitStatusLine()
         return;
     }
     adapterStatus_->setMinimumHeight(extra > 0 ? statusLineHeight_ + extra : 0);
-    if (!isMaximized() && !isFullScreen())
+    // The room a longer text takes is given back by keepClientRoom, whichever made the line
+    // grow first (the label's own height for its width, or this minimum).
+    if (extra < statusLineExtra_ && !isMaximized() && !isFullScreen())
         resize(width(), height() + extra - statusLineExtra_);
     statusLineExtra_ = extra;
     keepClientRoom();
@@ -382,14 +387,9 @@ void TMainForm::connectDeviceEvents()
         {BitBtn6, &TMainForm::BitBtn6Click},
     };
     for (const auto &[button, handler] : buttons)
-        connect(button, &QPushButton::clicked, this, [this, button = button, handler = handler] {
-            try {
-                (this->*handler)(button);
-            } catch (const std::exception &error) {
-                showErrorBox(QString::fromUtf8(error.what()) + deviceOperations_->failed());
-                Timer1->start();
-            }
-        });
+        connect(button, &QPushButton::clicked, this,
+                [this, button = button, handler = handler] { runOperation(button, handler); });
+    connect(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(StopButton); });
     for (QAction *item : OtherSizes1->actions())
         connect(item, &QAction::triggered, this, [this, item] { selectDevice(item->objectName().toStdString()); });
     for (QAction *family : DeviceSpi1->actions()) {
@@ -500,6 +500,74 @@ void TMainForm::BitBtn6Click(QObject *)
     FillDevice(0xFF, false);
 }
 
+void TMainForm::StopButtonClick(QObject *)
+{
+    operations_.requestStop();
+}
+
+void TMainForm::runOperation(QPushButton *button, void (TMainForm::*handler)(QObject *))
+{
+    try {
+        (this->*handler)(button);
+    } catch (const Interruption::Interrupted &) {
+        reportStop();
+    } catch (const std::exception &error) {
+        const QString message = QString::fromUtf8(error.what()) + deviceOperations_->failed();
+        if (signalled_) {
+            tellStandardError(message);
+        } else {
+            showErrorBox(message);
+            Timer1->start();
+        }
+    }
+    if (signalled_)
+        QCoreApplication::exit(Interruption::kExitStatus);
+    else if (closeRequested_)
+        close();
+}
+
+void TMainForm::reportStop()
+{
+    const QString report = deviceOperations_->stopped();
+    if (signalled_) {
+        tellStandardError(report);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Operation stopped"), report + QStringLiteral("."),
+                    QMessageBox::Ok, this);
+    box.exec();
+    Timer1->start();
+}
+
+void TMainForm::tellStandardError(const QString &message)
+{
+    // After a signal no one may be there to close a box: the message goes where the program was
+    // started.
+    std::fprintf(stderr, "kavlet: %s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void TMainForm::stopForSignal()
+{
+    if (operations_.running()) {
+        signalled_ = true;
+        operations_.requestStop();
+        rejectDialogs();
+        return;
+    }
+    rejectDialogs();
+    close();
+}
+
+void TMainForm::rejectDialogs()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(window);
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    }
+}
+
 void TMainForm::operationsRunning(bool running)
 {
     // The button that started the operation gets the focus back; while it is disabled, the
@@ -508,18 +576,32 @@ void TMainForm::operationsRunning(bool running)
         focusBefore_ = QApplication::focusWidget();
     for (QPushButton *button : {ReadBtn, Writebtn, BitBtn2, BitBtn4, BitBtn6})
         button->setEnabled(!running);
+    StopButton->setEnabled(running);
     if (!running && focusBefore_ && focusBefore_->isEnabled())
         focusBefore_->setFocus();
-    if (!running && closeRequested_)
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+bool TMainForm::askToStop()
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Operation running"),
+                    QStringLiteral("An operation is running (%1).\n\nStop it and close the window? It stops between "
+                                   "two transfers, and you are told what the chip holds then.")
+                        .arg(Panel1->text()),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    if (operations_.running()) {
-        closeRequested_ = true;
-        event->ignore();
+    if (!operations_.running()) {
+        QMainWindow::closeEvent(event);
         return;
     }
-    QMainWindow::closeEvent(event);
+    // The operation waits between two transfers while the question is open.
+    event->ignore();
+    if (!closeRequested_ && !operations_.stopRequested() && askToStop()) {
+        closeRequested_ = true;
+        operations_.requestStop();
+    }
 }

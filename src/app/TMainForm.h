@@ -72,6 +72,13 @@ public:
     void BitBtn2Click(QObject *Sender);
     void BitBtn4Click(QObject *Sender);
     void BitBtn6Click(QObject *Sender);
+    // Asks the running operation to stop at its next step; it ends with a report of what the
+    // chip holds.
+    void StopButtonClick(QObject *Sender);
+    // SIGTERM, SIGHUP or SIGINT: a running operation stops as by the Stop button, its report
+    // goes to the standard error, and the program ends with Interruption::kExitStatus; with
+    // none running, the window closes as by its close box.
+    void stopForSignal();
 
     void CreateWorkFile();
     void File21Click(QObject *Sender);
@@ -92,7 +99,8 @@ public:
     QFileDialog *SaveDialog1 = nullptr;
 
 protected:
-    // A close request made while a device operation runs takes effect when it has finished.
+    // A close request made while a device operation runs asks whether to stop it: No keeps it
+    // running, Yes stops it, reports and then closes.
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -106,6 +114,14 @@ private:
     void goToPage(int page);
     void goToAddress(int32_t address);
     void operationsRunning(bool running);
+    // An operation button's handler, with what ends it: an error or a stop reported, then the
+    // close or the exit that was asked for meanwhile.
+    void runOperation(QPushButton *button, void (TMainForm::*handler)(QObject *));
+    void reportStop();
+    static void tellStandardError(const QString &message);
+    bool askToStop();
+    // A box left open would hold the operation, or the close, until someone answers it.
+    static void rejectDialogs();
     // The adapter's line wraps a long text (a settings problem) whole; the window grows with
     // the status bar, so the controls above keep their room.
     void fitStatusLine();
@@ -113,6 +129,7 @@ private:
 
     OperationGate operations_{[this](bool running) { operationsRunning(running); }};
     bool closeRequested_ = false;
+    bool signalled_ = false;
     int statusLineHeight_ = 0;
     int statusLineExtra_ = 0;
     QPointer<QWidget> focusBefore_;

@@ -184,6 +184,15 @@ void TMainFormUi::setupUi(QMainWindow *form)
     adapterStatus_->setWordWrap(true);
     form->statusBar()->addWidget(adapterStatus_, 1);
 
+    // Not one of the designed controls: at the end of the status line, where its report shows.
+    StopButton = new QPushButton(QStringLiteral("Stop (Esc)"), form);
+    StopButton->setObjectName(QStringLiteral("StopButton"));
+    StopButton->setShortcut(Qt::Key_Escape);
+    StopButton->setToolTip(QStringLiteral("Stops the running operation between two transfers and says what the "
+                                          "chip holds"));
+    StopButton->setEnabled(false);
+    form->statusBar()->addPermanentWidget(StopButton);
+
     // The client area plus the menu and status lines.
     form->resize(632, kClientHeight + form->menuBar()->sizeHint().height() + form->statusBar()->sizeHint().height());
 }

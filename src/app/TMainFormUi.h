@@ -69,6 +69,9 @@ public:
     Thexedit *hexedit4;
     QPushButton *Writebtn;
 
+    // Enabled while a device operation runs; on the status line.
+    QPushButton *StopButton;
+
     // Start panels.
     QLabel *Image1;
     TScrollText *ScrollText1;

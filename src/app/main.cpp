@@ -1,4 +1,5 @@
 #include "KavletApplication.h"
+#include "SignalWatcher.h"
 #include "TAboutBox.h"
 #include "TAdapterForm.h"
 #include "THelpForm.h"
@@ -6,6 +7,9 @@
 #include "TSetupForm.h"
 #include "TSplashForm.h"
 
+#include "IoError.h"
+
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -35,6 +39,13 @@ int main(int argc, char *argv[])
     SplashForm->hide();
     splash.reset();
     SplashForm = nullptr;
+
+    std::unique_ptr<SignalWatcher> signalWatcher;
+    try {
+        signalWatcher = std::make_unique<SignalWatcher>([] { MainForm->stopForSignal(); });
+    } catch (const IoError &error) {
+        std::fprintf(stderr, "kavlet: %s; a kill ends an operation without a report\n", error.what());
+    }
 
     MainForm->showMaximized();
     return application.exec();

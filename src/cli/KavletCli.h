@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Interruption.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,7 +13,7 @@ struct DeviceEntry;
 // same engine, bus, adapters and configuration as the window.
 class KavletCli {
 public:
-    enum ExitStatus { Done = 0, Differences = 1, WrongUsage = 2, Failed = 3, Interrupted = 130 };
+    enum ExitStatus { Done = 0, Differences = 1, WrongUsage = 2, Failed = 3, Interrupted = Interruption::kExitStatus };
 
     // The program: run() on the standard streams, the output checked to its close.
     static int runOnStandardStreams(const std::vector<std::string> &arguments);

@@ -149,6 +149,8 @@ public:
         MainFormObserver::setFrameInterval(std::chrono::milliseconds(0));
         QObject::connect(form.hexedit2, &QLineEdit::textChanged, &pumpTimer_, [this](const QString &text) {
             bytes.push_back({text, form_.Meter1->Percent(), form_.Panel1->text(), form_.Meter1->ForeColor()});
+            if (bytes.back().status == actionPhase_)
+                ++phaseBytes_;
         });
         pumpTimer_.setInterval(0);
         QObject::connect(&pumpTimer_, &QTimer::timeout, [this] { onPump(); });
@@ -168,6 +170,12 @@ public:
     {
         actionAt_ = byteCount;
         action_ = std::move(action);
+    }
+    // Once byteCount bytes have passed with status on the status panel.
+    void at(const QString &status, int byteCount, std::function<void()> action)
+    {
+        actionPhase_ = status;
+        at(byteCount, std::move(action));
     }
 
     // The distinct status texts in the order they were shown.
@@ -203,7 +211,8 @@ private:
             buttons = buttons || button->isEnabled();
         pumps.push_back({form_.GroupBox1->isEnabled(), menus,
                          form_.About1->isEnabled() && form_.Help1->menuAction()->isEnabled(), buttons});
-        if (action_ && static_cast<int>(bytes.size()) >= actionAt_) {
+        const int passed = actionPhase_.isEmpty() ? static_cast<int>(bytes.size()) : phaseBytes_;
+        if (action_ && passed >= actionAt_) {
             auto action = std::move(action_);
             action_ = nullptr;
             action();
@@ -213,5 +222,7 @@ private:
     TMainForm &form_;
     QTimer pumpTimer_;
     int actionAt_ = 0;
+    QString actionPhase_;
+    int phaseBytes_ = 0;
     std::function<void()> action_;
 };

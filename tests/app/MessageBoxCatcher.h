@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QList>
 #include <QMessageBox>
@@ -17,19 +18,23 @@ struct CaughtBox {
 };
 
 // Runs action; each message box that opens meanwhile (in a modal loop of its own) is noted
-// and closed with OK.
-inline QList<CaughtBox> catchMessageBoxes(const std::function<void()> &action)
+// and answered with answer where it offers that button, else closed with OK.
+inline QList<CaughtBox> catchMessageBoxes(const std::function<void()> &action,
+                                          QMessageBox::StandardButton answer = QMessageBox::Ok)
 {
     QList<CaughtBox> caught;
     QTimer watcher;
     watcher.setInterval(5);
-    QObject::connect(&watcher, &QTimer::timeout, [&caught] {
+    QObject::connect(&watcher, &QTimer::timeout, [&caught, answer] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
         caught.append({box->windowTitle(), box->text(), box->icon(), box->parentWidget(),
                        box->standardButtons(), box->informativeText()});
-        box->done(QMessageBox::Ok);
+        if (box->button(answer))
+            box->button(answer)->click();
+        else
+            box->done(QMessageBox::Ok);
     });
     watcher.start();
     action();

@@ -11,11 +11,9 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
-#include <optional>
-
 // The device operations in the main window, end to end on the simulated adapter: choosing a
 // type, read, write, fill and erase with what the window shows meanwhile, the lock, the meter
-// timer, a second operation and a close during one, and the verify after writing.
+// timer, a second operation during one, and the verify after writing.
 class TestDeviceOps : public QObject {
     Q_OBJECT
 
@@ -35,8 +33,6 @@ private slots:
     void writeWithoutImageSaysBufferEmpty();
     void meterClearsThreeSecondsAfterRead();
     void secondOperationCannotStartWhileOneRuns();
-    void closeDuringOperationEndsAfterIt_data();
-    void closeDuringOperationEndsAfterIt();
     void verifyReportsWhatTheDeviceDidNotTake_data();
     void verifyReportsWhatTheDeviceDidNotTake();
     void simulatedChipKeepsItsContentsAcrossRestarts();
@@ -442,36 +438,6 @@ void TestDeviceOps::secondOperationCannotStartWhileOneRuns()
     QVERIFY(writtenData(window_->adapter().recorder().events()).empty());
     QCOMPARE(window_->workFile(), patternBytes(256));
     QVERIFY(form().ReadBtn->isEnabled());
-}
-
-void TestDeviceOps::closeDuringOperationEndsAfterIt_data()
-{
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QStringList>("phases");
-    QTest::newRow("read") << "ReadBtn" << QStringList{"Reading..."};
-    QTest::newRow("write, closed in its backup")
-        << "Writebtn" << QStringList{"Backing up...", "Erase...", "Writing...", "Reading..."};
-}
-
-void TestDeviceOps::closeDuringOperationEndsAfterIt()
-{
-    QFETCH(QString, button);
-    QFETCH(QStringList, phases);
-    SimChip &chip = window_->choose(form().SDA35461);
-    const QByteArray image = patternBytes(512, 2);
-    window_->setImage(image);
-
-    OperationProbe probe(form());
-    std::optional<bool> closed;
-    probe.at(50, [&] { closed = form().close(); });
-    probe.click(this->button(button));
-
-    QVERIFY(closed.has_value());
-    QVERIFY(!*closed);
-    QCOMPARE(probe.phases(), phases);
-    QCOMPARE(int(probe.bytes.size()), 512 * int(phases.size()));
-    QCOMPARE(window_->workFile(), chipBytes(chip));
-    QTRY_VERIFY(!form().isVisible());
 }
 
 void TestDeviceOps::verifyReportsWhatTheDeviceDidNotTake_data()

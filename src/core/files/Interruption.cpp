@@ -1,15 +1,29 @@
 #include "Interruption.h"
 
+#include "IoError.h"
+
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
 volatile std::sig_atomic_t requested = 0;
+int wakeRead = -1;
+volatile std::sig_atomic_t wakeWrite = -1;
 
 extern "C" void onSignal(int)
 {
+    // Only what is safe in a handler: a flag and one write that never blocks.
+    const int saved = errno;
     requested = 1;
+    const char byte = 1;
+    if (wakeWrite >= 0 && ::write(wakeWrite, &byte, 1) < 0) {
+        // A full pipe is already readable.
+    }
+    errno = saved;
 }
 
 } // namespace
@@ -31,4 +45,23 @@ void Interruption::check()
 {
     if (requested)
         throw Interrupted();
+}
+
+int Interruption::wakeDescriptor()
+{
+    if (wakeRead >= 0)
+        return wakeRead;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw IoError("cannot make the pipe that tells of a signal: " + std::string(IoError::fromErrno(errno).what()));
+    wakeRead = ends[0];
+    wakeWrite = ends[1];
+    return wakeRead;
+}
+
+void Interruption::drain()
+{
+    char bytes[64];
+    while (wakeRead >= 0 && ::read(wakeRead, bytes, sizeof bytes) > 0) {
+    }
 }
