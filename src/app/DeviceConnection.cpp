@@ -38,6 +38,7 @@ void DeviceConnection::loadConfig()
     PortName = values.portName;
     VersionText = values.versionText;
     setting_ = values.adapter;
+    simulatedSocket_->holdInSpiSocket(values.socketPart);
     ConfigFile::applyPortBase(ConfigFile::portBaseFor(PortName));
     portField_->setText(hexText(DataPort, 4));
     chooseAdapter(values.adapter, values.problem);

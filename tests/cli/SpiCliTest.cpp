@@ -60,7 +60,19 @@ INSTANTIATE_TEST_SUITE_P(
                       SpiCase{"simulator:ch341", "25LC040", "25LC040", 512},
                       SpiCase{"simulator:spidev", "25AA040", "25LC040", 512},
                       SpiCase{"simulator:ch341", "25LC640A", "25LC640A", 8192},
-                      SpiCase{"simulator:spidev", "25LC1024", "25LC1024", 128u << 10}),
+                      SpiCase{"simulator:spidev", "25LC1024", "25LC1024", 128u << 10},
+                      // Parts the socket models from the chip table's figures: a 16 MB flash,
+                      // SFDP-described ones of other makers (the N25Q without 32 KB erases),
+                      // 25xx sizes and widths the models have no sheet of.
+                      SpiCase{"simulator:ch341", "W25Q128", "W25Q128", 16u << 20},
+                      SpiCase{"simulator:spidev", "GD25Q32", "GD25Q32", 4u << 20},
+                      SpiCase{"simulator:ch341", "N25Q064", "N25Q064", 8u << 20},
+                      SpiCase{"simulator:spidev", "MX25L1606E", "MX25L1606E", 2u << 20},
+                      SpiCase{"simulator:ch341", "25LC010A", "25LC010A", 128},
+                      SpiCase{"simulator:spidev", "AT25020B", "AT25020B", 256},
+                      SpiCase{"simulator:ch341", "AT25040B", "AT25040B", 512},
+                      SpiCase{"simulator:spidev", "M95128", "M95128", 16u << 10},
+                      SpiCase{"simulator:ch341", "25LC256", "25LC256", 32u << 10}),
     [](const ::testing::TestParamInfo<SpiCase> &info) {
         std::string name = std::string(info.param.adapter) + "_" + info.param.device;
         for (char &c : name) {
@@ -128,8 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--adapter", "simulator:ch341", "--device", "spi-flash", "write", "big.bin"}, 3,
                 "has 4194305 bytes; the W25Q32 holds 4194304"},
         Refusal{{"--adapter", "simulator:spidev", "--device", "W25Q32", "write", "empty.bin"}, 2, "is empty"},
-        Refusal{{"--adapter", "simulator:ch341", "--device", "GD25Q32", "read", "x.bin"}, 3,
-                "the simulator has no SPI chip GD25Q32; its SPI chips are W25Q32, M25P20"},
+        Refusal{{"--adapter", "simulator:ch341", "--socket", "25LC1025", "--device", "25LC1024", "read", "x.bin"},
+                2, "--socket 25LC1025: the chip table has no part 25LC1025; the simulated SPI socket holds any of "
+                   "W25Q32, W25Q64"},
+        Refusal{{"--adapter", "simulator", "--socket", "W25Q64", "--device", "W25Q64", "erase"}, 2,
+                "--socket W25Q64: only the simulated SPI adapters (simulator:ch341, simulator:spidev)"},
+        Refusal{{"--adapter", "ch341", "--socket", "W25Q64", "--device", "W25Q64", "erase"}, 2,
+                "on hardware the chip in the socket is what it is"},
         Refusal{{"--adapter", "simulator:ch341", "--device", "W25Q32", "--byte-mode", "read", "x.bin"}, 2,
                 "--byte-mode is for I2C chips"},
         Refusal{{"--adapter", "simulator:ch341", "--device", "24C16", "--unprotect", "erase"}, 2,
