@@ -174,6 +174,85 @@ TEST(SpiCliTest, DetectReportsBothBusesOfTheCh341a)
     EXPECT_TRUE(contains(noSpi.err, "has no SPI side")) << noSpi.err;
 }
 
+// A 25xx part named for another that sits in the socket (--socket, or Socket= in Kavlet.INI):
+// refused with what reading shows, before a backup is read or a byte written.
+struct WrongPart {
+    const char *socket;
+    const char *named;
+    size_t socketBytes;
+    size_t namedBytes;
+    const char *says;
+    bool fromSettings;
+};
+
+void PrintTo(const WrongPart &part, std::ostream *out)
+{
+    *out << part.socket << " named " << part.named;
+}
+
+class SpiWrongPartTest : public ::testing::TestWithParam<WrongPart> {};
+
+TEST_P(SpiWrongPartTest, RefusedWithWhatReadingShowsBeforeTheBackup)
+{
+    const WrongPart part = GetParam();
+    CliRunner cli;
+    const std::vector<uint8_t> held = randomImage(part.socketBytes, 11);
+    CliRunner::writeBytes(cli.path("held.bin"), held);
+    ASSERT_EQ(cli.run({"--adapter", "simulator:spidev", "--device", part.socket, "-q", "write", "held.bin"}).status, 0);
+    const std::string backups = cli.home() + "/data/kavlet/backups";
+    const std::size_t kept = cli.filesIn(backups).size();
+    CliRunner::writeBytes(cli.path("image.bin"), randomImage(part.namedBytes, 12));
+
+    std::vector<std::string> arguments{"--device", part.named, "write", "image.bin"};
+    if (part.fromSettings) {
+        const std::string settings = "[Adapter]\nKind=simulator:spidev\nSocket=" + std::string(part.socket) + "\n";
+        CliRunner::writeBytes(cli.settingsFile(), {settings.begin(), settings.end()});
+    } else {
+        arguments.insert(arguments.begin(), {"--adapter", "simulator:ch341", "--socket", part.socket});
+    }
+    const CliResult refused = cli.run(arguments);
+    EXPECT_EQ(refused.status, 3) << refused.err;
+    EXPECT_TRUE(contains(refused.err, part.says)) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "Nothing was read for a backup nor written")) << refused.err;
+    EXPECT_FALSE(contains(refused.err, "Backup of")) << refused.err;
+    EXPECT_EQ(cli.filesIn(backups).size(), kept);
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile(part.socket)), held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, SpiWrongPartTest,
+    ::testing::Values(
+        WrongPart{"25LC1024", "25LC640A", 128u << 10, 8192,
+                  "the chip in the socket takes 3-byte addresses, a 25LC640A takes 2; it reads like a 25LC1024", false},
+        WrongPart{"25LC640A", "25LC1024", 8192, 128u << 10,
+                  "the chip in the socket takes 2-byte addresses, a 25LC1024 takes 3; it reads like a 25LC640 or 25LC640A",
+                  true},
+        WrongPart{"25LC640A", "25LC256", 8192, 32u << 10, "but holds 8 KB (its address wraps there), and a 25LC256 32 KB",
+                  false},
+        WrongPart{"25LC040", "AT25020B", 512, 256, "but holds 512 bytes (its address wraps there), and a AT25020B 256 bytes",
+                  true}));
+
+// detect says what a 25xx part in the socket looks like: its width and size where they can be
+// measured, and that they cannot where the chip is blank.
+TEST(SpiCliTest, DetectSaysWhatA25xxPartLooksLike)
+{
+    CliRunner cli;
+    const CliResult blank = cli.run({"--adapter", "simulator:spidev", "--socket", "25LC640A", "--bus", "spi", "detect"});
+    ASSERT_EQ(blank.status, 0) << blank.err;
+    EXPECT_TRUE(contains(blank.err, "its SPI socket holds a 25LC640A")) << blank.err;
+    EXPECT_TRUE(contains(blank.out, "a 25xx EEPROM: its address width and size cannot be told by reading (its first "
+                                    "64 bytes all read FFh, as a blank chip does)"))
+        << blank.out;
+
+    CliRunner::writeBytes(cli.path("held.bin"), randomImage(8192, 3));
+    ASSERT_EQ(cli.run({"--adapter", "simulator:spidev", "--device", "25LC640A", "-q", "write", "held.bin"}).status, 0);
+    const CliResult held = cli.run({"--adapter", "simulator:ch341", "--socket", "25LC640A", "--bus", "spi", "detect"});
+    ASSERT_EQ(held.status, 0) << held.err;
+    EXPECT_TRUE(contains(held.out, "a 25xx EEPROM: it takes 2-byte addresses (measured) and holds 8 KB (its address "
+                                   "wraps there, measured): it reads like a 25LC640 or 25LC640A"))
+        << held.out;
+}
+
 TEST(SpiCliTest, DevicesListTheSpiFamilies)
 {
     CliRunner cli;
