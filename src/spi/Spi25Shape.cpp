@@ -139,9 +139,16 @@ std::vector<const Spi25Type *> Spi25Shape::lookalikes() const
     std::vector<const Spi25Type *> parts;
     if (!addressBytes_)
         return parts;
-    for (const Spi25Type &part : SpiChipTable::eeproms()) {
-        if (part.addressBytes == *addressBytes_ && (size_ ? part.size == *size_ : part.size >= atLeast_))
-            parts.push_back(&part);
+    // A wrap is seen where the chip ends, or earlier on a larger one whose data repeats: never
+    // on a smaller one.
+    for (bool larger : {false, true}) {
+        for (const Spi25Type &part : SpiChipTable::eeproms()) {
+            const uint32_t least = size_ ? *size_ + (larger ? 1 : 0) : atLeast_;
+            if (part.addressBytes == *addressBytes_ && part.size >= least && (larger || !size_ || part.size == *size_))
+                parts.push_back(&part);
+        }
+        if (!parts.empty() || !size_)
+            break;
     }
     std::stable_sort(parts.begin(), parts.end(), [](const Spi25Type *a, const Spi25Type *b) { return a->size < b->size; });
     return parts;
@@ -155,6 +162,8 @@ std::string Spi25Shape::lookalikeText() const
     std::string text = "it reads like a ";
     for (std::size_t i = 0; i < parts.size(); ++i)
         text += (i == 0 ? "" : i + 1 == parts.size() ? " or " : ", ") + parts[i]->name;
+    if (size_ && parts.front()->size != *size_)
+        text += " whose data repeats every " + sizeText(*size_);
     return text;
 }
 
@@ -175,13 +184,24 @@ std::string Spi25Shape::misfit(const Spi25Type &named) const
     if (*addressBytes_ != named.addressBytes)
         return "the chip in the socket takes " + std::to_string(*addressBytes_) + "-byte addresses, a " + named.name
                + " takes " + std::to_string(named.addressBytes) + "; " + lookalikeText();
-    const std::string holds = size_ ? sizeText(*size_) + " (its address wraps there)"
-                                    : "more than " + sizeText(atLeast_ / 2) + " (its address does not wrap there)";
-    if ((size_ && *size_ != named.size) || named.size < atLeast_)
-        return "the chip in the socket takes " + std::to_string(*addressBytes_) + "-byte addresses as a " + named.name
-               + " does, but holds " + holds + ", and a " + named.name + " " + sizeText(named.size) + "; "
-               + lookalikeText();
-    return {};
+    // Never fewer bytes than where the address was seen to wrap; fewer than named only if the
+    // data does not repeat.
+    std::string holds = "more than " + sizeText(atLeast_ / 2) + " (its address does not wrap there)";
+    if (size_)
+        holds = sizeText(*size_) + " (its address wraps there"
+                + (*size_ < named.size ? ", unless its data repeats every " + sizeText(*size_) + ")" : ")");
+    if (!(size_ && *size_ != named.size) && named.size >= atLeast_)
+        return {};
+    std::string text = "the chip in the socket takes " + std::to_string(*addressBytes_) + "-byte addresses as a "
+                       + named.name + " does, but holds " + holds + ", and a " + named.name + " "
+                       + sizeText(named.size) + "; " + lookalikeText();
+    // Reading cannot tell a smaller chip from a larger one whose data repeats: a way through
+    // for the second, clearing only what the first would hold.
+    const std::vector<const Spi25Type *> smaller = lookalikes();
+    if (size_ && *size_ < named.size && !smaller.empty() && smaller.front()->size == *size_)
+        text += " (if it is a " + named.name + " whose data repeats so, erase it as a " + smaller.front()->name
+                + " first: that clears its first " + sizeText(*size_) + " only, after a backup)";
+    return text;
 }
 
 std::string Spi25Shape::unmeasured(const Spi25Type &named) const

@@ -227,7 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
         WrongPart{"25LC640A", "25LC1024", 8192, 128u << 10,
                   "the chip in the socket takes 2-byte addresses, a 25LC1024 takes 3; it reads like a 25LC640 or 25LC640A",
                   true},
-        WrongPart{"25LC640A", "25LC256", 8192, 32u << 10, "but holds 8 KB (its address wraps there), and a 25LC256 32 KB",
+        WrongPart{"25LC640A", "25LC256", 8192, 32u << 10, "but holds 8 KB (its address wraps there, unless its data repeats every 8 KB), and a 25LC256 32 KB; it "
+                  "reads like a 25LC640 or 25LC640A (if it is a 25LC256 whose data repeats so, erase it as a 25LC640 "
+                  "first",
                   false},
         WrongPart{"25LC040", "AT25020B", 512, 256, "but holds 512 bytes (its address wraps there), and a AT25020B 256 bytes",
                   true}));

@@ -98,12 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
         Fit{"25LC040", "25LC640A", "takes 1-byte addresses, a 25LC640A takes 2; it reads like a 25LC040 or AT25040B"},
         Fit{"25LC1024", "25LC040", "takes 3-byte addresses, a 25LC040 takes 1"},
         // One width, another size: the address wraps where the chip ends.
-        Fit{"25LC640A", "25LC256", "takes 2-byte addresses as a 25LC256 does, but holds 8 KB (its address wraps there), "
-                                   "and a 25LC256 32 KB; it reads like a 25LC640 or 25LC640A"},
+        Fit{"25LC640A", "25LC256", "takes 2-byte addresses as a 25LC256 does, but holds 8 KB (its address wraps there, "
+                                   "unless its data repeats every 8 KB), and a 25LC256 32 KB; it reads like a 25LC640 "
+                                   "or 25LC640A"},
         Fit{"25LC256", "25LC640A", "but holds 32 KB (its address wraps there), and a 25LC640A 8 KB; it reads like a "
                                    "25LC256 or M95256"},
         Fit{"25LC040", "25LC010A", "but holds 512 bytes (its address wraps there), and a 25LC010A 128 bytes"},
-        Fit{"25LC010A", "25LC040", "but holds 128 bytes (its address wraps there), and a 25LC040 512 bytes"},
+        Fit{"25LC010A", "25LC040", "but holds 128 bytes (its address wraps there, unless its data repeats every 128 bytes), "
+                                    "and a 25LC040 512 bytes"},
         Fit{"AT25020B", "25LC010A", "but holds more than 128 bytes (its address does not wrap there)"},
         // The parts named right.
         Fit{"25LC1024", "25LC1024", nullptr}, Fit{"25LC640A", "25LC640", nullptr}, Fit{"25LC256", "M95256", nullptr},
@@ -122,6 +124,17 @@ TEST(Spi25ShapeTest, BlankOrRepeatingChipsAreTakenAsNamedWithANote)
     for (std::size_t i = 0; i < chip->memory().size(); ++i)
         chip->memory()[i] = static_cast<uint8_t>(i % 16);
     EXPECT_THAT(Spi25ChipAccess(master, named).identify(), HasSubstr("its first bytes repeat every 16 bytes"));
+
+    // Data that repeats every 64 KB reads as a 64 KB chip would: the width is sure, the size a
+    // least one, and the refusal says so.
+    for (std::size_t i = 0; i < chip->memory().size(); ++i)
+        chip->memory()[i] = static_cast<uint8_t>(i * 7 + i / 256 * 61);
+    const Spi25Shape repeating = Spi25Shape::measure(*master);
+    EXPECT_EQ(repeating.addressBytes(), 3);
+    EXPECT_EQ(repeating.size(), 65536u);
+    EXPECT_THAT(repeating.describe(), HasSubstr("it reads like a 25LC1024 whose data repeats every 64 KB"));
+    EXPECT_THAT(repeating.misfit(*SpiChipTable::eepromByName("25LC1024")),
+                HasSubstr("holds 64 KB (its address wraps there, unless its data repeats every 64 KB)"));
 
     std::mt19937 random(5);
     for (uint8_t &byte : chip->memory())
