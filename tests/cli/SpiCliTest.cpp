@@ -255,6 +255,27 @@ TEST(SpiCliTest, DetectSaysWhatA25xxPartLooksLike)
         << held.out;
 }
 
+// The socket holds flashes the models have no sheet of as their table entries give them: a
+// 16 MB part, one whose erases SFDP lists, one without SFDP.
+TEST(SpiCliTest, DetectMeetsTheFlashTheSocketHolds)
+{
+    const struct {
+        const char *part;
+        std::vector<const char *> says;
+    } parts[] = {
+        {"W25Q128", {"SPI JEDEC ID: EF 40 18 (Winbond), a W25Q128", "16 MB, page 256 bytes"}},
+        {"N25Q032", {"SPI JEDEC ID: 20 BA 16 (Micron/ST), a N25Q032", "4 MB", "erase 4 KB (20h), 64 KB (D8h)"}},
+        {"SST25VF016B", {"a SST25VF016B", "SFDP: none usable", "the chip table gives its geometry"}},
+    };
+    CliRunner cli;
+    for (const auto &part : parts) {
+        const CliResult detected = cli.run({"--adapter", "simulator:ch341", "--socket", part.part, "--bus", "spi", "detect"});
+        ASSERT_EQ(detected.status, 0) << detected.err;
+        for (const char *text : part.says)
+            EXPECT_TRUE(contains(detected.out, text)) << part.part << ": " << text << '\n' << detected.out;
+    }
+}
+
 TEST(SpiCliTest, DevicesListTheSpiFamilies)
 {
     CliRunner cli;

@@ -72,28 +72,27 @@ SimSpiEepromSheet eepromSheet(const Spi25Type &part)
             part.writeCycle()};
 }
 
+// The models' own sheet of the part, else one from its table entry; nothing without an entry.
+template <typename Sheet, typename Part>
+std::optional<Sheet> sheetFor(const Part *part, Sheet (*fromTable)(const Part &))
+{
+    if (!part)
+        return std::nullopt;
+    try {
+        return Sheet::byName(part->name);
+    } catch (const std::invalid_argument &) {
+        return fromTable(*part);
+    }
+}
+
 } // namespace
 
 std::optional<SimSpiFlashSheet> SimulatedSpiPart::flash(const std::string &name)
 {
-    const SpiFlashType *part = SpiChipTable::flashByName(name);
-    if (!part)
-        return std::nullopt;
-    try {
-        return SimSpiFlashSheet::byName(part->name);
-    } catch (const std::invalid_argument &) {
-        return flashSheet(*part);
-    }
+    return sheetFor(SpiChipTable::flashByName(name), flashSheet);
 }
 
 std::optional<SimSpiEepromSheet> SimulatedSpiPart::eeprom(const std::string &name)
 {
-    const Spi25Type *part = SpiChipTable::eepromByName(name);
-    if (!part)
-        return std::nullopt;
-    try {
-        return SimSpiEepromSheet::byName(part->name);
-    } catch (const std::invalid_argument &) {
-        return eepromSheet(*part);
-    }
+    return sheetFor(SpiChipTable::eepromByName(name), eepromSheet);
 }
