@@ -38,6 +38,7 @@ void DeviceConnection::loadConfig()
     PortName = values.portName;
     VersionText = values.versionText;
     setting_ = values.adapter;
+    simulatedSocket_->holdInSpiSocket(values.socketPart);
     ConfigFile::applyPortBase(ConfigFile::portBaseFor(PortName));
     portField_->setText(hexText(DataPort, 4));
     chooseAdapter(values.adapter, values.problem);
@@ -63,6 +64,9 @@ void DeviceConnection::chooseAdapter(const AdapterSetting &setting, const std::s
         PortIO.setBackend(choice.backend);
         adapter_ = std::move(choice);
         status = QString::fromStdString(adapter_.statusText);
+        if (adapter_.simulated && adapter_.spi && !simulatedSocket_->spiPart().empty())
+            status += QStringLiteral("; its SPI socket holds a %1 (Socket= in Kavlet.INI)")
+                          .arg(QString::fromStdString(simulatedSocket_->spiPart()));
     } catch (const std::runtime_error &error) {
         PortIO.setBackend(nullptr);
         adapter_ = AdapterChoice();

@@ -31,7 +31,7 @@ constexpr CommandName kCommands[] = {
 bool optionTakesValue(const std::string &name)
 {
     return name == "--device" || name == "--port" || name == "--adapter" || name == "--trace"
-           || name == "--format" || name == "--speed" || name == "--bus";
+           || name == "--format" || name == "--speed" || name == "--bus" || name == "--socket";
 }
 
 bool spiBusKind(const std::optional<AdapterSetting> &adapter)
@@ -198,6 +198,8 @@ void CliOptions::takeOption(const std::string &name, const std::string &value)
         if (!sameText(value, "i2c") && !sameText(value, "spi"))
             throw UsageError("bus '" + value + "': use i2c or spi");
         bus = sameText(value, "i2c") ? "i2c" : "spi";
+    } else if (name == "--socket") {
+        socketPart = value;
     } else if (value.empty()) {
         throw UsageError("option --trace needs a file name");
     } else {

@@ -41,6 +41,7 @@ public:
     bool allPages = false; // write every page, not only those that differ from what the chip holds
     bool unprotect = false; // lift a SPI memory's block protection for this run, put it back after
     std::optional<std::string> bus; // detect: "i2c" or "spi" only
+    std::optional<std::string> socketPart; // the part the simulated SPI socket holds
     bool selfTest = false; // adapters: measure the CH341A instead of listing adapters
 
 private:

@@ -37,6 +37,14 @@ CliSession::CliSession(const CliOptions &options, std::ostream &err)
         setting.kilohertz = *options.kilohertz;
     else if (setting.kind == AdapterKind::SimulatedSpiDev)
         setting.kilohertz = 1000; // a SPI bus's usual clock, not the I2C one
+    // --adapter replaces the [Adapter] section, its Socket= with it.
+    const std::string socketPart = options.socketPart.value_or(options.adapter ? "" : config.socketPart);
+    if (options.socketPart) {
+        const std::string problem = setting.socketProblem(socketPart);
+        if (!problem.empty())
+            throw UsageError("--socket " + socketPart + ": " + problem);
+    }
+    socket_.holdInSpiSocket(socketPart);
     chooseAdapter(options, setting, base, err);
     if (!options.tracePath.empty())
         startTrace(options);
@@ -144,9 +152,16 @@ void CliSession::chooseAdapter(const CliOptions &options, const AdapterSetting &
     std::string status = adapter_.statusText;
     if (options.device && options.device->spi && !adapter_.spiText.empty())
         status += "; " + adapter_.spiText;
-    if (adapter_.simulated && options.device) {
-        socket_.place(*options.device);
-        status += "; its " + options.device->name + " is kept in " + socket_.fileFor(*options.device).string();
+    // A socket part is in the socket for detect too, which names no chip.
+    const DeviceEntry *held = options.device;
+    if (!held && !socket_.spiPart().empty())
+        held = DeviceCatalogue::findByName(socket_.spiPart());
+    if (adapter_.simulated && held) {
+        socket_.place(*held);
+        const bool other = held->spi && !socket_.spiPart().empty();
+        status += "; its " + (other ? "SPI socket holds a " + socket_.spiPartFor(*held) + " (the socket setting),"
+                                    : held->name + " is")
+                  + " kept in " + socket_.fileFor(*held).string();
         if (!socket_.faults().empty())
             status += "; simulated faults: " + socket_.faults();
     } else if (adapter_.simulated) {

@@ -1,6 +1,8 @@
 #include "SpiDetectReport.h"
 
 #include "SfdpTable.h"
+#include "Spi25Eeprom.h"
+#include "Spi25Shape.h"
 #include "SpiChipTable.h"
 #include "SpiError.h"
 #include "SpiFlash.h"
@@ -13,6 +15,12 @@ void SpiDetectReport::print(std::ostream &out, SpiMaster &master)
     try {
         id = SpiFlash::readJedecId(master);
     } catch (const SpiError &error) {
+        if (Spi25Eeprom::latch(master).follows()) {
+            out << "SPI: no JEDEC ID, but the status register's write enable latch follows WREN and WRDI: a 25xx "
+                   "EEPROM: "
+                << Spi25Shape::measure(master).describe() << " (name it with --device)\n";
+            return;
+        }
         out << "SPI: " << error.what() << " (JEDEC ID read as all 00 or all FF; a 25xx EEPROM has no ID and "
             << "answers so too: name it with --device)\n";
         return;

@@ -6,7 +6,8 @@ class SpiMaster;
 
 // What answers in the SPI socket, read only: the JEDEC ID and its maker, the part the chip
 // table names for it, its SFDP table (size, page, erase types), the status register and what
-// protects it. 25xx EEPROMs have no ID: an empty socket and one of them look alike.
+// protects it. 25xx EEPROMs have no ID: one is known by its write enable latch, and what reading
+// shows of its address width and size (Spi25Shape).
 class SpiDetectReport {
 public:
     static void print(std::ostream &out, SpiMaster &master);

@@ -1,5 +1,7 @@
 #include "Spi25ChipAccess.h"
 
+#include "Spi25Shape.h"
+#include "SpiError.h"
 #include "SpiMaster.h"
 
 #include <algorithm>
@@ -31,16 +33,28 @@ uint32_t Spi25ChipAccess::writeRun(uint32_t address) const
     return std::min({page - address % page, most, size() - address});
 }
 
-void Spi25ChipAccess::checkAnswersOnce()
+void Spi25ChipAccess::checkChipOnce()
 {
-    if (!answered_)
-        eeprom_.checkAnswers();
-    answered_ = true;
+    if (checked_)
+        return;
+    eeprom_.checkAnswers();
+    const Spi25Shape shape = Spi25Shape::measure(*master_);
+    const std::string misfit = shape.misfit(eeprom_.type());
+    if (!misfit.empty())
+        throw SpiError(misfit + ". Nothing was read for a backup nor written: name the part that is in the socket");
+    unmeasured_ = shape.unmeasured(eeprom_.type());
+    checked_ = true;
+}
+
+std::string Spi25ChipAccess::identify()
+{
+    checkChipOnce();
+    return unmeasured_;
 }
 
 void Spi25ChipAccess::read(uint32_t address, uint8_t *data, uint32_t count)
 {
-    checkAnswersOnce();
+    checkChipOnce();
     eeprom_.read(address, data, count);
 }
 
@@ -52,6 +66,6 @@ void Spi25ChipAccess::write(uint32_t address, const uint8_t *data, uint32_t coun
 
 void Spi25ChipAccess::prepareChange()
 {
-    checkAnswersOnce();
+    checkChipOnce();
     protection_.prepare();
 }

@@ -35,14 +35,24 @@ std::vector<uint8_t> Spi25Eeprom::addressed(uint8_t instruction, uint32_t addres
     return bytes;
 }
 
+Spi25Eeprom::Latch Spi25Eeprom::latch(SpiMaster &master)
+{
+    const std::vector<std::vector<uint8_t>> answers = master.run(
+        {SpiCommand{{kWriteEnable}}, SpiCommand{{kReadStatus}, 1}, SpiCommand{{kWriteDisable}}, SpiCommand{{kReadStatus}, 1}});
+    return {answers.at(1).at(0), answers.at(3).at(0)};
+}
+
+bool Spi25Eeprom::Latch::follows() const
+{
+    return (enabled & SpiStatusRegister::kWel) && !(disabled & SpiStatusRegister::kWel) && enabled != 0xFF;
+}
+
 void Spi25Eeprom::checkAnswers()
 {
-    const std::vector<std::vector<uint8_t>> answers = master_.run(
-        {SpiCommand{{kWriteEnable}}, SpiCommand{{kReadStatus}, 1}, SpiCommand{{kWriteDisable}}, SpiCommand{{kReadStatus}, 1}});
-    const uint8_t enabled = answers.at(1).at(0), disabled = answers.at(3).at(0);
-    if (!(enabled & SpiStatusRegister::kWel) || (disabled & SpiStatusRegister::kWel) || enabled == 0xFF)
+    const Latch seen = latch(master_);
+    if (!seen.follows())
         throw SpiError("no chip answers on the SPI socket: its status register does not follow write enable (reads "
-                       + status_.text(enabled) + ", then " + status_.text(disabled)
+                       + status_.text(seen.enabled) + ", then " + status_.text(seen.disabled)
                        + "); check that a " + type_.name + " sits in the SPI socket, pin 1 first");
 }
 

@@ -21,6 +21,13 @@ public:
     // An EEPROM has no ID: a chip is there when its write enable latch follows WREN and WRDI.
     // Throws "no chip answers on the SPI socket" otherwise.
     void checkAnswers();
+    // The status register after WREN, then after WRDI: a 25xx chip is there when WEL follows.
+    struct Latch {
+        uint8_t enabled;
+        uint8_t disabled;
+        bool follows() const;
+    };
+    static Latch latch(SpiMaster &master);
     void read(uint32_t address, uint8_t *data, uint32_t count);
     // count bytes (1 to a page) inside the page of address; they replace what was there.
     void write(uint32_t address, const uint8_t *data, uint32_t count);

@@ -56,6 +56,7 @@ SpiFlashType sst25vf(const char *name, uint8_t device, uint32_t size)
     type.eraseCommands = {{4096, 0x20, milliseconds(18), milliseconds(25)},
                           {32768, 0x52, milliseconds(18), milliseconds(25)},
                           {65536, 0xD8, milliseconds(18), milliseconds(25)}};
+    type.sfdp = false;
     type.changesRefused = "the " + std::string(name) + " programs a byte or a word at a time (SST's AAI "
                           "programming, status writes after EWSR), which Kavlet does not drive: it reads this "
                           "chip but does not change it";
@@ -86,6 +87,7 @@ std::vector<SpiFlashType> makeFlashes()
     m25p20.pageMaxTime = milliseconds(5);
     m25p20.eraseCommands = {{65536, 0xD8, milliseconds(600), milliseconds(3000)}};
     m25p20.status.writeMaxTime = milliseconds(15);
+    m25p20.sfdp = false;
     flashes.push_back(m25p20);
 
     // Micron N25Q032A/N25Q064A/N25Q128A datasheets: IDs 20 BA 16/17/18; status register BP0-BP2,
@@ -117,7 +119,7 @@ std::vector<SpiFlashType> makeFlashes()
     flashes.push_back(named("EN25Q32", {0x1C, 0x30, 0x16}, 0x3C, eonBits));
     flashes.push_back(named("EN25Q64", {0x1C, 0x30, 0x17}, 0x3C, eonBits));
 
-    // SST25VF016B and SST25VF032B datasheets: IDs BF 25 41/4A; 4/32/64 KB erases 25 ms max,
+    // SST25VF016B and SST25VF032B datasheets: IDs BF 25 41/4A, no SFDP; 4/32/64 KB erases 25 ms max,
     // byte program 10 us max; refused for changes (AAI).
     flashes.push_back(sst25vf("SST25VF016B", 0x41, 2u << 20));
     flashes.push_back(sst25vf("SST25VF032B", 0x4A, 4u << 20));
@@ -224,6 +226,16 @@ const Spi25Type *SpiChipTable::eepromByName(const std::string &name)
             return &type;
     }
     return nullptr;
+}
+
+std::string SpiChipTable::partNames()
+{
+    std::string names;
+    for (const SpiFlashType &type : flashes())
+        names += (names.empty() ? "" : ", ") + type.name;
+    for (const Spi25Type &type : eeproms())
+        names += ", " + type.name;
+    return names;
 }
 
 std::string SpiChipTable::makerOf(uint8_t manufacturer)

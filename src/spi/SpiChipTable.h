@@ -21,6 +21,8 @@ public:
     static const SpiFlashType *flashByName(const std::string &name);
     static const SpiFlashType *flashById(const std::array<uint8_t, 3> &id);
     static const Spi25Type *eepromByName(const std::string &name);
+    // Every part's name, flashes first, comma-separated: for messages.
+    static std::string partNames();
     // The maker a JEDEC manufacturer ID (the first ID byte) belongs to; empty when not known.
     static std::string makerOf(uint8_t manufacturer);
 };

@@ -46,6 +46,8 @@ struct SpiFlashType {
                                      std::chrono::milliseconds(100)};
     // Not empty: the chip is read, never changed, and this says why.
     std::string changesRefused;
+    // The part serves an SFDP table (5Ah); the older ones do not.
+    bool sfdp = true;
 
     MemoryGeometry geometry() const;
     std::string jedecIdText() const;

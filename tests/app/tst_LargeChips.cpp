@@ -50,9 +50,11 @@ private slots:
     void anyFlashNeedsAnAdapterWithASpiSide();
     void protectedFlashIsChangedOnlyWhenTheUserLiftsIt_data();
     void protectedFlashIsChangedOnlyWhenTheUserLiftsIt();
+    void wrong25xxPartIsRefusedBeforeAnythingIsRead();
 
 private:
-    void start(const QByteArray &adapterKind);
+    // more: further [Adapter] lines.
+    void start(const QByteArray &adapterKind, const QByteArray &more = {});
     TMainForm &form() { return window_->form(); }
     QAction *otherSize(const char *menuItem);
     SimChip &socketChip();
@@ -111,12 +113,12 @@ void TestLargeChips::cleanup()
     home_.reset();
 }
 
-void TestLargeChips::start(const QByteArray &adapterKind)
+void TestLargeChips::start(const QByteArray &adapterKind, const QByteArray &more)
 {
     QDir().mkpath(home_->filePath(QStringLiteral("config")));
     QFile ini(home_->filePath(QStringLiteral("config/Kavlet.INI")));
     QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[Adapter]\nKind=" + adapterKind + "\n");
+    ini.write("[Adapter]\nKind=" + adapterKind + "\n" + more);
     ini.close();
     window_.emplace(home_->path());
 }
@@ -632,6 +634,39 @@ void TestLargeChips::protectedFlashIsChangedOnlyWhenTheUserLiftsIt()
         QVERIFY(QDir(data + QStringLiteral("backups")).entryList(QDir::Files).isEmpty());
         QCOMPARE(window_->workFile(), image);
     }
+}
+
+// A 25LC1024 in the socket (Socket= in Kavlet.INI) with a 25LC640A chosen: Read and Write are
+// refused with what reading shows; the working file, the chip and the backups stay as they were.
+void TestLargeChips::wrong25xxPartIsRefusedBeforeAnythingIsRead()
+{
+    start("simulator:ch341", "Socket=25LC1024\n");
+    const QString data = home_->filePath(QStringLiteral("data/kavlet/"));
+    QDir().mkpath(data);
+    const QByteArray held = patternBytes(128 << 10, 6);
+    QFile chip(data + QStringLiteral("25LC1024.bin"));
+    QVERIFY(chip.open(QIODevice::WriteOnly));
+    chip.write(held);
+    chip.close();
+    QVERIFY2(status().contains(QStringLiteral("its SPI socket holds a 25LC1024")), qPrintable(status()));
+    form().DeviceSpi1->findChild<QAction *>(QStringLiteral("N25lc640a1"))->trigger();
+    QCOMPARE(form().Panel1->text(), QStringLiteral("25LC640A"));
+    const QByteArray image = patternBytes(8192, 2);
+    window_->setImage(image);
+    form().ShowImage();
+
+    for (QPushButton *button : {form().ReadBtn, form().Writebtn}) {
+        const QList<CaughtBox> boxes = catchMessageBoxes([&] { button->click(); });
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].text.contains(QStringLiteral("the chip in the socket takes 3-byte addresses, a 25LC640A "
+                                                       "takes 2; it reads like a 25LC1024")),
+                 qPrintable(boxes[0].text));
+        QCOMPARE(window_->workFile(), image);
+    }
+    QVERIFY(chip.open(QIODevice::ReadOnly));
+    QCOMPARE(chip.readAll(), held);
+    QVERIFY(!QDir(data + QStringLiteral("backups")).exists()
+            || QDir(data + QStringLiteral("backups")).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(TestLargeChips)

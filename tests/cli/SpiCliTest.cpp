@@ -62,7 +62,19 @@ INSTANTIATE_TEST_SUITE_P(
                       SpiCase{"simulator:ch341", "25LC040", "25LC040", 512},
                       SpiCase{"simulator:spidev", "25AA040", "25LC040", 512},
                       SpiCase{"simulator:ch341", "25LC640A", "25LC640A", 8192},
-                      SpiCase{"simulator:spidev", "25LC1024", "25LC1024", 128u << 10}),
+                      SpiCase{"simulator:spidev", "25LC1024", "25LC1024", 128u << 10},
+                      // Parts the socket models from the chip table's figures: a 16 MB flash,
+                      // SFDP-described ones of other makers (the N25Q without 32 KB erases),
+                      // 25xx sizes and widths the models have no sheet of.
+                      SpiCase{"simulator:ch341", "W25Q128", "W25Q128", 16u << 20},
+                      SpiCase{"simulator:spidev", "GD25Q32", "GD25Q32", 4u << 20},
+                      SpiCase{"simulator:ch341", "N25Q064", "N25Q064", 8u << 20},
+                      SpiCase{"simulator:spidev", "MX25L1606E", "MX25L1606E", 2u << 20},
+                      SpiCase{"simulator:ch341", "25LC010A", "25LC010A", 128},
+                      SpiCase{"simulator:spidev", "AT25020B", "AT25020B", 256},
+                      SpiCase{"simulator:ch341", "AT25040B", "AT25040B", 512},
+                      SpiCase{"simulator:spidev", "M95128", "M95128", 16u << 10},
+                      SpiCase{"simulator:ch341", "25LC256", "25LC256", 32u << 10}),
     [](const ::testing::TestParamInfo<SpiCase> &info) {
         std::string name = std::string(info.param.adapter) + "_" + info.param.device;
         for (char &c : name) {
@@ -130,8 +142,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--adapter", "simulator:ch341", "--device", "spi-flash", "write", "big.bin"}, 3,
                 "has 4194305 bytes; the W25Q32 holds 4194304"},
         Refusal{{"--adapter", "simulator:spidev", "--device", "W25Q32", "write", "empty.bin"}, 2, "is empty"},
-        Refusal{{"--adapter", "simulator:ch341", "--device", "GD25Q32", "read", "x.bin"}, 3,
-                "the simulator has no SPI chip GD25Q32; its SPI chips are W25Q32, M25P20"},
+        Refusal{{"--adapter", "simulator:ch341", "--socket", "25LC1025", "--device", "25LC1024", "read", "x.bin"},
+                2, "--socket 25LC1025: the chip table has no part 25LC1025; the simulated SPI socket holds any of "
+                   "W25Q32, W25Q64"},
+        Refusal{{"--adapter", "simulator", "--socket", "W25Q64", "--device", "W25Q64", "erase"}, 2,
+                "--socket W25Q64: only the simulated SPI adapters (simulator:ch341, simulator:spidev)"},
+        Refusal{{"--adapter", "ch341", "--socket", "W25Q64", "--device", "W25Q64", "erase"}, 2,
+                "on hardware the chip in the socket is what it is"},
         Refusal{{"--adapter", "simulator:ch341", "--device", "W25Q32", "--byte-mode", "read", "x.bin"}, 2,
                 "--byte-mode is for I2C chips"},
         Refusal{{"--adapter", "simulator:ch341", "--device", "24C16", "--unprotect", "erase"}, 2,
@@ -157,6 +174,108 @@ TEST(SpiCliTest, DetectReportsBothBusesOfTheCh341a)
     const CliResult noSpi = cli.run({"--adapter", "simulator", "--bus", "spi", "detect"});
     EXPECT_EQ(noSpi.status, 3) << noSpi.err;
     EXPECT_TRUE(contains(noSpi.err, "has no SPI side")) << noSpi.err;
+}
+
+// A 25xx part named for another that sits in the socket (--socket, or Socket= in Kavlet.INI):
+// refused with what reading shows, before a backup is read or a byte written.
+struct WrongPart {
+    const char *socket;
+    const char *named;
+    size_t socketBytes;
+    size_t namedBytes;
+    const char *says;
+    bool fromSettings;
+};
+
+void PrintTo(const WrongPart &part, std::ostream *out)
+{
+    *out << part.socket << " named " << part.named;
+}
+
+class SpiWrongPartTest : public ::testing::TestWithParam<WrongPart> {};
+
+TEST_P(SpiWrongPartTest, RefusedWithWhatReadingShowsBeforeTheBackup)
+{
+    const WrongPart part = GetParam();
+    CliRunner cli;
+    const std::vector<uint8_t> held = randomImage(part.socketBytes, 11);
+    CliRunner::writeBytes(cli.path("held.bin"), held);
+    ASSERT_EQ(cli.run({"--adapter", "simulator:spidev", "--device", part.socket, "-q", "write", "held.bin"}).status, 0);
+    const std::string backups = cli.home() + "/data/kavlet/backups";
+    const std::size_t kept = cli.filesIn(backups).size();
+    CliRunner::writeBytes(cli.path("image.bin"), randomImage(part.namedBytes, 12));
+
+    std::vector<std::string> arguments{"--device", part.named, "write", "image.bin"};
+    if (part.fromSettings) {
+        const std::string settings = "[Adapter]\nKind=simulator:spidev\nSocket=" + std::string(part.socket) + "\n";
+        CliRunner::writeBytes(cli.settingsFile(), {settings.begin(), settings.end()});
+    } else {
+        arguments.insert(arguments.begin(), {"--adapter", "simulator:ch341", "--socket", part.socket});
+    }
+    const CliResult refused = cli.run(arguments);
+    EXPECT_EQ(refused.status, 3) << refused.err;
+    EXPECT_TRUE(contains(refused.err, part.says)) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "Nothing was read for a backup nor written")) << refused.err;
+    EXPECT_FALSE(contains(refused.err, "Backup of")) << refused.err;
+    EXPECT_EQ(cli.filesIn(backups).size(), kept);
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile(part.socket)), held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, SpiWrongPartTest,
+    ::testing::Values(
+        WrongPart{"25LC1024", "25LC640A", 128u << 10, 8192,
+                  "the chip in the socket takes 3-byte addresses, a 25LC640A takes 2; it reads like a 25LC1024", false},
+        WrongPart{"25LC640A", "25LC1024", 8192, 128u << 10,
+                  "the chip in the socket takes 2-byte addresses, a 25LC1024 takes 3; it reads like a 25LC640 or 25LC640A",
+                  true},
+        WrongPart{"25LC640A", "25LC256", 8192, 32u << 10, "but holds 8 KB (its address wraps there, unless its data repeats every 8 KB), and a 25LC256 32 KB; it "
+                  "reads like a 25LC640 or 25LC640A (if it is a 25LC256 whose data repeats so, erase it as a 25LC640 "
+                  "first",
+                  false},
+        WrongPart{"25LC040", "AT25020B", 512, 256, "but holds 512 bytes (its address wraps there), and a AT25020B 256 bytes",
+                  true}));
+
+// detect says what a 25xx part in the socket looks like: its width and size where they can be
+// measured, and that they cannot where the chip is blank.
+TEST(SpiCliTest, DetectSaysWhatA25xxPartLooksLike)
+{
+    CliRunner cli;
+    const CliResult blank = cli.run({"--adapter", "simulator:spidev", "--socket", "25LC640A", "--bus", "spi", "detect"});
+    ASSERT_EQ(blank.status, 0) << blank.err;
+    EXPECT_TRUE(contains(blank.err, "its SPI socket holds a 25LC640A")) << blank.err;
+    EXPECT_TRUE(contains(blank.out, "a 25xx EEPROM: its address width and size cannot be told by reading (its first "
+                                    "64 bytes all read FFh, as a blank chip does)"))
+        << blank.out;
+
+    CliRunner::writeBytes(cli.path("held.bin"), randomImage(8192, 3));
+    ASSERT_EQ(cli.run({"--adapter", "simulator:spidev", "--device", "25LC640A", "-q", "write", "held.bin"}).status, 0);
+    const CliResult held = cli.run({"--adapter", "simulator:ch341", "--socket", "25LC640A", "--bus", "spi", "detect"});
+    ASSERT_EQ(held.status, 0) << held.err;
+    EXPECT_TRUE(contains(held.out, "a 25xx EEPROM: it takes 2-byte addresses (measured) and holds 8 KB (its address "
+                                   "wraps there, measured): it reads like a 25LC640 or 25LC640A"))
+        << held.out;
+}
+
+// The socket holds flashes the models have no sheet of as their table entries give them: a
+// 16 MB part, one whose erases SFDP lists, one without SFDP.
+TEST(SpiCliTest, DetectMeetsTheFlashTheSocketHolds)
+{
+    const struct {
+        const char *part;
+        std::vector<const char *> says;
+    } parts[] = {
+        {"W25Q128", {"SPI JEDEC ID: EF 40 18 (Winbond), a W25Q128", "16 MB, page 256 bytes"}},
+        {"N25Q032", {"SPI JEDEC ID: 20 BA 16 (Micron/ST), a N25Q032", "4 MB", "erase 4 KB (20h), 64 KB (D8h)"}},
+        {"SST25VF016B", {"a SST25VF016B", "SFDP: none usable", "the chip table gives its geometry"}},
+    };
+    CliRunner cli;
+    for (const auto &part : parts) {
+        const CliResult detected = cli.run({"--adapter", "simulator:ch341", "--socket", part.part, "--bus", "spi", "detect"});
+        ASSERT_EQ(detected.status, 0) << detected.err;
+        for (const char *text : part.says)
+            EXPECT_TRUE(contains(detected.out, text)) << part.part << ": " << text << '\n' << detected.out;
+    }
 }
 
 TEST(SpiCliTest, DevicesListTheSpiFamilies)

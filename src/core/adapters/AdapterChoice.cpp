@@ -14,8 +14,13 @@ std::unique_ptr<ChipAccess> AdapterChoice::chipAccess(const DeviceEntry &entry, 
 {
     if (entry.spi) {
         spiSide();
-        if (entry.spiEeprom)
-            return std::make_unique<Spi25ChipAccess>(spi, *entry.spiEeprom, unprotect);
+        if (entry.spiEeprom) {
+            auto eeprom = std::make_unique<Spi25ChipAccess>(spi, *entry.spiEeprom, unprotect);
+            const std::string unmeasured = eeprom->identify();
+            if (note)
+                *note = unmeasured;
+            return eeprom;
+        }
         const SpiFlashIdentity identity = SpiFlashIdentity::identify(*spi, entry.name);
         if (note)
             *note = identity.note();

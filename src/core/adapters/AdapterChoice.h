@@ -35,10 +35,12 @@ struct AdapterChoice {
     // How the device engine reaches a chip of that entry. Fast: sequential reads and page
     // writes (SDA chips take single bytes all the same). On the parallel port a classic type
     // in byte mode goes through its own transactions, line for line. A SPI memory goes through
-    // the SPI side, a flash identified by its JEDEC ID and SFDP table now (note: what the
-    // identification found worth saying, e.g. an ID not the named part's); unprotect: its block
+    // the SPI side, a flash identified by its JEDEC ID and SFDP table now, a 25xx EEPROM checked
+    // by reading that it fits the part named (note: what the identification found worth
+    // saying, e.g. an ID not the named part's, a blank 25xx not measured); unprotect: its block
     // protection is lifted for the changes and put back after. Throws SpiError for an adapter
-    // without a SPI side, an empty socket or a flash nothing describes.
+    // without a SPI side, an empty socket, a flash nothing describes or a 25xx that reads unlike
+    // the part named.
     std::unique_ptr<ChipAccess> chipAccess(const DeviceEntry &entry, bool fast, bool unprotect = false,
                                            std::string *note = nullptr) const;
     bool hasI2cSide() const { return backend || master; }

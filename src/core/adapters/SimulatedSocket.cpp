@@ -6,6 +6,7 @@
 #include "SimSpidevMaster.h"
 #include "SimulatedAdapter.h"
 #include "SimulatedSpiSocket.h"
+#include "SpiChipTable.h"
 #include "UserFolders.h"
 
 #include <cerrno>
@@ -53,9 +54,24 @@ SimChip &SimulatedSocket::insert(const DeviceEntry &entry)
     return *adapter_->insertChip(std::move(chip));
 }
 
-std::string SimulatedSocket::modelFor(const DeviceEntry &entry)
+void SimulatedSocket::holdInSpiSocket(const std::string &part)
 {
-    return entry.spi && !entry.flash && !entry.spiEeprom ? "W25Q32" : entry.name;
+    // The table's spelling, so the part keeps one file whatever case it was given in.
+    const SpiFlashType *flash = SpiChipTable::flashByName(part);
+    const Spi25Type *eeprom = SpiChipTable::eepromByName(part);
+    spiPart_ = flash ? flash->name : eeprom ? eeprom->name : std::string();
+}
+
+std::string SimulatedSocket::spiPartFor(const DeviceEntry &entry) const
+{
+    if (!spiPart_.empty())
+        return spiPart_;
+    return entry.flash || entry.spiEeprom ? entry.name : "W25Q32";
+}
+
+std::string SimulatedSocket::modelFor(const DeviceEntry &entry) const
+{
+    return entry.spi ? spiPartFor(entry) : entry.name;
 }
 
 std::shared_ptr<SimByteBus> SimulatedSocket::bus() const

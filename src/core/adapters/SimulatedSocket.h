@@ -41,10 +41,18 @@ public:
 
     // Puts the chip of that type into its socket with the contents it was last saved with
     // (all FF the first time) and, for an I2C chip, the faults its faults file gives it. The chip
-    // already there stays if it is of that type. Any flash (spi-flash) is a W25Q32, which
+    // already there stays if it is of that type. A SPI entry meets the part the SPI socket
+    // holds (spiPartFor); any flash (spi-flash) is a W25Q32 there, which
     // describes itself by SFDP. Throws std::runtime_error when the simulator has no such chip or
     // a file cannot be read.
     void place(const DeviceEntry &entry);
+    // The part the SPI socket holds from now on whatever a SPI entry names (empty: the entry's
+    // own), as Socket= and --socket give it.
+    // A part the chip table does not have is the entry's own.
+    void holdInSpiSocket(const std::string &part);
+    const std::string &spiPart() const { return spiPart_; }
+    // The part the SPI socket holds for a SPI entry, the entry's own unless another is held.
+    std::string spiPartFor(const DeviceEntry &entry) const;
     // place() for an I2C chip, which it returns.
     SimChip &insert(const DeviceEntry &entry);
     // The faults the chip in the socket was given ("write-protected (from '...')"); empty for none.
@@ -62,7 +70,7 @@ public:
 
 private:
     // The model that stands for the entry in the simulator.
-    static std::string modelFor(const DeviceEntry &entry);
+    std::string modelFor(const DeviceEntry &entry) const;
 
     static std::filesystem::path makeI2cDevRoot();
 
@@ -71,5 +79,6 @@ private:
     std::shared_ptr<SimulatedAdapter> adapter_;
     std::shared_ptr<SimulatedSpiSocket> spi_;
     bool spiInUse_ = false;
+    std::string spiPart_;
     std::string faults_;
 };

@@ -2,9 +2,9 @@
 
 #include "HexDigits.h"
 #include "SimSpiEeprom.h"
-#include "SimSpiEepromSheet.h"
 #include "SimSpiFlash.h"
-#include "SimSpiFlashSheet.h"
+#include "SimulatedSpiPart.h"
+#include "SpiChipTable.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -61,17 +62,6 @@ void writeFile(const std::filesystem::path &path, const char *data, std::size_t 
         throw fileError("write", path, error.message());
 }
 
-// The SPI chips the simulator models, flash first.
-std::string modelNames()
-{
-    std::string names;
-    for (const SimSpiFlashSheet &sheet : SimSpiFlashSheet::all())
-        names += (names.empty() ? "" : ", ") + sheet.name;
-    for (const SimSpiEepromSheet &sheet : SimSpiEepromSheet::all())
-        names += ", " + std::string(sheet.name);
-    return names;
-}
-
 } // namespace
 
 SimulatedSpiSocket::SimulatedSpiSocket(std::filesystem::path folder) : folder_(std::move(folder))
@@ -86,20 +76,17 @@ void SimulatedSpiSocket::insert(const std::string &name)
         return;
     std::shared_ptr<SimSpiFlash> flash;
     std::shared_ptr<SimSpiEeprom> eeprom;
-    try {
-        flash = SimSpiFlash::create(name);
-    } catch (const std::invalid_argument &) {
-        try {
-            eeprom = std::make_shared<SimSpiEeprom>(SimSpiEepromSheet::byName(name));
-        } catch (const std::invalid_argument &) {
-            throw std::runtime_error("the simulator has no SPI chip " + name + "; its SPI chips are " + modelNames()
-                                     + " (and spi-flash, a W25Q32)");
-        }
-    }
+    if (const std::optional<SimSpiFlashSheet> sheet = SimulatedSpiPart::flash(name))
+        flash = std::make_shared<SimSpiFlash>(*sheet);
+    else if (const std::optional<SimSpiEepromSheet> sheet = SimulatedSpiPart::eeprom(name))
+        eeprom = std::make_shared<SimSpiEeprom>(*sheet);
+    else
+        throw std::runtime_error("the simulator has no SPI chip " + name + "; its SPI socket holds any part of the "
+                                 "chip table: " + SpiChipTable::partNames() + " (and spi-flash, a W25Q32)");
     flash_ = std::move(flash);
     eeprom_ = std::move(eeprom);
     chip_ = flash_ ? static_cast<SimSpiTarget *>(flash_.get()) : eeprom_.get();
-    name_ = flash_ ? flash_->sheet().name : std::string(eeprom_->sheet().name);
+    name_ = flash_ ? flash_->sheet().name : eeprom_->sheet().name;
     reload();
 }
 

@@ -1,5 +1,7 @@
 #include "AdapterSetting.h"
 
+#include "SpiChipTable.h"
+
 #include <cctype>
 #include <strings.h>
 
@@ -83,6 +85,17 @@ bool AdapterSetting::simulated() const
 {
     return kind == AdapterKind::Simulator || kind == AdapterKind::SimulatedCh341
            || kind == AdapterKind::SimulatedI2cDev || kind == AdapterKind::SimulatedSpiDev;
+}
+
+std::string AdapterSetting::socketProblem(const std::string &part) const
+{
+    if (kind != AdapterKind::SimulatedCh341 && kind != AdapterKind::SimulatedSpiDev)
+        return "only the simulated SPI adapters (simulator:ch341, simulator:spidev) have a socket to fill, and the "
+               "adapter is " + text() + (simulated() ? "" : ": on hardware the chip in the socket is what it is");
+    if (!SpiChipTable::flashByName(part) && !SpiChipTable::eepromByName(part))
+        return "the chip table has no part " + part + "; the simulated SPI socket holds any of "
+               + SpiChipTable::partNames();
+    return {};
 }
 
 const char *AdapterSetting::forms()

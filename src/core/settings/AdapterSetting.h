@@ -31,6 +31,10 @@ struct AdapterSetting {
     static std::optional<AdapterSetting> parse(const std::string &text);
     std::string text() const;
     bool simulated() const;
+    // Why this adapter's socket cannot hold that part whatever the device named (Socket=,
+    // --socket): it has no simulated SPI socket, or the chip table has no such part (the message
+    // lists those it has); empty when it can.
+    std::string socketProblem(const std::string &part) const;
     // The forms parse() takes, for messages.
     static const char *forms();
 };

@@ -105,6 +105,16 @@ public:
     {
     }
 
+    // Socket=, for the adapter read.
+    std::string socketPart(const AdapterSetting &adapter) const
+    {
+        const std::string part = value("Socket").value_or("");
+        const std::string problem = part.empty() ? std::string() : adapter.socketProblem(part);
+        if (!problem.empty())
+            refuse("Socket", "Socket=" + part + ": " + problem);
+        return part;
+    }
+
     AdapterSetting read() const
     {
         refuseRepeats();
@@ -163,9 +173,10 @@ private:
         ini_.GetAllKeys("Adapter", keys);
         for (const CSimpleIniA::Entry &key : keys) {
             const bool known = ::strcasecmp(key.pItem, "Kind") == 0 || ::strcasecmp(key.pItem, "Bus") == 0
-                               || ::strcasecmp(key.pItem, "Speed") == 0;
+                               || ::strcasecmp(key.pItem, "Speed") == 0 || ::strcasecmp(key.pItem, "Socket") == 0;
             if (!known)
-                refuse(key.pItem, std::string("[Adapter] has no key ") + key.pItem + "; it takes Kind, Bus and Speed");
+                refuse(key.pItem, std::string("[Adapter] has no key ") + key.pItem
+                                      + "; it takes Kind, Bus, Speed and Socket");
         }
     }
 
@@ -232,7 +243,10 @@ ConfigValues ConfigFile::load()
     values.portName = ini.GetValue("Device Port", "Port", "Port2");
     values.versionText = ini.GetValue("Version", "Version", "1.1 1998");
     try {
-        values.adapter = AdapterSection(ini, text, file).read();
+        const AdapterSection section(ini, text, file);
+        const AdapterSetting adapter = section.read();
+        values.socketPart = section.socketPart(adapter);
+        values.adapter = adapter;
     } catch (const IoError &error) {
         values.problem = error.what();
     }
@@ -263,6 +277,9 @@ void ConfigFile::saveAdapter(const AdapterSetting &adapter)
     }
     if (adapter.kind == AdapterKind::Ch341 || adapter.kind == AdapterKind::SimulatedCh341)
         ini.SetLongValue("Adapter", "Speed", static_cast<long>(adapter.kilohertz));
+    // A socket part stays with the simulated SPI adapters, and only with them.
+    if (adapter.kind != AdapterKind::SimulatedCh341 && adapter.kind != AdapterKind::SimulatedSpiDev)
+        ini.Delete("Adapter", "Socket");
     saveWhole(ini, file);
 }
 

@@ -9,6 +9,8 @@ struct ConfigValues {
     std::string portName = "Port2";
     std::string versionText = "1.1 1998";
     AdapterSetting adapter;
+    // The part the simulated SPI socket holds whatever is named (Socket=); empty: the named one.
+    std::string socketPart;
     // What the file holds that cannot be understood, as a message naming the file, the line and
     // the values it takes (then the adapter is the automatic choice); empty when all is clear.
     std::string problem;
@@ -26,8 +28,8 @@ public:
     // Writes [Device Port] Port and [Version] Version; every other section and key stays.
     // Throws IoError("Unable to write to <path>") when the file cannot be written.
     static void save(const std::string &portName, const std::string &versionText);
-    // Writes [Adapter] Kind (and Bus for an i2c-dev bus, Speed in kHz for a CH341A); every
-    // other section and key stays.
+    // Writes [Adapter] Kind (and Bus for an i2c-dev bus, Speed in kHz for a CH341A; a Socket=
+    // goes with a kind that has no simulated SPI socket); every other section and key stays.
     // Throws IoError("Unable to write to <path>") when the file cannot be written.
     static void saveAdapter(const AdapterSetting &adapter);
 

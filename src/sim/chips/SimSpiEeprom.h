@@ -47,7 +47,7 @@ private:
     void write();
     void startCycle();
 
-    const SimSpiEepromSheet &sheet_;
+    SimSpiEepromSheet sheet_;
     std::vector<uint8_t> memory_;
     std::vector<uint8_t> command_; // a read keeps its instruction and address only
     std::size_t length_ = 0;       // bytes this selection

@@ -24,8 +24,7 @@ const std::vector<SimSpiEepromSheet> &SimSpiEepromSheet::all()
 const SimSpiEepromSheet &SimSpiEepromSheet::byName(const std::string &name)
 {
     for (const SimSpiEepromSheet &sheet : all()) {
-        const std::string sheetName = sheet.name;
-        if (std::equal(name.begin(), name.end(), sheetName.begin(), sheetName.end(),
+        if (std::equal(name.begin(), name.end(), sheet.name.begin(), sheet.name.end(),
                        [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
             return sheet;
     }

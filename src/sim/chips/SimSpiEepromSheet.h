@@ -8,7 +8,7 @@
 // A 25xx SPI EEPROM as its maker's datasheet describes it, for the EEPROM model; written from
 // the datasheets on its own, never from the program's chip table.
 struct SimSpiEepromSheet {
-    const char *name;
+    std::string name;
     uint32_t size;
     uint32_t pageSize;
     uint8_t addressBytes;

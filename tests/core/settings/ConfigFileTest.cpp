@@ -141,7 +141,7 @@ TEST_F(ConfigFileTest, AnAdapterSettingThatCannotBeUnderstoodIsAProblemWithItsLi
         {"[Device Port]\nPort=Port3\n[Adapter]\nKind=ch341\n  Speed = 37\n",
          ", line 5: Speed=37 is not a CH341A bus clock; it takes 20, 100, 400 or 750 (kHz)"},
         {"[Device Port]\nPort=Port3\n[Adapter]\nKnid=simulator\n",
-         ", line 4: [Adapter] has no key Knid; it takes Kind, Bus and Speed"},
+         ", line 4: [Adapter] has no key Knid; it takes Kind, Bus, Speed and Socket"},
         // Given twice, the last would win unseen: which one was meant cannot be known.
         {"[Device Port]\nPort=Port3\n[Adapter]\nKind=simulator\n; a note\nkind = ch341\n",
          ", line 6: kind is given a second time (the first is on line 4); keep one"},
@@ -160,6 +160,54 @@ TEST_F(ConfigFileTest, AnAdapterSettingThatCannotBeUnderstoodIsAProblemWithItsLi
     std::filesystem::remove(iniPath());
     std::filesystem::create_directories(iniPath());
     EXPECT_EQ(ConfigFile::load().problem, "cannot read '" + iniPath() + "': Is a directory");
+}
+
+// Socket= fills the simulated SPI socket with any part of the chip table, for the simulated SPI
+// adapters only; anything else is the settings' problem with its line, and the adapter is the
+// automatic choice.
+TEST_F(ConfigFileTest, SocketTakesAPartOfTheChipTableOnTheSimulatedSpiAdaptersOnly)
+{
+    writeIni("[Adapter]\nKind=simulator:spidev\nSocket=25lc1024\n");
+    ConfigValues values = ConfigFile::load();
+    EXPECT_EQ(values.problem, "");
+    EXPECT_EQ(values.adapter.kind, AdapterKind::SimulatedSpiDev);
+    EXPECT_EQ(values.socketPart, "25lc1024");
+
+    const struct {
+        const char *file;
+        const char *problem; // begins so, after "<path>"; nullptr: taken
+        const char *lists;   // and names what it takes
+    } cases[] = {
+        {"[Adapter]\nKind=ch341\nSocket=W25Q64\n", ", line 3: Socket=W25Q64: only the simulated SPI adapters",
+         "simulator:ch341, simulator:spidev"},
+        {"[Adapter]\nKind=simulator\nSocket=W25Q64\n", ", line 3: Socket=W25Q64: only the simulated SPI adapters",
+         "the adapter is simulator"},
+        {"[Adapter]\nSocket=W25Q64\nKind=simulator:ch341\nSpeed=400\n", nullptr, nullptr},
+        {"[Adapter]\nKind=simulator:ch341\n\nSocket=W25Q65\n", ", line 4: Socket=W25Q65: the chip table has no part W25Q65",
+         "holds any of W25Q32, W25Q64, W25Q128"},
+    };
+    for (const auto &c : cases) {
+        writeIni(c.file);
+        values = ConfigFile::load();
+        if (!c.problem) {
+            EXPECT_EQ(values.problem, "") << c.file;
+            EXPECT_EQ(values.socketPart, "W25Q64") << c.file;
+            continue;
+        }
+        EXPECT_EQ(values.problem.rfind(iniPath() + c.problem, 0), 0u) << values.problem;
+        EXPECT_NE(values.problem.find(c.lists), std::string::npos) << values.problem;
+        EXPECT_EQ(values.adapter.kind, AdapterKind::Auto) << c.file;
+        EXPECT_EQ(values.socketPart, "") << c.file;
+    }
+
+    // The dialog's choice of a real adapter takes the socket part with it; a simulated one keeps it.
+    writeIni("[Adapter]\nKind=simulator:ch341\nSocket=W25Q64\n");
+    ConfigFile::saveAdapter({AdapterKind::SimulatedSpiDev, -1, {}, 100});
+    EXPECT_EQ(ConfigFile::load().socketPart, "W25Q64");
+    ConfigFile::saveAdapter({AdapterKind::Ch341, -1, {}, 100});
+    values = ConfigFile::load();
+    EXPECT_EQ(values.problem, "");
+    EXPECT_EQ(values.socketPart, "");
 }
 
 // The adapter dialog's choice: Kind, with Bus for a Linux I2C bus and Speed for a CH341A; the
