@@ -68,19 +68,27 @@ void SpiFlash::read(uint32_t address, uint8_t *data, uint32_t count)
     if (address >= type_.size || count > type_.size - address)
         throw SpiError("read of " + std::to_string(count) + " bytes at " + hex(address, 6) + "h runs past the end of a "
                        + type_.name);
-    // In 4-byte address mode the read goes between entering and leaving it, in one run.
+    // Reads no longer than the adapter takes, all in one run; in 4-byte address mode between
+    // entering and leaving it.
     std::vector<SpiCommand> commands = type_.fourByteMode ? enterFourByteMode() : std::vector<SpiCommand>();
-    const std::size_t at = commands.size();
-    commands.push_back(SpiCommand{addressed(type_.readOpcode, address), count});
+    const std::size_t first = commands.size();
+    const uint32_t most = master_.maxReadCount();
+    for (uint32_t done = 0; done < count; done += std::min(most, count - done))
+        commands.push_back(SpiCommand{addressed(type_.readOpcode, address + done), std::min(most, count - done)});
+    const std::size_t end = commands.size();
     if (type_.fourByteMode) {
         for (SpiCommand &command : leaveFourByteMode())
             commands.push_back(std::move(command));
     }
-    const std::vector<uint8_t> answer = master_.run(commands).at(at);
-    if (answer.size() != count)
-        throw SpiError("the SPI adapter returned " + std::to_string(answer.size()) + " bytes for a read of "
-                       + std::to_string(count));
-    std::copy(answer.begin(), answer.end(), data);
+    const std::vector<std::vector<uint8_t>> answers = master_.run(commands);
+    uint32_t copied = 0;
+    for (std::size_t c = first; c < end; ++c) {
+        if (answers.at(c).size() != commands[c].readCount)
+            throw SpiError("the SPI adapter returned " + std::to_string(answers[c].size()) + " bytes for a read of "
+                           + std::to_string(commands[c].readCount));
+        std::copy(answers[c].begin(), answers[c].end(), data + copied);
+        copied += commands[c].readCount;
+    }
 }
 
 void SpiFlash::program(uint32_t address, const uint8_t *data, uint32_t count)

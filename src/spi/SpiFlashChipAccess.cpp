@@ -18,7 +18,7 @@ SpiFlashChipAccess::~SpiFlashChipAccess()
 
 uint32_t SpiFlashChipAccess::readRun(uint32_t address) const
 {
-    const uint32_t most = std::min(kReadRun, master_->maxReadCount());
+    const uint32_t most = master_->readRunHint();
     return std::min(most - address % most, size() - address);
 }
 

@@ -14,9 +14,6 @@ class SpiMaster;
 // protection is lifted and put back by restoreProtection() (or, failing that, on destruction).
 class SpiFlashChipAccess : public ChipAccess {
 public:
-    // The longest read of one run: the window keeps up between two runs.
-    static constexpr uint32_t kReadRun = 4096;
-
     SpiFlashChipAccess(std::shared_ptr<SpiMaster> master, SpiFlashType type, bool unprotect = false);
     ~SpiFlashChipAccess() override;
     SpiFlashChipAccess(const SpiFlashChipAccess &) = delete;

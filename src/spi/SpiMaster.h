@@ -21,4 +21,7 @@ public:
     // firmware limits them says so, and the chips' accesses cut their runs to fit.
     virtual uint32_t maxReadCount() const { return UINT32_MAX; }
     virtual uint32_t maxWriteCount() const { return UINT32_MAX; }
+    // How much a flash read of one run should ask for: about what the adapter moves between two
+    // looks the window takes, more where commands pipeline and a round trip costs more than bytes.
+    virtual uint32_t readRunHint() const { return 4096; }
 };

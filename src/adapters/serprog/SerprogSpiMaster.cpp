@@ -231,6 +231,14 @@ void SerprogSpiMaster::runBatch(const std::vector<SpiCommand> &commands, std::si
     }
 }
 
+uint32_t SerprogSpiMaster::readRunHint() const
+{
+    constexpr uint32_t kLongest = 65536, kRead = 4096;
+    // A flash read request: O_SPIOP's header and a 4-byte address command.
+    const uint32_t perBatch = std::max<uint32_t>(1, serialBuffer_ / (kSpiOperationHeader + 5));
+    return std::min(kLongest, perBatch * std::min(maxRead_, kRead));
+}
+
 std::string SerprogSpiMaster::description() const
 {
     std::string text = "serprog " + (firmware_.empty() ? std::string("device") : "'" + firmware_ + "'") + " on "

@@ -55,6 +55,8 @@ public:
     uint32_t clockHz() const override { return grantedHz_ ? grantedHz_ : kUnknownClockHz; }
     uint32_t maxReadCount() const override { return maxRead_; }
     uint32_t maxWriteCount() const override { return maxWrite_; }
+    // As many reads as one batch of requests holds: a round trip costs more than their bytes.
+    uint32_t readRunHint() const override;
 
     bool supports(uint8_t command) const { return commands_[command / 8] >> (command % 8) & 1; }
     // "pico-serprog on /dev/ttyACM0, SPI at 12000 kHz granted".

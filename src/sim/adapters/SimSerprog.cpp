@@ -88,6 +88,7 @@ void SimSerprog::receive(const std::vector<uint8_t> &bytes)
 {
     if (pulled_)
         return;
+    awaited_ = true;
     pass(firmware_.turnaround + firmware_.byteTime * static_cast<long>(bytes.size()));
     for (uint8_t byte : bytes) {
         if (pullAfter_ != ~0u && pullAfter_-- == 0) {
@@ -117,7 +118,11 @@ std::vector<uint8_t> SimSerprog::answers(std::size_t count)
 {
     if (output_.empty())
         return {};
-    pass(firmware_.turnaround);
+    // The host waits a turnaround for the first answer after it sent; what follows is already
+    // on its side.
+    if (awaited_)
+        pass(firmware_.turnaround);
+    awaited_ = false;
     const std::size_t taken = std::min(count, output_.size());
     std::vector<uint8_t> bytes(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(taken));
     output_.erase(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(taken));

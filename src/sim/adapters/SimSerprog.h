@@ -81,6 +81,7 @@ private:
     std::chrono::nanoseconds now_{0};
     uint32_t clockHz_;
     bool pinsDriven_ = true;
+    bool awaited_ = false;
     unsigned pullAfter_ = ~0u;
     unsigned silenceAfter_ = ~0u;
     bool pulled_ = false;
