@@ -37,13 +37,14 @@ struct AdapterChoice {
     // in byte mode goes through its own transactions, line for line. A SPI memory goes through
     // the SPI side, a flash identified by its JEDEC ID and SFDP table now (note: what the
     // identification found worth saying, e.g. an ID not the named part's); unprotect: its block
-    // protection is lifted for the changes and put back after. Throws SpiError for an adapter
-    // without a SPI side, an empty socket or a flash nothing describes.
+    // protection is lifted for the changes and put back after. Throws NoBusSideError for an
+    // adapter without the chip's bus, SpiError for an empty socket or a flash nothing describes.
     std::unique_ptr<ChipAccess> chipAccess(const DeviceEntry &entry, bool fast, bool unprotect = false,
                                            std::string *note = nullptr) const;
     bool hasI2cSide() const { return backend || master; }
-    // Throws SpiError saying which adapters have a SPI side when this one has none.
+    // Throw NoBusSideError saying which adapters have that bus when this one has none.
     SpiMaster &spiSide() const;
+    void requireI2cSide() const;
     // Whole messages on this adapter's bus: its master, or on a port backend the bit-banged one
     // (which drives PortIO, so the backend must be installed there).
     std::shared_ptr<I2cMaster> i2cMaster() const;
