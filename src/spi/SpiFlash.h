@@ -32,6 +32,7 @@ public:
     void eraseChip();
 
 private:
+    std::string addressText(uint32_t value) const;
     std::vector<uint8_t> addressed(uint8_t opcode, uint32_t address) const;
 
     SpiMaster &master_;
