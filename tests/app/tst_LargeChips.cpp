@@ -45,6 +45,7 @@ private slots:
     void otherAdaptersAskNothing();
     void spiMenuGroupsTheSpiChipsByFamily();
     void readOfW25Q32OnTheCh341aSpiSide();
+    void eraseOfAFullFlashSaysWhatWasErased();
     void anyFlashIsSizedByTheChipWhenChosen();
     void anyFlashNeedsAnAdapterWithASpiSide();
     void protectedFlashIsChangedOnlyWhenTheUserLiftsIt_data();
@@ -477,6 +478,29 @@ void TestLargeChips::readOfW25Q32OnTheCh341aSpiSide()
     form().UpDown1->upButton()->click();
     QCOMPARE(form().HexGrid2->Cells(0, 15), QStringLiteral("3FFFF0"));
     QCOMPARE(form().HexGrid1->Cells(15, 15), hexText(uint8_t(pattern[(4 << 20) - 1]), 2));
+}
+
+// The status line says what a change erased and wrote, as kavlet-cli does: an erase of a full
+// flash once went by with nothing said, and kavlet-cli's said "every page already held FF".
+void TestLargeChips::eraseOfAFullFlashSaysWhatWasErased()
+{
+    start("simulator:ch341");
+    QDir().mkpath(home_->filePath(QStringLiteral("data/kavlet")));
+    QFile chipFile(home_->filePath(QStringLiteral("data/kavlet/W25Q32.bin")));
+    QVERIFY(chipFile.open(QIODevice::WriteOnly));
+    chipFile.write(patternBytes(4 << 20, 5));
+    chipFile.close();
+    form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nw25q321"))->trigger();
+
+    form().BitBtn2->click();
+
+    const QLabel *status = form().findChild<QLabel *>(QStringLiteral("BackupStatus"));
+    QVERIFY(status);
+    const QString said = QStringLiteral("Erased the whole chip (4194304 bytes) and wrote 0 of 16384 pages (the erase "
+                                        "left every page FF); verified 4194304 bytes. Backup: W25Q32-");
+    QVERIFY2(status->text().startsWith(said), qPrintable(status->text()));
+    QVERIFY2(status->toolTip().contains(QStringLiteral("Backup in '")), qPrintable(status->toolTip()));
+    QCOMPARE(window_->workFile(), QByteArray(4 << 20, char(0xFF)));
 }
 
 // spi-flash takes its size from the chip when chosen; a chip of another size put in later is

@@ -54,6 +54,26 @@ private:
     ChangeRecord &record_;
 };
 
+// Counted from the plan, as the pages written are: a run that stops reports what it reached instead.
+void countErases(const std::vector<ChangeStep> &steps, uint32_t pageSize, ChipChange::Outcome &outcome)
+{
+    uint32_t erasedPages = 0;
+    uint32_t erasedEnd = 0;
+    for (const ChangeStep &step : steps) {
+        if (step.erases()) {
+            ++outcome.erasedBlocks;
+            outcome.erasedBytes += step.size;
+            outcome.erasedWholeChip = outcome.erasedWholeChip || step.action == ChangeStep::Action::EraseChip;
+            erasedPages += (step.size + pageSize - 1) / pageSize;
+            erasedEnd = step.end();
+        } else if (step.address < erasedEnd) {
+            // Each erase comes before the programs of its block.
+            --erasedPages;
+        }
+    }
+    outcome.pagesLeftErased = erasedPages;
+}
+
 std::string valueText(uint8_t value)
 {
     return hexDigits(value, 2);
@@ -66,13 +86,36 @@ bool ChipChange::Outcome::keptOldContents() const
     return !verify.ok() && !before.empty() && readBack == before;
 }
 
+std::string ChipChange::Outcome::erasedText() const
+{
+    const std::string bytes = " (" + std::to_string(erasedBytes) + " bytes)";
+    if (erasedWholeChip)
+        return "Erased the whole chip" + bytes;
+    if (erasedBlocks == 0)
+        return {};
+    return "Erased " + std::to_string(erasedBlocks) + (erasedBlocks == 1 ? " block" : " blocks") + bytes;
+}
+
+// Every page not written is accounted for: left FF by the erase, or already holding the target.
 std::string ChipChange::Outcome::pagesSummary(const std::string &target) const
 {
-    std::string text = "Wrote " + std::to_string(pagesWritten) + " of " + std::to_string(pages) + " pages";
-    if (pagesWritten == 0)
-        text += " (every page already held " + target + ")";
-    else if (pagesWritten < pages)
-        text += " (the rest already held " + target + ")";
+    const std::string erased = erasedText();
+    std::string text = (erased.empty() ? "Wrote " : erased + " and wrote ") + std::to_string(pagesWritten) + " of "
+                       + std::to_string(pages) + " pages";
+    const uint32_t held = pages - pagesWritten - pagesLeftErased;
+    std::vector<std::string> why;
+    if (pagesLeftErased == pages)
+        why.push_back("the erase left every page FF");
+    else if (pagesLeftErased > 0)
+        why.push_back("the erase left " + std::to_string(pagesLeftErased) + (pagesLeftErased == 1 ? " page" : " pages")
+                      + " FF");
+    if (held == pages)
+        why.push_back("every page already held " + target);
+    else if (held > 0)
+        why.push_back((pagesLeftErased > 0 ? "the other " + std::to_string(held) : std::string("the rest"))
+                      + " already held " + target);
+    if (!why.empty())
+        text += " (" + why.front() + (why.size() > 1 ? "; " + why.back() : std::string()) + ")";
     return text + "; verified " + std::to_string(readBack.size()) + " bytes";
 }
 
@@ -187,12 +230,12 @@ void ChipChange::keepAfterStop()
 void ChipChange::changeChip(const Request &request, const std::vector<uint8_t> &target, Outcome &outcome)
 {
     if (request.method == Method::ByteMode)
-        byteMode(request);
+        byteMode(request, outcome);
     else
         pages(request, target, outcome);
 }
 
-void ChipChange::byteMode(const Request &request)
+void ChipChange::byteMode(const Request &request, Outcome &outcome)
 {
     RecordedChip chip(site_.chip, record_);
     const MemoryGeometry geometry = site_.chip.geometry();
@@ -201,7 +244,7 @@ void ChipChange::byteMode(const Request &request)
     const bool fillsByErase = fillsFF && geometry.needsErase();
     if (!fillsFF || fillsByErase) {
         record_.beginChange("Erasing", "FF (erased)", "what it held before");
-        changePass(Pass::Erase, "Erasing", [&](OperationObserver &o) { erase(chip, geometry, o); });
+        changePass(Pass::Erase, "Erasing", [&](OperationObserver &o) { erase(chip, geometry, o, outcome); });
         record_.endChange("FF in every cell (erased)");
     }
     const std::string before = fillsFF ? "what it held before" : "FF (erased)";
@@ -220,14 +263,17 @@ void ChipChange::byteMode(const Request &request)
 }
 
 // Every byte to FF: by writing it, or on a memory that erases, by its erase commands.
-void ChipChange::erase(ChipAccess &chip, const MemoryGeometry &geometry, OperationObserver &observer)
+void ChipChange::erase(ChipAccess &chip, const MemoryGeometry &geometry, OperationObserver &observer,
+                       Outcome &outcome)
 {
     if (!geometry.needsErase()) {
         DeviceEngine::fillDevice(chip, 0xFF, observer);
         return;
     }
     const std::vector<uint8_t> blank(geometry.size, 0xFF);
-    DeviceEngine::runSteps(chip, blank, ChangePlanner::plan(geometry, {}, blank), observer);
+    const std::vector<ChangeStep> steps = ChangePlanner::plan(geometry, {}, blank);
+    countErases(steps, geometry.pageSize, outcome);
+    DeviceEngine::runSteps(chip, blank, steps, observer);
 }
 
 void ChipChange::pages(const Request &request, const std::vector<uint8_t> &target, Outcome &outcome)
@@ -240,6 +286,7 @@ void ChipChange::pages(const Request &request, const std::vector<uint8_t> &targe
         ChangePlanner::plan(geometry, request.method == Method::ChangedPages ? outcome.before : unknown, target);
     outcome.pages = ChangePlanner::pages(geometry);
     outcome.pagesWritten = ChangePlanner::programs(steps);
+    countErases(steps, geometry.pageSize, outcome);
 
     const Pass pass = request.kind == Kind::Write ? Pass::Write : request.kind == Kind::Erase ? Pass::Erase : Pass::Fill;
     const std::string label = pass == Pass::Write ? "Writing" : pass == Pass::Erase ? "Erasing" : "Filling " + valueText(request.value);
