@@ -33,11 +33,6 @@ DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std
         image_ = readImage();
         if (bytes_)
             checkImage();
-        const std::string backupProblem = options.command == CliCommand::Write
-                                              ? BackupStore::restoreProblem(file, image_, name_)
-                                              : std::string();
-        if (!backupProblem.empty())
-            throw IoError(backupProblem);
     } else if (options.command == CliCommand::Read) {
         output_ = std::make_unique<OutputFile>(file);
     }
@@ -84,6 +79,12 @@ DeviceCommands::Status DeviceCommands::run(CliSession &session)
     if (!bytes_) {
         bytes_ = chip_->size();
         checkImage();
+    }
+    // Against the chip as it answered: a backup goes back by any name that reaches the chip.
+    if (options_.command == CliCommand::Write) {
+        const std::string backupProblem = BackupStore::restoreProblem(options_.file, image_, name_);
+        if (!backupProblem.empty())
+            throw IoError(backupProblem);
     }
     if (options_.writesDevice())
         return change(session);
