@@ -80,6 +80,7 @@ DeviceCommands::Status DeviceCommands::run(CliSession &session)
         bytes_ = chip_->size();
         checkImage();
     }
+    progress_.setChipSize(bytes_);
     // Against the chip as it answered: a backup goes back by any name that reaches the chip.
     if (options_.command == CliCommand::Write) {
         const std::string backupProblem = BackupStore::restoreProblem(options_.file, image_, name_);
