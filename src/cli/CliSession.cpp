@@ -11,7 +11,6 @@
 #include "IoError.h"
 #include "SharedState.h"
 #include "SimulatedAdapter.h"
-#include "SpiFlashChipAccess.h"
 #include "UsageError.h"
 
 #include <exception>
@@ -47,9 +46,7 @@ CliSession::CliSession(const CliOptions &options, std::ostream &err)
     chip_ = adapter_.chipAccess(*device_, !options.byteMode && device_->pageWrites(), options.unprotect, &note);
     if (!note.empty())
         err << "kavlet-cli: note: " << note << '\n';
-    chipName_ = device_->name;
-    if (auto *flash = dynamic_cast<SpiFlashChipAccess *>(chip_.get()))
-        chipName_ = flash->flash().type().name;
+    chipName_ = ChipSite::chipNameOf(*chip_, *device_);
 }
 
 void CliSession::refuseTraceOverFiles(const CliOptions &options)

@@ -501,6 +501,14 @@ void TestLargeChips::eraseOfAFullFlashSaysWhatWasErased()
     QVERIFY2(status->text().startsWith(said), qPrintable(status->text()));
     QVERIFY2(status->toolTip().contains(QStringLiteral("Backup in '")), qPrintable(status->toolTip()));
     QCOMPARE(window_->workFile(), QByteArray(4 << 20, char(0xFF)));
+
+    // Nothing left to erase says so; chosen as spi-flash, the chip's backup is still a
+    // W25Q32's (it was once a spi-flash's, which kavlet-cli refused to put back on a W25Q32).
+    form().DeviceSpi1->findChild<QAction *>(QStringLiteral("SpiFlash1"))->trigger();
+    form().BitBtn2->click();
+    QVERIFY2(status->text().startsWith(QStringLiteral("Wrote 0 of 16384 pages (every page already held FF); "
+                                                      "verified 4194304 bytes. Backup: W25Q32-")),
+             qPrintable(status->text()));
 }
 
 // spi-flash takes its size from the chip when chosen; a chip of another size put in later is
