@@ -141,12 +141,14 @@ void CliSession::chooseAdapter(const CliOptions &options, const AdapterSetting &
     std::string status = adapter_.statusText;
     if (options.device && options.device->spi && !adapter_.spiText.empty())
         status += "; " + adapter_.spiText;
-    if (adapter_.simulated && options.device) {
+    // A chip of a bus the adapter lacks is refused next: no simulated one is put in for it.
+    const bool reachable = options.device && (options.device->spi ? bool(adapter_.spi) : adapter_.hasI2cSide());
+    if (adapter_.simulated && reachable) {
         socket_.place(*options.device);
         status += "; its " + options.device->name + " is kept in " + socket_.fileFor(*options.device).string();
         if (!socket_.faults().empty())
             status += "; simulated faults: " + socket_.faults();
-    } else if (adapter_.simulated) {
+    } else if (adapter_.simulated && !options.device) {
         status += "; its socket is empty (--device puts a simulated chip in it)";
     }
     // A machine's own I2C buses carry its memory modules' EEPROMs: the bus is named before

@@ -117,6 +117,10 @@ TEST_P(SpiRefusalTest, SaysWhyAndTouchesNothing)
     const CliResult result = cli.run(refusal.arguments);
     EXPECT_EQ(result.status, refusal.status) << result.err;
     EXPECT_TRUE(contains(result.err, refusal.says)) << result.err;
+    // No simulated chip is said to be kept, nor the socket empty, for a chip the adapter cannot reach.
+    if (contains(refusal.says, " side")) {
+        EXPECT_FALSE(contains(result.err, "kept in") || contains(result.err, "socket is empty")) << result.err;
+    }
     const std::string backups = cli.home() + "/data/kavlet/backups";
     EXPECT_TRUE(!std::filesystem::exists(backups) || cli.filesIn(backups).empty());
 }
