@@ -54,7 +54,8 @@ private:
     ChangeRecord &record_;
 };
 
-// Counted from the plan, as the pages written are: a run that stops reports what it reached instead.
+// The page methods' erases, counted from the plan as the pages written are: a run that stops
+// reports what it reached instead.
 void countErases(const std::vector<ChangeStep> &steps, uint32_t pageSize, ChipChange::Outcome &outcome)
 {
     uint32_t erasedPages = 0;
@@ -74,6 +75,17 @@ void countErases(const std::vector<ChangeStep> &steps, uint32_t pageSize, ChipCh
     outcome.pagesLeftErased = erasedPages;
 }
 
+// "Erased the whole chip (4194304 bytes)", "Erased 3 blocks (12288 bytes)"; empty when nothing was.
+std::string erasedText(const ChipChange::Outcome &outcome)
+{
+    const std::string bytes = " (" + std::to_string(outcome.erasedBytes) + " bytes)";
+    if (outcome.erasedWholeChip)
+        return "Erased the whole chip" + bytes;
+    if (outcome.erasedBlocks == 0)
+        return {};
+    return "Erased " + std::to_string(outcome.erasedBlocks) + (outcome.erasedBlocks == 1 ? " block" : " blocks") + bytes;
+}
+
 std::string valueText(uint8_t value)
 {
     return hexDigits(value, 2);
@@ -86,20 +98,10 @@ bool ChipChange::Outcome::keptOldContents() const
     return !verify.ok() && !before.empty() && readBack == before;
 }
 
-std::string ChipChange::Outcome::erasedText() const
-{
-    const std::string bytes = " (" + std::to_string(erasedBytes) + " bytes)";
-    if (erasedWholeChip)
-        return "Erased the whole chip" + bytes;
-    if (erasedBlocks == 0)
-        return {};
-    return "Erased " + std::to_string(erasedBlocks) + (erasedBlocks == 1 ? " block" : " blocks") + bytes;
-}
-
 // Every page not written is accounted for: left FF by the erase, or already holding the target.
 std::string ChipChange::Outcome::pagesSummary(const std::string &target) const
 {
-    const std::string erased = erasedText();
+    const std::string erased = erasedText(*this);
     std::string text = (erased.empty() ? "Wrote " : erased + " and wrote ") + std::to_string(pagesWritten) + " of "
                        + std::to_string(pages) + " pages";
     const uint32_t held = pages - pagesWritten - pagesLeftErased;
@@ -230,12 +232,12 @@ void ChipChange::keepAfterStop()
 void ChipChange::changeChip(const Request &request, const std::vector<uint8_t> &target, Outcome &outcome)
 {
     if (request.method == Method::ByteMode)
-        byteMode(request, outcome);
+        byteMode(request);
     else
         pages(request, target, outcome);
 }
 
-void ChipChange::byteMode(const Request &request, Outcome &outcome)
+void ChipChange::byteMode(const Request &request)
 {
     RecordedChip chip(site_.chip, record_);
     const MemoryGeometry geometry = site_.chip.geometry();
@@ -244,7 +246,7 @@ void ChipChange::byteMode(const Request &request, Outcome &outcome)
     const bool fillsByErase = fillsFF && geometry.needsErase();
     if (!fillsFF || fillsByErase) {
         record_.beginChange("Erasing", "FF (erased)", "what it held before");
-        changePass(Pass::Erase, "Erasing", [&](OperationObserver &o) { erase(chip, geometry, o, outcome); });
+        changePass(Pass::Erase, "Erasing", [&](OperationObserver &o) { erase(chip, geometry, o); });
         record_.endChange("FF in every cell (erased)");
     }
     const std::string before = fillsFF ? "what it held before" : "FF (erased)";
@@ -263,17 +265,14 @@ void ChipChange::byteMode(const Request &request, Outcome &outcome)
 }
 
 // Every byte to FF: by writing it, or on a memory that erases, by its erase commands.
-void ChipChange::erase(ChipAccess &chip, const MemoryGeometry &geometry, OperationObserver &observer,
-                       Outcome &outcome)
+void ChipChange::erase(ChipAccess &chip, const MemoryGeometry &geometry, OperationObserver &observer)
 {
     if (!geometry.needsErase()) {
         DeviceEngine::fillDevice(chip, 0xFF, observer);
         return;
     }
     const std::vector<uint8_t> blank(geometry.size, 0xFF);
-    const std::vector<ChangeStep> steps = ChangePlanner::plan(geometry, {}, blank);
-    countErases(steps, geometry.pageSize, outcome);
-    DeviceEngine::runSteps(chip, blank, steps, observer);
+    DeviceEngine::runSteps(chip, blank, ChangePlanner::plan(geometry, {}, blank), observer);
 }
 
 void ChipChange::pages(const Request &request, const std::vector<uint8_t> &target, Outcome &outcome)
