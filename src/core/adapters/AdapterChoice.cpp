@@ -32,8 +32,8 @@ SpiMaster &AdapterChoice::spiSide() const
 {
     if (!spi)
         throw NoBusSideError("the adapter in use has no SPI side (" + statusText
-                       + "): SPI memories go on a CH341A (--adapter ch341), a Linux SPI bus (--adapter "
-                         "spidev:B.C) or their simulators (simulator:ch341, simulator:spidev)");
+                             + "): SPI memories go on a CH341A (--adapter ch341), a Linux SPI bus (--adapter "
+                               "spidev:B.C) or their simulators (simulator:ch341, simulator:spidev)");
     return *spi;
 }
 
