@@ -168,7 +168,7 @@ std::unique_ptr<ChipLock> DeviceConnection::holdChip(const std::function<void()>
 
 ChipSite DeviceConnection::site(ChipAccess &chip, ChipAccess &reader)
 {
-    ChipSite site{chip, reader, device().name, ChipSite::locksFor(adapter_, *simulatedSocket_, device()), {}, {}};
+    ChipSite site{chip, reader, ChipSite::chipNameOf(chip, device()), ChipSite::locksFor(adapter_, *simulatedSocket_, device()), {}, {}};
     if (simulatorInUse()) {
         site.reload = [this] { simulatedSocket_->reload(); };
         site.keep = [this] { simulatedSocket_->save(); };

@@ -2,6 +2,7 @@
 
 #include "DeviceConnection.h"
 #include "ErrorBox.h"
+#include "HexText.h"
 #include "MainFormChange.h"
 #include "MainFormObserver.h"
 #include "OperationGate.h"
@@ -216,7 +217,7 @@ void DeviceOperations::runGuardedChange(ChipChange::Request request, bool unprot
     ChipChange::Outcome outcome;
     try {
         outcome = ChipChange(site, view).run(request);
-        showBackup(view.backupNote());
+        showBackup(view.backupNote(), summaryOf(request, outcome));
         keepReadBack(request, outcome);
     } catch (...) {
         // The error message says what the chip holds now, or at least where its backup is.
@@ -229,17 +230,29 @@ void DeviceOperations::runGuardedChange(ChipChange::Request request, bool unprot
     finish(outcome);
 }
 
-void DeviceOperations::showBackup(const QString &note)
+void DeviceOperations::showBackup(const QString &note, const QString &summary)
 {
-    // The file's name on the status line, where the adapter's text leaves room; the whole path
-    // in its tool tip and in the messages.
+    // What the change did, then the file's name on the status line, where the adapter's text
+    // leaves room; the whole path in its tool tip and in the messages.
     const QString path = note.section(QLatin1Char('\''), 1, 1);
     const QString edited = note.section(QLatin1Char('\''), 3, 3);
     QString text = path.isEmpty() ? QString() : QStringLiteral("Backup: ") + QFileInfo(path).fileName();
     if (!edited.isEmpty())
         text += QStringLiteral("; edited image: ") + QFileInfo(edited).fileName();
-    window_.backupStatus->setText(text);
-    window_.backupStatus->setToolTip(note);
+    const QString joint = summary.isEmpty() || text.isEmpty() ? QString() : QStringLiteral(". ");
+    window_.backupStatus->setText(summary + joint + text);
+    window_.backupStatus->setToolTip(summary.isEmpty() ? note : summary + QStringLiteral(".\n") + note);
+}
+
+// The same summary kavlet-cli prints: what was erased, what was written; empty in byte mode
+// and when the read-back failed, which the error box tells.
+QString DeviceOperations::summaryOf(const ChipChange::Request &request, const ChipChange::Outcome &outcome)
+{
+    if (outcome.pages == 0 || !outcome.verify.ok())
+        return {};
+    const std::string target =
+        request.kind == ChipChange::Kind::Write ? "the image" : hexText(request.value, 2).toStdString();
+    return QString::fromStdString(outcome.pagesSummary(target));
 }
 
 void DeviceOperations::keepReadBack(const ChipChange::Request &request, const ChipChange::Outcome &outcome)

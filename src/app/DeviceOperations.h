@@ -59,7 +59,8 @@ private:
     // becomes the working file; a failure there says that the chip was changed all the same.
     void keepReadBack(const ChipChange::Request &request, const ChipChange::Outcome &outcome);
     // "Backup in '/home/u/.local/share/kavlet/backups/24C02-....bin'", or nothing.
-    void showBackup(const QString &note);
+    void showBackup(const QString &note, const QString &summary = QString());
+    static QString summaryOf(const ChipChange::Request &request, const ChipChange::Outcome &outcome);
     void finish(const ChipChange::Outcome &outcome);
     // The window unlocked after an operation that did not finish, caption on the meter.
     void release(const QString &caption);

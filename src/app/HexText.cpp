@@ -1,6 +1,6 @@
 #include "HexText.h"
 
-#include <algorithm>
+#include "ChipAddress.h"
 
 QString hexText(unsigned value, int digits)
 {
@@ -9,8 +9,5 @@ QString hexText(unsigned value, int digits)
 
 int addressDigits(uint64_t largest)
 {
-    int digits = 1;
-    while (largest >>= 4)
-        ++digits;
-    return std::max(digits, 4);
+    return ChipAddress::digits(largest + 1);
 }

@@ -11,7 +11,6 @@
 #include "IoError.h"
 #include "SharedState.h"
 #include "SimulatedAdapter.h"
-#include "SpiFlashChipAccess.h"
 #include "UsageError.h"
 
 #include <exception>
@@ -55,9 +54,7 @@ CliSession::CliSession(const CliOptions &options, std::ostream &err)
     chip_ = adapter_.chipAccess(*device_, !options.byteMode && device_->pageWrites(), options.unprotect, &note);
     if (!note.empty())
         err << "kavlet-cli: note: " << note << '\n';
-    chipName_ = device_->name;
-    if (auto *flash = dynamic_cast<SpiFlashChipAccess *>(chip_.get()))
-        chipName_ = flash->flash().type().name;
+    chipName_ = ChipSite::chipNameOf(*chip_, *device_);
 }
 
 void CliSession::refuseTraceOverFiles(const CliOptions &options)
@@ -152,11 +149,13 @@ void CliSession::chooseAdapter(const CliOptions &options, const AdapterSetting &
     std::string status = adapter_.statusText;
     if (options.device && options.device->spi && !adapter_.spiText.empty())
         status += "; " + adapter_.spiText;
-    // A socket part is in the socket for detect too, which names no chip.
+    // A socket part is in the socket for detect too, which names no chip; a chip of a bus the
+    // adapter lacks is refused next: no simulated one is put in for it.
     const DeviceEntry *held = options.device;
     if (!held && !socket_.spiPart().empty())
         held = DeviceCatalogue::findByName(socket_.spiPart());
-    if (adapter_.simulated && held) {
+    const bool reachable = held && (held->spi ? bool(adapter_.spi) : adapter_.hasI2cSide());
+    if (adapter_.simulated && reachable) {
         socket_.place(*held);
         const bool other = held->spi && !socket_.spiPart().empty();
         status += "; its " + (other ? "SPI socket holds a " + socket_.spiPartFor(*held) + " (the socket setting),"
@@ -164,7 +163,7 @@ void CliSession::chooseAdapter(const CliOptions &options, const AdapterSetting &
                   + " kept in " + socket_.fileFor(*held).string();
         if (!socket_.faults().empty())
             status += "; simulated faults: " + socket_.faults();
-    } else if (adapter_.simulated) {
+    } else if (adapter_.simulated && !options.device) {
         status += "; its socket is empty (--device puts a simulated chip in it)";
     }
     // A machine's own I2C buses carry its memory modules' EEPROMs: the bus is named before

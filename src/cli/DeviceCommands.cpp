@@ -2,6 +2,7 @@
 
 #include "BackupStore.h"
 #include "ChipAccess.h"
+#include "ChipAddress.h"
 #include "ChipLock.h"
 #include "CliOptions.h"
 #include "CliSession.h"
@@ -13,6 +14,7 @@
 #include "HexDump.h"
 #include "ImageFit.h"
 #include "ImageFile.h"
+#include "ImageTooLargeError.h"
 #include "Interruption.h"
 #include "IoError.h"
 #include "OutputFile.h"
@@ -31,11 +33,6 @@ DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std
         image_ = readImage();
         if (bytes_)
             checkImage();
-        const std::string backupProblem = options.command == CliCommand::Write
-                                              ? BackupStore::restoreProblem(file, image_, name_)
-                                              : std::string();
-        if (!backupProblem.empty())
-            throw IoError(backupProblem);
     } else if (options.command == CliCommand::Read) {
         output_ = std::make_unique<OutputFile>(file);
     }
@@ -58,6 +55,8 @@ std::vector<uint8_t> DeviceCommands::readImage() const
     } catch (const RecordsNamedRawError &error) {
         throw UsageError(std::string(error.what()) + "; --format " + imageFormatName(error.records())
                          + " reads them, --format raw takes the text itself as the image");
+    } catch (const ImageTooLargeError &error) {
+        throw UsageError(error.what());
     }
 }
 
@@ -68,10 +67,9 @@ void DeviceCommands::checkImage() const
     const std::string problem =
         ImageFit::problem(image_, bytes_, name_, "'" + options_.file + "'",
                           options_.command == CliCommand::Write ? ImageFit::Use::Write : ImageFit::Use::Verify);
-    if (!problem.empty() && image_.empty())
-        throw UsageError(problem);
+    // Empty or too long alike, the file given does not fit the chip named: wrong usage.
     if (!problem.empty())
-        throw IoError(problem);
+        throw UsageError(problem);
 }
 
 DeviceCommands::Status DeviceCommands::run(CliSession &session)
@@ -81,6 +79,13 @@ DeviceCommands::Status DeviceCommands::run(CliSession &session)
     if (!bytes_) {
         bytes_ = chip_->size();
         checkImage();
+    }
+    progress_.setChipSize(bytes_);
+    // Against the chip as it answered: a backup goes back by any name that reaches the chip.
+    if (options_.command == CliCommand::Write) {
+        const std::string backupProblem = BackupStore::restoreProblem(options_.file, image_, name_);
+        if (!backupProblem.empty())
+            throw IoError(backupProblem);
     }
     if (options_.writesDevice())
         return change(session);
@@ -155,7 +160,7 @@ void DeviceCommands::reportChange(const ChipChange::Outcome &outcome) const
     if (write && image_.size() < bytes_)
         say("Note: '" + options_.file + "' has " + bytesText(image_.size()) + "; the rest of the " + name_
             + " (" + bytesText(bytes_ - image_.size()) + " from "
-            + hexDigits(static_cast<unsigned>(image_.size()), bytes_ > 0x10000 ? 5 : 4)
+            + ChipAddress::text(image_.size(), bytes_)
             + " on) was set to FF.");
 }
 

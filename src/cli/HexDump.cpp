@@ -1,5 +1,7 @@
 #include "HexDump.h"
 
+#include "ChipAddress.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -9,11 +11,10 @@ constexpr size_t kRowBytes = 16;
 
 } // namespace
 
-std::string HexDump::row(uint32_t address, const uint8_t *bytes, size_t count)
+std::string HexDump::row(uint32_t address, const uint8_t *bytes, size_t count, uint64_t imageSize)
 {
     char text[8];
-    std::snprintf(text, sizeof text, "%04X ", address);
-    std::string hex = text;
+    std::string hex = ChipAddress::text(address, imageSize) + " ";
     std::string characters;
     for (size_t i = 0; i < kRowBytes; ++i) {
         if (i < count) {
@@ -31,6 +32,6 @@ void HexDump::print(std::ostream &out, const std::vector<uint8_t> &image)
 {
     for (size_t address = 0; address < image.size(); address += kRowBytes) {
         const size_t count = std::min(kRowBytes, image.size() - address);
-        out << row(static_cast<uint32_t>(address), image.data() + address, count) << '\n';
+        out << row(static_cast<uint32_t>(address), image.data() + address, count, image.size()) << '\n';
     }
 }

@@ -13,6 +13,7 @@
 #include "ImageFile.h"
 #include "Interruption.h"
 #include "IoError.h"
+#include "NoBusSideError.h"
 #include "OutputStreamBuffer.h"
 #include "SelfTestCommand.h"
 #include "SpiDetectReport.h"
@@ -78,6 +79,10 @@ int KavletCli::run(const std::vector<std::string> &arguments, std::ostream &out,
     } catch (const UsageError &error) {
         err << "kavlet-cli: " << error.what() << "\ntry 'kavlet-cli --help'\n";
         return WrongUsage;
+    } catch (const NoBusSideError &error) {
+        // A chip or a bus asked of an adapter without it: the message names the adapters that have it.
+        err << "kavlet-cli: " << error.what() << '\n';
+        return WrongUsage;
     } catch (const Interruption::Interrupted &) {
         err << "kavlet-cli: interrupted\n";
         return Interrupted;
@@ -138,8 +143,8 @@ int KavletCli::detect(const CliOptions &options, std::ostream &out, std::ostream
     const AdapterChoice &adapter = session.adapter();
     const bool i2c = options.bus != "spi" && adapter.hasI2cSide();
     const bool spi = options.bus != "i2c" && (adapter.spi || options.bus == "spi");
-    if (options.bus == "i2c" && !adapter.hasI2cSide())
-        throw UsageError("the adapter in use has no I2C side (" + adapter.statusText + ")");
+    if (options.bus == "i2c")
+        adapter.requireI2cSide();
     std::optional<ChipDetection> detection;
     if (i2c)
         detection = ChipDetector(*session.master()).detect();

@@ -1,5 +1,7 @@
 #include "ProgressLine.h"
 
+#include "ChipAddress.h"
+
 #include "Interruption.h"
 
 #include <cstdio>
@@ -82,7 +84,7 @@ void ProgressLine::showData(uint8_t)
 
 void ProgressLine::draw(bool finished)
 {
-    std::string line = format(label_, lastPercent_, lastAddress_, done_, total_,
+    std::string line = format(label_, lastPercent_, lastAddress_, chipSize_, done_, total_,
                               Clock::now() - started_, finished);
     const size_t width = line.size();
     if (width < drawnWidth_)
@@ -91,13 +93,13 @@ void ProgressLine::draw(bool finished)
     out_ << '\r' << line << std::flush;
 }
 
-std::string ProgressLine::format(const std::string &label, int percent, uint32_t address,
+std::string ProgressLine::format(const std::string &label, int percent, uint32_t address, uint32_t chipSize,
                                  uint32_t done, uint32_t total, std::chrono::duration<double> elapsed,
                                  bool finished)
 {
     char head[64];
-    std::snprintf(head, sizeof head, "%-12s %3d%%  %04X", label.c_str(), percent, address);
-    std::string line = head;
+    std::snprintf(head, sizeof head, "%-12s %3d%%  ", label.c_str(), percent);
+    std::string line = head + ChipAddress::text(address, chipSize);
     const double seconds = elapsed.count();
     if (seconds <= 0.0 || done == 0)
         return line;

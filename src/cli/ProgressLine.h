@@ -20,6 +20,8 @@ public:
     // Starts a pass under a label ("Reading", "Erasing", ...) that handles total bytes
     // (a write may stop short of the device's end).
     void begin(const std::string &label, uint32_t total);
+    // The chip's size, which gives the address its width for every pass.
+    void setChipSize(uint32_t size) { chipSize_ = size; }
     // Ends the line of the pass with the time it took.
     void end();
     // Ends a line a stopped pass left open, so a message can follow on a line of its own.
@@ -30,7 +32,7 @@ public:
     void showData(uint8_t value) override;
 
     // Pure formatting, for a pass that has handled done of total bytes in elapsed.
-    static std::string format(const std::string &label, int percent, uint32_t address,
+    static std::string format(const std::string &label, int percent, uint32_t address, uint32_t chipSize,
                               uint32_t done, uint32_t total, std::chrono::duration<double> elapsed,
                               bool finished);
 
@@ -41,6 +43,7 @@ private:
     std::ostream &out_;
     bool enabled_;
     uint32_t total_ = 0;
+    uint32_t chipSize_ = 0;
     std::string label_;
     Clock::time_point started_;
     Clock::time_point lastDrawn_;

@@ -35,12 +35,15 @@ std::string figure(const Ch341aSelfTest::Samples &samples, const char *format, c
 void measure(Ch341aSelfTest &test, std::ostream &out)
 {
     const double clockingUs = 8e6 / Ch341aSpiMaster::kClockHz;
-    out << "SPI byte time: " << figure(test.spiByteTime(), "%.2f", " us") << "\n    "
+    // Each figure is measured before its line starts: a measurement that fails leaves no half line.
+    const std::string byteTime = figure(test.spiByteTime(), "%.2f", " us");
+    out << "SPI byte time: " << byteTime << "\n    "
         << Ch341aSelfTest::kLongRun << " packets of " << Ch341aSpiStream::kMaxSpiBytes
         << " bytes timed against 1, the slope per byte: the adapter's gaps and the USB turnaround between "
            "packets included (clocking alone at the nominal "
         << number("%.1f", Ch341aSpiMaster::kClockHz / 1e6) << " MHz: " << number("%.2f", clockingUs) << " us)\n";
-    out << "Held answers: " << figure(test.heldAnswers(), "%.0f", "") << "\n    "
+    const std::string held = figure(test.heldAnswers(), "%.0f", "");
+    out << "Held answers: " << held << "\n    "
         << "one-byte SPI packets the adapter took one at a time with no IN transfer under way, before one was "
            "not taken within "
         << Ch341aSelfTest::kTakeTime.count() << " ms (a packet waiting in its OUT buffer counts too)\n";

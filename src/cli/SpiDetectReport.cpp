@@ -6,8 +6,11 @@
 #include "SpiChipTable.h"
 #include "SpiError.h"
 #include "SpiFlash.h"
+#include "SpiFlashIdentity.h"
 #include "SpiFlashType.h"
 #include "SpiStatusRegister.h"
+
+#include <optional>
 
 void SpiDetectReport::print(std::ostream &out, SpiMaster &master)
 {
@@ -31,12 +34,17 @@ void SpiDetectReport::print(std::ostream &out, SpiMaster &master)
     const SpiFlashType *entry = SpiChipTable::flashById(id);
     out << "SPI JEDEC ID: " << plain.jedecIdText() << (maker.empty() ? " (maker not known)" : " (" + maker + ")")
         << (entry ? ", a " + entry->name : std::string(", not in the chip table")) << '\n';
+    // Each line is made whole before it goes out: a read that fails leaves no half line.
+    std::optional<SfdpTable> sfdp;
     try {
-        out << "SPI " << SpiFlash::readSfdp(master, id).describe() << '\n';
+        sfdp = SpiFlash::readSfdp(master, id);
+        out << "SPI " << sfdp->describe() << '\n';
     } catch (const SpiError &error) {
         out << "SPI SFDP: none usable (" << error.what() << ")"
             << (entry && entry->size ? "; the chip table gives its geometry" : "") << '\n';
     }
+    if (entry && sfdp)
+        printSizeDisagreement(out, *entry, *sfdp);
     SpiStatusRegister status(master, entry ? entry->status : plain.status);
     const uint8_t value = status.read();
     const std::string protection = status.protection(value);
@@ -44,4 +52,20 @@ void SpiDetectReport::print(std::ostream &out, SpiMaster &master)
         << (protection.empty() ? std::string("no block is protected")
                                : protection + ". " + SpiStatusRegister::kUnprotectRemedy)
         << '\n';
+}
+
+// A chip that answers a known part's ID but describes another size is a relabelled part, or a
+// larger one of the same maker's: the user must know which size a run would go by.
+void SpiDetectReport::printSizeDisagreement(std::ostream &out, const SpiFlashType &entry, const SfdpTable &sfdp)
+{
+    if (entry.size == 0 || entry.size == sfdp.size())
+        return;
+    const std::string table = SfdpTable::sizeText(entry.size);
+    const std::string described = SfdpTable::sizeText(sfdp.size());
+    out << "SPI size: the chip table and the chip disagree: a " << entry.name << " holds " << table
+        << ", its SFDP table says " << described << ". --device " << entry.name << " goes by the chip table's "
+        << table << " and would "
+        << (entry.size < sfdp.size() ? "reach only the first " + table + " of the chip"
+                                     : "run past the chip's end, where its addresses wrap to its start")
+        << "; --device " << SpiFlashIdentity::kSfdpOnly << " goes by SFDP's " << described << '\n';
 }

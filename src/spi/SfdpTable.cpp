@@ -94,7 +94,9 @@ std::chrono::milliseconds eraseTime(uint32_t field)
     return std::chrono::milliseconds((bits(field, 4, 0) + 1) * kUnits[bits(field, 6, 5)]);
 }
 
-std::string sizeText(uint64_t bytes)
+} // namespace
+
+std::string SfdpTable::sizeText(uint64_t bytes)
 {
     if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
         return std::to_string(bytes / (1024 * 1024)) + " MB";
@@ -102,8 +104,6 @@ std::string sizeText(uint64_t bytes)
         return std::to_string(bytes / 1024) + " KB";
     return std::to_string(bytes) + " bytes";
 }
-
-} // namespace
 
 SfdpTable SfdpTable::parse(const std::vector<uint8_t> &image, const std::array<uint8_t, 3> &jedecId)
 {

@@ -66,6 +66,8 @@ public:
     SpiFlashType type(const std::string &name, const std::array<uint8_t, 3> &jedecId) const;
     // One line for detect: size, page, erase types, address bytes.
     std::string describe() const;
+    // "4 MB", "64 KB", "300 bytes".
+    static std::string sizeText(uint64_t bytes);
 
 private:
     struct FourByteTable {

@@ -1,5 +1,6 @@
 #include "Spi25Eeprom.h"
 
+#include "ChipAddress.h"
 #include "SpiError.h"
 #include "SpiMaster.h"
 
@@ -11,14 +12,13 @@ namespace {
 constexpr uint8_t kRead = 0x03, kWrite = 0x02, kWriteEnable = 0x06, kWriteDisable = 0x04, kReadStatus = 0x05;
 constexpr uint8_t kA8 = 0x08;
 
-std::string hex(uint32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%05Xh", value);
-    return text;
-}
-
 } // namespace
+
+// With the width every other report of this chip uses.
+std::string Spi25Eeprom::addressText(uint32_t value) const
+{
+    return ChipAddress::text(value, type_.size);
+}
 
 Spi25Eeprom::Spi25Eeprom(SpiMaster &master, Spi25Type type)
     : master_(master), type_(std::move(type)), status_(master, type_.status)
@@ -61,7 +61,7 @@ void Spi25Eeprom::read(uint32_t address, uint8_t *data, uint32_t count)
     if (count == 0)
         return;
     if (address >= type_.size || count > type_.size - address)
-        throw SpiError("read of " + std::to_string(count) + " bytes at " + hex(address) + " runs past the end of a "
+        throw SpiError("read of " + std::to_string(count) + " bytes at " + addressText(address) + " runs past the end of a "
                        + type_.name);
     const std::vector<uint8_t> answer = master_.run({SpiCommand{addressed(kRead, address), count}}).at(0);
     if (answer.size() != count)
@@ -73,11 +73,11 @@ void Spi25Eeprom::read(uint32_t address, uint8_t *data, uint32_t count)
 void Spi25Eeprom::write(uint32_t address, const uint8_t *data, uint32_t count)
 {
     if (count == 0 || address >= type_.size || count > type_.pageSize - address % type_.pageSize)
-        throw SpiError("a write of " + std::to_string(count) + " bytes at " + hex(address) + " does not fit one page of a "
+        throw SpiError("a write of " + std::to_string(count) + " bytes at " + addressText(address) + " does not fit one page of a "
                        + type_.name);
     SpiCommand command{addressed(kWrite, address)};
     command.out.insert(command.out.end(), data, data + count);
     // Datasheets give the write cycle's maximum only: half of it first, then polls.
     const std::chrono::microseconds cycle = type_.writeCycle();
-    status_.change(std::move(command), cycle / 2, cycle, "write at " + hex(address));
+    status_.change(std::move(command), cycle / 2, cycle, "write at " + addressText(address));
 }

@@ -33,6 +33,7 @@ public:
     void write(uint32_t address, const uint8_t *data, uint32_t count);
 
 private:
+    std::string addressText(uint32_t value) const;
     std::vector<uint8_t> addressed(uint8_t instruction, uint32_t address) const;
 
     SpiMaster &master_;

@@ -17,9 +17,10 @@ struct Spi25Type {
     // 4 Kbit parts with one address byte: A8 is bit 3 of the READ and WRITE instructions.
     bool a8InInstruction = false;
     // BP0 and BP1 protect a quarter, a half or all of the array; WPEN or SRWD (bit 7) locks the
-    // register while /WP is low on parts that have it. The write time is the write cycle.
+    // register while /WP is low on parts that have it; bits 4-6 are not used. The write time is
+    // the write cycle.
     SpiStatusRegister::Layout status{0x0C, 0x80,
-                                     {"WIP", "WEL", "BP0", "BP1", "bit 4", "bit 5", "bit 6", "WPEN"},
+                                     {"WIP", "WEL", "BP0", "BP1", nullptr, nullptr, nullptr, "WPEN"},
                                      std::chrono::milliseconds(5)};
 
     std::chrono::milliseconds writeCycle() const { return status.writeMaxTime; }

@@ -81,7 +81,7 @@ std::vector<SpiFlashType> makeFlashes()
     // simulation model); BP0-BP1 and SRWD. Its bulk erase (3 s typical; 6 s at most only in
     // ST's 2002 model) is left out: the four sector erases serve instead.
     SpiFlashType m25p20 = named("M25P20", {0x20, 0x20, 0x12}, 0x0C,
-                                {"WIP", "WEL", "BP0", "BP1", "bit 4", "bit 5", "bit 6", "SRWD"});
+                                {"WIP", "WEL", "BP0", "BP1", nullptr, nullptr, nullptr, "SRWD"});
     m25p20.size = 256u << 10;
     m25p20.pageTypicalTime = microseconds(800);
     m25p20.pageMaxTime = milliseconds(5);
@@ -115,7 +115,7 @@ std::vector<SpiFlashType> makeFlashes()
 
     // Eon EN25Q32B and EN25Q64 datasheets: IDs 1C 30 16/17; BP0-BP3 (bits 2-5), SRP; geometry
     // from SFDP where the part has it.
-    const Names eonBits{"WIP", "WEL", "BP0", "BP1", "BP2", "BP3", "bit 6", "SRP"};
+    const Names eonBits{"WIP", "WEL", "BP0", "BP1", "BP2", "BP3", nullptr, "SRP"};
     flashes.push_back(named("EN25Q32", {0x1C, 0x30, 0x16}, 0x3C, eonBits));
     flashes.push_back(named("EN25Q64", {0x1C, 0x30, 0x17}, 0x3C, eonBits));
 
@@ -137,7 +137,7 @@ Spi25Type eeprom(const char *name, uint32_t size, uint32_t page, uint8_t address
     type.pageSize = page;
     type.addressBytes = addressBytes;
     type.status.lockBit = lock ? 0x80 : 0;
-    type.status.names[7] = lock ? lock : "bit 7";
+    type.status.names[7] = lock;
     type.status.writeMaxTime = writeCycle;
     return type;
 }

@@ -1,5 +1,6 @@
 #include "SpiFlash.h"
 
+#include "ChipAddress.h"
 #include "SfdpTable.h"
 #include "SpiError.h"
 #include "SpiMaster.h"
@@ -22,6 +23,12 @@ std::string hex(uint32_t value, int digits)
 }
 
 } // namespace
+
+// With the width every other report of this chip uses.
+std::string SpiFlash::addressText(uint32_t value) const
+{
+    return ChipAddress::text(value, type_.size);
+}
 
 SpiFlash::SpiFlash(SpiMaster &master, SpiFlashType type)
     : master_(master), type_(std::move(type)), status_(master, type_.status)
@@ -66,7 +73,7 @@ void SpiFlash::read(uint32_t address, uint8_t *data, uint32_t count)
     if (count == 0)
         return;
     if (address >= type_.size || count > type_.size - address)
-        throw SpiError("read of " + std::to_string(count) + " bytes at " + hex(address, 6) + "h runs past the end of a "
+        throw SpiError("read of " + std::to_string(count) + " bytes at " + addressText(address) + " runs past the end of a "
                        + type_.name);
     // Reads no longer than the adapter takes, all in one run; in 4-byte address mode between
     // entering and leaving it.
@@ -94,12 +101,12 @@ void SpiFlash::read(uint32_t address, uint8_t *data, uint32_t count)
 void SpiFlash::program(uint32_t address, const uint8_t *data, uint32_t count)
 {
     if (count == 0 || address >= type_.size || count > type_.pageSize - address % type_.pageSize)
-        throw SpiError("a page program of " + std::to_string(count) + " bytes at " + hex(address, 6)
-                       + "h does not fit one page of a " + type_.name);
+        throw SpiError("a page program of " + std::to_string(count) + " bytes at " + addressText(address)
+                       + " does not fit one page of a " + type_.name);
     SpiCommand command{addressed(type_.programOpcode, address)};
     command.out.insert(command.out.end(), data, data + count);
     addressedChange(std::move(command), type_.pageTypicalTime, type_.pageMaxTime,
-                    "page program at " + hex(address, 6) + "h");
+                    "page program at " + addressText(address));
 }
 
 void SpiFlash::erase(uint32_t address, uint32_t size)
@@ -107,9 +114,9 @@ void SpiFlash::erase(uint32_t address, uint32_t size)
     const auto found = std::find_if(type_.eraseCommands.begin(), type_.eraseCommands.end(),
                                     [size](const SpiEraseCommand &erase) { return erase.size == size; });
     if (found == type_.eraseCommands.end() || address % size != 0 || address >= type_.size)
-        throw SpiError("a " + type_.name + " has no erase of " + std::to_string(size) + " bytes at " + hex(address, 6) + "h");
+        throw SpiError("a " + type_.name + " has no erase of " + std::to_string(size) + " bytes at " + addressText(address));
     addressedChange(SpiCommand{addressed(found->opcode, address)}, found->typicalTime, found->maxTime,
-                    std::to_string(size / 1024) + " KB erase at " + hex(address, 6) + "h");
+                    std::to_string(size / 1024) + " KB erase at " + addressText(address));
 }
 
 // WREN before B7h and E9h: some makers' parts take them only with WEL set, and none refuses

@@ -34,6 +34,7 @@ public:
     void eraseChip();
 
 private:
+    std::string addressText(uint32_t value) const;
     std::vector<uint8_t> addressed(uint8_t opcode, uint32_t address) const;
     // A change with an address, in the chip's 4-byte address mode where its type needs it.
     void addressedChange(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,

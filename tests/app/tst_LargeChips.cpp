@@ -46,6 +46,7 @@ private slots:
     void spiMenuGroupsTheSpiChipsByFamily();
     void readOfW25Q32OnTheCh341aSpiSide();
     void displaysFollowAtTheScreensPace();
+    void eraseOfAFullFlashSaysWhatWasErased();
     void anyFlashIsSizedByTheChipWhenChosen();
     void anyFlashNeedsAnAdapterWithASpiSide();
     void protectedFlashIsChangedOnlyWhenTheUserLiftsIt_data();
@@ -537,6 +538,37 @@ void TestLargeChips::displaysFollowAtTheScreensPace()
     QVERIFY2(addressChanges < size / 1000, qPrintable(QString::number(addressChanges)));
     QCOMPARE(form().hexedit2->text(), QStringLiteral("3FFFFF"));
     QCOMPARE(form().hexedit3->text(), QStringLiteral("FF"));
+}
+
+// The status line says what a change erased and wrote, as kavlet-cli does: an erase of a full
+// flash once went by with nothing said, and kavlet-cli's said "every page already held FF".
+void TestLargeChips::eraseOfAFullFlashSaysWhatWasErased()
+{
+    start("simulator:ch341");
+    QDir().mkpath(home_->filePath(QStringLiteral("data/kavlet")));
+    QFile chipFile(home_->filePath(QStringLiteral("data/kavlet/W25Q32.bin")));
+    QVERIFY(chipFile.open(QIODevice::WriteOnly));
+    chipFile.write(patternBytes(4 << 20, 5));
+    chipFile.close();
+    form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nw25q321"))->trigger();
+
+    form().BitBtn2->click();
+
+    const QLabel *status = form().findChild<QLabel *>(QStringLiteral("BackupStatus"));
+    QVERIFY(status);
+    const QString said = QStringLiteral("Erased the whole chip (4194304 bytes) and wrote 0 of 16384 pages (the erase "
+                                        "left every page FF); verified 4194304 bytes. Backup: W25Q32-");
+    QVERIFY2(status->text().startsWith(said), qPrintable(status->text()));
+    QVERIFY2(status->toolTip().contains(QStringLiteral("Backup in '")), qPrintable(status->toolTip()));
+    QCOMPARE(window_->workFile(), QByteArray(4 << 20, char(0xFF)));
+
+    // Nothing left to erase says so; chosen as spi-flash, the chip's backup is still a
+    // W25Q32's (it was once a spi-flash's, which kavlet-cli refused to put back on a W25Q32).
+    form().DeviceSpi1->findChild<QAction *>(QStringLiteral("SpiFlash1"))->trigger();
+    form().BitBtn2->click();
+    QVERIFY2(status->text().startsWith(QStringLiteral("Wrote 0 of 16384 pages (every page already held FF); "
+                                                      "verified 4194304 bytes. Backup: W25Q32-")),
+             qPrintable(status->text()));
 }
 
 // spi-flash takes its size from the chip when chosen; a chip of another size put in later is

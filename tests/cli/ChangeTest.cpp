@@ -154,7 +154,7 @@ TEST(ChangeTest, AnImageLongerThanTheChipIsRefusedUntouched)
 
     const CliResult result = cli.run({"--adapter", "simulator", "--device", "24C02", "write", "long.bin"});
 
-    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_EQ(result.status, 2) << result.err;
     EXPECT_TRUE(contains(result.err, "kavlet-cli: 'long.bin' has 100000 bytes; the 24C02 holds 256: nothing was "
                                      "written"))
         << result.err;

@@ -154,7 +154,8 @@ TEST(CommandTest, ShortFileVerifiesAgainstAnErasedRest)
 }
 
 // One image check for every command that takes an image: what write refuses, verify refuses
-// too, with the same exit status and before the chip is read.
+// too, before the chip is read. Empty, too long or with records past the chip's end, the file
+// does not fit the chip named: wrong usage, one status (an empty one once gave 2, a long one 3).
 TEST(CommandTest, VerifyRefusesTheImagesWriteRefuses)
 {
     CliRunner cli;
@@ -164,6 +165,8 @@ TEST(CommandTest, VerifyRefusesTheImagesWriteRefuses)
     CliRunner::writeBytes(cli.path("long.bin"), patternImage(257));
     const std::vector<uint8_t> emptyHex = {':', '0', '0', '0', '0', '0', '0', '0', '1', 'F', 'F', '\n'};
     CliRunner::writeBytes(cli.path("empty.hex"), emptyHex);
+    const std::string far = ":0100FF0055AB\n:0101000055A9\n:00000001FF\n";
+    CliRunner::writeBytes(cli.path("far.hex"), std::vector<uint8_t>(far.begin(), far.end()));
     const struct {
         const char *file;
         int status;
@@ -172,8 +175,10 @@ TEST(CommandTest, VerifyRefusesTheImagesWriteRefuses)
     } cases[] = {
         {"empty.bin", 2, "'empty.bin' is empty: nothing to write", "'empty.bin' is empty: nothing to compare"},
         {"empty.hex", 2, "'empty.hex' is empty: nothing to write", "'empty.hex' is empty: nothing to compare"},
-        {"long.bin", 3, "'long.bin' has 257 bytes; the 24C02 holds 256: nothing was written",
+        {"long.bin", 2, "'long.bin' has 257 bytes; the 24C02 holds 256: nothing was written",
          "'long.bin' has 257 bytes; the 24C02 holds 256: nothing was compared"},
+        {"far.hex", 2, "far.hex: line 2: data reaches address 0100, past the 256 bytes available",
+         "far.hex: line 2: data reaches address 0100, past the 256 bytes available"},
     };
     for (const auto &refused : cases) {
         for (const char *command : {"write", "verify"}) {

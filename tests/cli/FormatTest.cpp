@@ -74,7 +74,7 @@ TEST(FormatTest, FormatOptionOverridesTheSuffix)
     EXPECT_EQ(named.status, 2) << "records named raw are neither: " << named.err;
     EXPECT_TRUE(contains(named.err, "'chip.txt' is named as a raw image but holds S-records")) << named.err;
     const CliResult text = cli.run({"--device", "24C02", "--format", "raw", "verify", "chip.txt"});
-    EXPECT_EQ(text.status, 3) << "raw, the text is longer than the chip: " << text.err;
+    EXPECT_EQ(text.status, 2) << "raw, the text is longer than the chip: " << text.err;
     EXPECT_TRUE(contains(text.err, "the 24C02 holds 256: nothing was compared")) << text.err;
 
     const CliResult hexOut = cli.runPiped({"--device", "24C02", "--quiet", "--format", "ihex", "read", "-"}, {});
@@ -186,24 +186,25 @@ TEST(FormatTest, BadRecordsStopBeforeTheChip)
         const char *file;
         const char *text;
         const char *message;
+        int status; // 2: a sound file that does not fit the chip, as a long raw image; 3: a broken one
     } cases[] = {
-        {"past.hex", ":0100FF0011EF\n:01010000AA54\n:00000001FF\n", "past.hex: line 2"},
-        {"sum.hex", ":0100000011EF\n:00000001FF\n", "sum.hex: line 1: bad checksum"},
-        {"past.srec", "S1040100AA50\nS9030000FC\n", "past.srec: line 1"},
-        {"cut.srec", "S107001001020304DE\n", "cut.srec: no end record (S7, S8 or S9) and no count record"},
+        {"past.hex", ":0100FF0011EF\n:01010000AA54\n:00000001FF\n", "past.hex: line 2", 2},
+        {"sum.hex", ":0100000011EF\n:00000001FF\n", "sum.hex: line 1: bad checksum", 3},
+        {"past.srec", "S1040100AA50\nS9030000FC\n", "past.srec: line 1", 2},
+        {"cut.srec", "S107001001020304DE\n", "cut.srec: no end record (S7, S8 or S9) and no count record", 3},
         {"joined.srec", "S107001001020304DE\nS9030000FC\nS1050012AABB83\nS9030000FC\n",
-         "joined.srec: line 3: more records after the end record"},
+         "joined.srec: line 3: more records after the end record", 3},
         {"twice.srec", "S107001001020304DE\nS1050012AABB83\nS9030000FC\n",
-         "twice.srec: line 2: address 0012 is given AA here and 03"},
+         "twice.srec: line 2: address 0012 is given AA here and 03", 3},
         {"joined.hex", ":0100000011EE\n:00000001FF\n:01000000AA55\n:00000001FF\n",
-         "joined.hex: line 3: more records after the end-of-file record on line 2"},
+         "joined.hex: line 3: more records after the end-of-file record on line 2", 3},
     };
     for (const auto &bad : cases) {
         SCOPED_TRACE(bad.file);
         CliRunner::writeBytes(cli.path(bad.file), textBytes(bad.text));
         for (const char *command : {"write", "verify"}) {
             const CliResult result = cli.run({"--device", "24C02", command, bad.file});
-            EXPECT_EQ(result.status, 3);
+            EXPECT_EQ(result.status, bad.status);
             EXPECT_TRUE(contains(result.err, bad.message)) << result.err;
         }
     }

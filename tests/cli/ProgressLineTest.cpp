@@ -33,4 +33,20 @@ TEST(ProgressLineTest, AFinishedPassEndsAtOneHundredPercent)
     EXPECT_NE(line.find(" taken"), std::string::npos) << line;
 }
 
+// The address is as wide as the chip's last one from the first byte on: on a 4 MB flash it once
+// grew from 0063 to 3FFF00 in the same line.
+TEST(ProgressLineTest, TheAddressHasTheChipsWidthThroughout)
+{
+    std::ostringstream out;
+    ProgressLine progress(out, true);
+    progress.setChipSize(4u << 20);
+    progress.begin("Reading", 4u << 20);
+    progress.pumpEvents();
+    progress.showProgress(0, 0x63);
+    progress.showData(0x55);
+    progress.breakLine();
+    const std::string line = lastLine(out.str());
+    EXPECT_EQ(line.rfind("Reading        0%  000063", 0), 0u) << line;
+}
+
 } // namespace

@@ -51,3 +51,34 @@ TEST(RestoreTest, TheBackupBeingWrittenBackIsNeverPruned)
         total += entry.file_size();
     EXPECT_LE(total, 64u << 20) << "room was made all the same";
 }
+
+// A backup goes back by any name that reaches its chip: one made with --device spi-flash is
+// named after the part the JEDEC ID gives, and was once refused for spi-flash. A backup of
+// another part is still refused, by every name.
+TEST(RestoreTest, ABackupGoesBackByAnyNameThatReachesItsChip)
+{
+    CliRunner cli;
+    const std::vector<uint8_t> held = randomImage(4u << 20, 41);
+    CliRunner::writeBytes(cli.chipFile("W25Q32"), held);
+    CliRunner::writeBytes(cli.path("other.bin"), randomImage(4096, 42));
+    const CliResult first =
+        cli.run({"--adapter", "simulator:ch341", "--device", "spi-flash", "--quiet", "write", "other.bin"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string folder = cli.home() + "/data/kavlet/backups";
+    const std::vector<std::string> made = cli.filesIn(folder);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].rfind("W25Q32-", 0), 0u) << made[0];
+    const std::string backup = folder + "/" + made[0];
+
+    for (const char *name : {"spi-flash", "W25Q32"}) {
+        const CliResult back = cli.run({"--adapter", "simulator:ch341", "--device", name, "--quiet", "write", backup});
+        EXPECT_EQ(back.status, 0) << name << ": " << back.err;
+        EXPECT_EQ(CliRunner::readBytes(cli.chipFile("W25Q32")), held) << name;
+    }
+    const std::vector<uint8_t> small = randomImage(256u << 10, 43);
+    const std::string m25p20 = folder + "/" + backupName("M25P20", "20250101-000000", small);
+    CliRunner::writeBytes(m25p20, small);
+    const CliResult refused = cli.run({"--adapter", "simulator:ch341", "--device", "spi-flash", "write", m25p20});
+    EXPECT_EQ(refused.status, 3) << refused.err;
+    EXPECT_NE(refused.err.find("is a backup of a M25P20, not of a W25Q32"), std::string::npos) << refused.err;
+}

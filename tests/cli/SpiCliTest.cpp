@@ -131,6 +131,10 @@ TEST_P(SpiRefusalTest, SaysWhyAndTouchesNothing)
     const CliResult result = cli.run(refusal.arguments);
     EXPECT_EQ(result.status, refusal.status) << result.err;
     EXPECT_TRUE(contains(result.err, refusal.says)) << result.err;
+    // No simulated chip is said to be kept, nor the socket empty, for a chip the adapter cannot reach.
+    if (contains(refusal.says, " side")) {
+        EXPECT_FALSE(contains(result.err, "kept in") || contains(result.err, "socket is empty")) << result.err;
+    }
     const std::string backups = cli.home() + "/data/kavlet/backups";
     EXPECT_TRUE(!std::filesystem::exists(backups) || cli.filesIn(backups).empty());
 }
@@ -138,8 +142,9 @@ TEST_P(SpiRefusalTest, SaysWhyAndTouchesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpiRefusalTest,
     ::testing::Values(
-        Refusal{{"--adapter", "simulator", "--device", "W25Q32", "read", "x.bin"}, 3, "has no SPI side"},
-        Refusal{{"--adapter", "simulator:ch341", "--device", "spi-flash", "write", "big.bin"}, 3,
+        Refusal{{"--adapter", "simulator", "--device", "W25Q32", "read", "x.bin"}, 2, "has no SPI side"},
+        Refusal{{"--adapter", "simulator:spidev", "--device", "24C02", "read", "x.bin"}, 2, "has no I2C side"},
+        Refusal{{"--adapter", "simulator:ch341", "--device", "spi-flash", "write", "big.bin"}, 2,
                 "has 4194305 bytes; the W25Q32 holds 4194304"},
         Refusal{{"--adapter", "simulator:spidev", "--device", "W25Q32", "write", "empty.bin"}, 2, "is empty"},
         Refusal{{"--adapter", "simulator:ch341", "--socket", "25LC1025", "--device", "25LC1024", "read", "x.bin"},
@@ -171,9 +176,14 @@ TEST(SpiCliTest, DetectReportsBothBusesOfTheCh341a)
     EXPECT_TRUE(contains(spiOnly.out, "no chip answers on the SPI socket")) << spiOnly.out;
     EXPECT_FALSE(contains(spiOnly.out, "0x50")) << spiOnly.out;
 
+    // A bus the adapter does not have is wrong usage, either way round (they once gave 3 and 2).
     const CliResult noSpi = cli.run({"--adapter", "simulator", "--bus", "spi", "detect"});
-    EXPECT_EQ(noSpi.status, 3) << noSpi.err;
+    EXPECT_EQ(noSpi.status, 2) << noSpi.err;
     EXPECT_TRUE(contains(noSpi.err, "has no SPI side")) << noSpi.err;
+    const CliResult noI2c = cli.run({"--adapter", "simulator:spidev", "--bus", "i2c", "detect"});
+    EXPECT_EQ(noI2c.status, 2) << noI2c.err;
+    EXPECT_TRUE(contains(noI2c.err, "has no I2C side (Adapter: simulated SPI bus")) << noI2c.err;
+    EXPECT_TRUE(contains(noI2c.err, "simulator:i2c-dev")) << noI2c.err;
 }
 
 // A 25xx part named for another that sits in the socket (--socket, or Socket= in Kavlet.INI):

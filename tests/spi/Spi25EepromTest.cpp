@@ -160,6 +160,31 @@ TEST_F(Spi25Test, AWriteCrossingAPageIsRefusedUnsent)
     EXPECT_EQ(chip->memory()[0x20], 0xFF);
 }
 
+// A status register is shown with the bits the part has: a 25LC640A's 7Ch once read
+// "(BP0 BP1 bit 4 bit 5 bit 6)", the don't-care bits named as if they meant something.
+TEST_F(Spi25Test, TheStatusRegisterNamesOnlyTheBitsThePartHas)
+{
+    const struct {
+        const char *part;
+        uint8_t status;
+        const char *text;
+    } cases[] = {
+        {"25LC640A", 0x7C, "status register 7Ch (BP0 BP1)"},
+        {"25LC640A", 0xF3, "status register F3h (WIP WEL WPEN)"},
+        {"25LC040", 0xFC, "status register FCh (BP0 BP1)"},
+        {"25LC040", 0x70, "status register 70h"},
+    };
+    for (const auto &c : cases) {
+        SpiStatusRegister status(*master, tableEntry(c.part).status);
+        EXPECT_EQ(status.text(c.status), c.text) << c.part;
+    }
+    const SpiFlashType *m25p20 = SpiChipTable::flashByName("M25P20");
+    ASSERT_TRUE(m25p20);
+    EXPECT_EQ(SpiStatusRegister(*master, m25p20->status).protection(0x7C),
+              "block protection is on, status register 7Ch (BP0 BP1), so the chip ignores changes to its protected "
+              "blocks");
+}
+
 TEST_F(Spi25Test, AFailureNeverLeavesWriteEnableSet)
 {
     Spi25Eeprom eeprom(*master, tableEntry("25LC640A"));
@@ -181,7 +206,7 @@ TEST_F(Spi25Test, BusyPastTheWriteCycle)
     const auto before = master->elapsed();
     const std::string message = messageOf([&] { eeprom.write(0x40, data, 1); });
     EXPECT_THAT(message, HasSubstr("still busy"));
-    EXPECT_THAT(message, HasSubstr("write at 00040h"));
+    EXPECT_THAT(message, HasSubstr("write at 0040,"));
     EXPECT_GE(master->elapsed() - before, std::chrono::milliseconds(5));
     EXPECT_LT(master->elapsed() - before, std::chrono::milliseconds(7));
     chip->elapse(std::chrono::milliseconds(20));

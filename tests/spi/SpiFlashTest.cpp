@@ -176,7 +176,7 @@ TEST_F(SpiFlashTest, BusyPastTheDeadline)
     const auto before = master->elapsed();
     const std::string message = messageOf([&] { flash.erase(0x1000, 4096); });
     EXPECT_THAT(message, HasSubstr("still busy"));
-    EXPECT_THAT(message, HasSubstr("4 KB erase at 001000h"));
+    EXPECT_THAT(message, HasSubstr("4 KB erase at 001000,"));
     EXPECT_THAT(message, HasSubstr("its datasheet allows"));
     const auto waited = master->elapsed() - before;
     EXPECT_GE(waited, flash.type().eraseCommands[0].maxTime);
@@ -265,7 +265,7 @@ TEST_F(SpiFlashTest, IgnoredProgramIsReportedAndDisabled)
     chip->setStatus(0x04); // upper 64 KB
     const uint8_t data[1] = {0x00};
     const std::string message = messageOf([&] { flash.program(0x3FFF00, data, 1); });
-    EXPECT_THAT(message, HasSubstr("ignored the page program at 3FFF00h"));
+    EXPECT_THAT(message, HasSubstr("ignored the page program at 3FFF00 "));
     EXPECT_THAT(message, HasSubstr("BP0"));
     EXPECT_FALSE(writeEnabled());
     EXPECT_EQ(chip->memory()[0x3FFF00], 0xFF);

@@ -3,9 +3,9 @@
 #include "BitBangMaster.h"
 #include "DeviceCatalogue.h"
 #include "EepromChipAccess.h"
+#include "NoBusSideError.h"
 #include "PortChipAccess.h"
 #include "Spi25ChipAccess.h"
-#include "SpiError.h"
 #include "SpiFlashChipAccess.h"
 #include "SpiFlashIdentity.h"
 
@@ -26,6 +26,7 @@ std::unique_ptr<ChipAccess> AdapterChoice::chipAccess(const DeviceEntry &entry, 
             *note = identity.note();
         return std::make_unique<SpiFlashChipAccess>(spi, identity.type(), unprotect);
     }
+    requireI2cSide();
     const EepromChipAccess::Mode mode = fast ? EepromChipAccess::Mode::Fast : EepromChipAccess::Mode::Bytes;
     if (!master && entry.classic() && !fast)
         return std::make_unique<PortChipAccess>();
@@ -35,10 +36,19 @@ std::unique_ptr<ChipAccess> AdapterChoice::chipAccess(const DeviceEntry &entry, 
 SpiMaster &AdapterChoice::spiSide() const
 {
     if (!spi)
-        throw SpiError("the adapter in use has no SPI side (" + statusText
-                       + "): SPI memories go on a CH341A (--adapter ch341), a Linux SPI bus (--adapter "
-                         "spidev:B.C) or their simulators (simulator:ch341, simulator:spidev)");
+        throw NoBusSideError("the adapter in use has no SPI side (" + statusText
+                             + "): SPI memories go on a CH341A (--adapter ch341), a Linux SPI bus (--adapter "
+                               "spidev:B.C) or their simulators (simulator:ch341, simulator:spidev)");
     return *spi;
+}
+
+void AdapterChoice::requireI2cSide() const
+{
+    if (!hasI2cSide())
+        throw NoBusSideError("the adapter in use has no I2C side (" + statusText
+                             + "): I2C memories go on a parallel port (--adapter ppdev or direct), a CH341A "
+                               "(--adapter ch341), a Linux I2C bus (--adapter i2c-dev:N) or their simulators "
+                               "(simulator, simulator:ch341, simulator:i2c-dev)");
 }
 
 std::shared_ptr<I2cMaster> AdapterChoice::i2cMaster() const

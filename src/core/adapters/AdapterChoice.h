@@ -38,14 +38,15 @@ struct AdapterChoice {
     // the SPI side, a flash identified by its JEDEC ID and SFDP table now, a 25xx EEPROM checked
     // by reading that it fits the part named (note: what the identification found worth
     // saying, e.g. an ID not the named part's, a blank 25xx not measured); unprotect: its block
-    // protection is lifted for the changes and put back after. Throws SpiError for an adapter
-    // without a SPI side, an empty socket, a flash nothing describes or a 25xx that reads unlike
-    // the part named.
+    // protection is lifted for the changes and put back after. Throws NoBusSideError for an
+    // adapter without the chip's bus, SpiError for an empty socket, a flash nothing describes or
+    // a 25xx that reads unlike the part named.
     std::unique_ptr<ChipAccess> chipAccess(const DeviceEntry &entry, bool fast, bool unprotect = false,
                                            std::string *note = nullptr) const;
     bool hasI2cSide() const { return backend || master; }
-    // Throws SpiError saying which adapters have a SPI side when this one has none.
+    // Throw NoBusSideError saying which adapters have that bus when this one has none.
     SpiMaster &spiSide() const;
+    void requireI2cSide() const;
     // Whole messages on this adapter's bus: its master, or on a port backend the bit-banged one
     // (which drives PortIO, so the backend must be installed there).
     std::shared_ptr<I2cMaster> i2cMaster() const;

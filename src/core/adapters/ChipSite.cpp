@@ -3,6 +3,7 @@
 #include "AdapterChoice.h"
 #include "DeviceCatalogue.h"
 #include "SimulatedSocket.h"
+#include "SpiFlashChipAccess.h"
 #include "UserFolders.h"
 
 #include <unistd.h>
@@ -19,4 +20,11 @@ std::vector<ChipLock::Target> ChipSite::locksFor(const AdapterChoice &adapter, c
     if (UserFolders::makeFolders(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0)
         return {{file + ".lock", what}};
     return {{ChipLock::adapterLockFile("sim" + file), what}};
+}
+
+std::string ChipSite::chipNameOf(ChipAccess &chip, const DeviceEntry &entry)
+{
+    if (auto *flash = dynamic_cast<SpiFlashChipAccess *>(&chip))
+        return flash->flash().type().name;
+    return entry.name;
 }

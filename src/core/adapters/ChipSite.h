@@ -26,4 +26,8 @@ struct ChipSite {
     // The adapter's lock, or for the simulator the lock of its chip's file.
     static std::vector<ChipLock::Target> locksFor(const AdapterChoice &adapter, const SimulatedSocket &socket,
                                                   const DeviceEntry &entry);
+    // The chip as it answered: a flash by the part its JEDEC ID gives (spi-flash reaches a
+    // W25Q32 as a W25Q32), anything else by the entry's name. Backups go by it, so every name
+    // that reaches a chip finds them.
+    static std::string chipNameOf(ChipAccess &chip, const DeviceEntry &entry);
 };

@@ -89,7 +89,7 @@ SimulatedSocket::~SimulatedSocket()
 std::shared_ptr<I2cMaster> SimulatedSocket::i2cDevMaster() const
 {
     if (i2cDevRoot_.empty())
-        i2cDevRoot_ = makeI2cDevRoot();
+        i2cDevRoot_ = makeDevRoot("I2C");
     const std::filesystem::path &root = i2cDevRoot_;
     return std::make_shared<SimI2cDevMaster>(bus(), SimI2cDevKernel::kDesignWare, 0, root / "dev", root / "sys");
 }
@@ -98,7 +98,7 @@ std::shared_ptr<SpidevMaster> SimulatedSocket::spidevMaster(unsigned kilohertz) 
 {
     // Beside the simulated I2C bus's node, out of the data folder, which may be read-only.
     if (i2cDevRoot_.empty())
-        i2cDevRoot_ = makeI2cDevRoot();
+        i2cDevRoot_ = makeDevRoot("SPI");
     const std::filesystem::path &root = i2cDevRoot_;
     std::ofstream node(root / "dev/spidev0.0", std::ios::app);
     if (!node)
@@ -111,14 +111,15 @@ std::shared_ptr<SpidevMaster> SimulatedSocket::spidevMaster(unsigned kilohertz) 
     return master;
 }
 
-// The node and its sysfs name in a fresh private folder, whole or not at all.
-std::filesystem::path SimulatedSocket::makeI2cDevRoot()
+// The I2C node and its sysfs name in a fresh private folder, whole or not at all; bus: the one
+// it is made for, to name in a failure.
+std::filesystem::path SimulatedSocket::makeDevRoot(const std::string &bus)
 {
     const char *tmp = std::getenv("TMPDIR");
     const std::string parent = tmp && *tmp ? tmp : "/tmp";
     std::string pattern = parent + "/kavlet-i2c-dev-XXXXXX";
     if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot set up the simulated I2C bus: cannot make a folder in '" + parent
+        throw std::runtime_error("cannot set up the simulated " + bus + " bus: cannot make a folder in '" + parent
                                  + "': " + std::strerror(errno));
     const std::filesystem::path root = pattern;
     const std::filesystem::path device = root / "sys/bus/i2c/devices/i2c-0";
@@ -133,7 +134,7 @@ std::filesystem::path SimulatedSocket::makeI2cDevRoot()
     if (error || !name) {
         const std::string reason = error ? error.message() : "its files cannot be written";
         std::filesystem::remove_all(root, error);
-        throw std::runtime_error("cannot set up the simulated I2C bus in '" + root.string() + "': " + reason);
+        throw std::runtime_error("cannot set up the simulated " + bus + " bus in '" + root.string() + "': " + reason);
     }
     return root;
 }

@@ -72,7 +72,7 @@ private:
     // The model that stands for the entry in the simulator.
     std::string modelFor(const DeviceEntry &entry) const;
 
-    static std::filesystem::path makeI2cDevRoot();
+    static std::filesystem::path makeDevRoot(const std::string &bus);
 
     std::filesystem::path folder_;
     mutable std::filesystem::path i2cDevRoot_; // the simulated nodes, made on first use

@@ -9,6 +9,7 @@
 #include "UserFolders.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -86,7 +87,30 @@ std::string BackupStore::fileNameFor(const std::string &chipName, std::time_t wh
     ::localtime_r(&when, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return chipName + "-" + stamp + "-" + hexDigits(crc, 8) + ".bin";
+    return plainName(chipName) + "-" + stamp + "-" + hexDigits(crc, 8) + ".bin";
+}
+
+// "SPI flash EF 40 16 (Winbond)" -> "SPI-flash-EF-40-16-Winbond": a name any shell and any
+// --device spelling leave alone; the JEDEC ID in it still tells the chip.
+std::string BackupStore::plainName(const std::string &chipName)
+{
+    std::string plain;
+    for (const char c : chipName) {
+        const bool kept = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
+        if (kept)
+            plain += c;
+        else if (!plain.empty() && plain.back() != '-')
+            plain += '-';
+    }
+    while (!plain.empty() && plain.back() == '-')
+        plain.pop_back();
+    return plain;
+}
+
+// Backups named before names were made plain belong with the new ones.
+bool BackupStore::sameChip(const std::string &a, const std::string &b)
+{
+    return plainName(a) == plainName(b);
 }
 
 std::string BackupStore::save(const std::string &chipName, const std::vector<uint8_t> &bytes, std::time_t now,
@@ -112,13 +136,13 @@ std::string BackupStore::reuse(const std::string &chipName, const std::vector<ui
     const uint32_t crc = Crc32::of(bytes);
     const std::vector<BackupEntry> entries = scan(false);
     const auto same = std::find_if(entries.begin(), entries.end(), [&](const BackupEntry &entry) {
-        return entry.chipName == chipName && entry.namedCrc == crc && entry.size == bytes.size()
+        return sameChip(entry.chipName, chipName) && entry.namedCrc == crc && entry.size == bytes.size()
                && holds(entry.path, bytes);
     });
     if (same == entries.end())
         return {};
     const bool oldest = std::none_of(same + 1, entries.end(),
-                                     [&](const BackupEntry &entry) { return entry.chipName == chipName; });
+                                     [&](const BackupEntry &entry) { return sameChip(entry.chipName, chipName); });
     if (oldest || usedByRun(same->path, inUse))
         return same->path;
     const std::string path = folder_ + "/" + fileNameFor(chipName, now, crc);
@@ -136,7 +160,7 @@ std::string BackupStore::restoreProblem(const std::string &path, const std::vect
     if (!std::regex_match(name, parts, namePattern()))
         return {};
     const std::string remedy = "; nothing was written (to write it all the same, copy it to a name of your own)";
-    if (parts[1] != chipName)
+    if (!sameChip(parts[1], chipName))
         return "'" + path + "' is a backup of a " + parts[1].str() + ", not of a " + chipName + remedy;
     const uint32_t crc = Crc32::of(bytes);
     if (hexDigits(crc, 8) != parts[4])
@@ -203,11 +227,12 @@ void BackupStore::prune(const std::string &kept, const std::vector<std::string> 
     std::map<std::string, std::string> newest;
     std::map<std::string, std::string> oldest;
     for (const BackupEntry &entry : entries) {
-        newest.emplace(entry.chipName, entry.path);
-        oldest[entry.chipName] = entry.path;
+        newest.emplace(plainName(entry.chipName), entry.path);
+        oldest[plainName(entry.chipName)] = entry.path;
     }
     const auto keep = [&](const BackupEntry &entry) {
-        return entry.path == kept || newest[entry.chipName] == entry.path || oldest[entry.chipName] == entry.path
+        const std::string chip = plainName(entry.chipName);
+        return entry.path == kept || newest[chip] == entry.path || oldest[chip] == entry.path
                || usedByRun(entry.path, inUse);
     };
     uint64_t total = 0;

@@ -44,14 +44,18 @@ public:
     // Newest first.
     std::vector<BackupEntry> list() const;
 
+    // The chip's name made plain (letters, digits, '-', '.', '_'), then time and CRC.
     static std::string fileNameFor(const std::string &chipName, std::time_t when, uint32_t crc);
+    static std::string plainName(const std::string &chipName);
     // Why a backup should not go onto a chip of that type as it is: it was made from another type,
     // or its bytes are no longer those it was made with. Empty for those it fits, and for files
-    // not named as backups are.
+    // not named as backups are. chipName: the chip as identified (a flash by its JEDEC ID), not
+    // as named on the command line, so every name that reaches a chip takes its backups.
     static std::string restoreProblem(const std::string &path, const std::vector<uint8_t> &bytes,
                                       const std::string &chipName);
 
 private:
+    static bool sameChip(const std::string &a, const std::string &b);
     std::vector<BackupEntry> scan(bool readContents) const;
     static void readInto(BackupEntry &entry);
     std::string reuse(const std::string &chipName, const std::vector<uint8_t> &bytes, std::time_t now,

@@ -1,10 +1,10 @@
 #include "ChangeRecord.h"
 
-#include "HexDigits.h"
+#include "ChipAddress.h"
 
 #include <algorithm>
 
-ChangeRecord::ChangeRecord(uint32_t chipSize) : size_(chipSize), digits_(chipSize > 0x10000 ? 5 : 4)
+ChangeRecord::ChangeRecord(uint32_t chipSize) : size_(chipSize)
 {
 }
 
@@ -58,7 +58,7 @@ void ChangeRecord::erasing(uint32_t address, uint32_t count)
 
 std::string ChangeRecord::address(uint32_t value) const
 {
-    return hexDigits(value, digits_);
+    return ChipAddress::text(value, size_);
 }
 
 std::string ChangeRecord::rangeText(uint32_t from, uint32_t to, const std::string &holds) const

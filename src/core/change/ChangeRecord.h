@@ -51,7 +51,6 @@ private:
     std::string backupText() const;
 
     uint32_t size_;
-    int digits_;
     Stage stage_ = Stage::None;
     std::string label_;
     std::string brings_;

@@ -54,6 +54,38 @@ private:
     ChangeRecord &record_;
 };
 
+// The page methods' erases, counted from the plan as the pages written are: a run that stops
+// reports what it reached instead.
+void countErases(const std::vector<ChangeStep> &steps, uint32_t pageSize, ChipChange::Outcome &outcome)
+{
+    uint32_t erasedPages = 0;
+    uint32_t erasedEnd = 0;
+    for (const ChangeStep &step : steps) {
+        if (step.erases()) {
+            ++outcome.erasedBlocks;
+            outcome.erasedBytes += step.size;
+            outcome.erasedWholeChip = outcome.erasedWholeChip || step.action == ChangeStep::Action::EraseChip;
+            erasedPages += (step.size + pageSize - 1) / pageSize;
+            erasedEnd = step.end();
+        } else if (step.address < erasedEnd) {
+            // Each erase comes before the programs of its block.
+            --erasedPages;
+        }
+    }
+    outcome.pagesLeftErased = erasedPages;
+}
+
+// "Erased the whole chip (4194304 bytes)", "Erased 3 blocks (12288 bytes)"; empty when nothing was.
+std::string erasedText(const ChipChange::Outcome &outcome)
+{
+    const std::string bytes = " (" + std::to_string(outcome.erasedBytes) + " bytes)";
+    if (outcome.erasedWholeChip)
+        return "Erased the whole chip" + bytes;
+    if (outcome.erasedBlocks == 0)
+        return {};
+    return "Erased " + std::to_string(outcome.erasedBlocks) + (outcome.erasedBlocks == 1 ? " block" : " blocks") + bytes;
+}
+
 std::string valueText(uint8_t value)
 {
     return hexDigits(value, 2);
@@ -66,13 +98,26 @@ bool ChipChange::Outcome::keptOldContents() const
     return !verify.ok() && !before.empty() && readBack == before;
 }
 
+// Every page not written is accounted for: left FF by the erase, or already holding the target.
 std::string ChipChange::Outcome::pagesSummary(const std::string &target) const
 {
-    std::string text = "Wrote " + std::to_string(pagesWritten) + " of " + std::to_string(pages) + " pages";
-    if (pagesWritten == 0)
-        text += " (every page already held " + target + ")";
-    else if (pagesWritten < pages)
-        text += " (the rest already held " + target + ")";
+    const std::string erased = erasedText(*this);
+    std::string text = (erased.empty() ? "Wrote " : erased + " and wrote ") + std::to_string(pagesWritten) + " of "
+                       + std::to_string(pages) + " pages";
+    const uint32_t held = pages - pagesWritten - pagesLeftErased;
+    std::vector<std::string> why;
+    if (pagesLeftErased == pages)
+        why.push_back("the erase left every page FF");
+    else if (pagesLeftErased > 0)
+        why.push_back("the erase left " + std::to_string(pagesLeftErased) + (pagesLeftErased == 1 ? " page" : " pages")
+                      + " FF");
+    if (held == pages)
+        why.push_back("every page already held " + target);
+    else if (held > 0)
+        why.push_back((pagesLeftErased > 0 ? "the other " + std::to_string(held) : std::string("the rest"))
+                      + " already held " + target);
+    if (!why.empty())
+        text += " (" + why.front() + (why.size() > 1 ? "; " + why.back() : std::string()) + ")";
     return text + "; verified " + std::to_string(readBack.size()) + " bytes";
 }
 
@@ -244,6 +289,7 @@ void ChipChange::pages(const Request &request, const std::vector<uint8_t> &targe
         ChangePlanner::plan(geometry, request.method == Method::ChangedPages ? outcome.before : unknown, target);
     outcome.pages = ChangePlanner::pages(geometry);
     outcome.pagesWritten = ChangePlanner::programs(steps);
+    countErases(steps, geometry.pageSize, outcome);
 
     const Pass pass = request.kind == Kind::Write ? Pass::Write : request.kind == Kind::Erase ? Pass::Erase : Pass::Fill;
     const std::string label = pass == Pass::Write ? "Writing" : pass == Pass::Erase ? "Erasing" : "Filling " + valueText(request.value);

@@ -43,9 +43,17 @@ public:
         std::string backupPath;
         uint32_t pagesWritten = 0; // the page methods only
         uint32_t pages = 0;
+        // The page methods only: what the erase commands took to FF, the whole chip counting as
+        // one block; and of the pages not written, how many were left as erased (FF in the target).
+        uint32_t erasedBlocks = 0;
+        uint32_t erasedBytes = 0;
+        bool erasedWholeChip = false;
+        uint32_t pagesLeftErased = 0;
         // The read-back differs from the target but equals what the chip held before.
         bool keptOldContents() const;
-        // "Wrote 3 of 512 pages (the rest already held the image); verified 32768 bytes"
+        // "Wrote 3 of 512 pages (the rest already held the image); verified 32768 bytes",
+        // "Erased the whole chip (4194304 bytes) and wrote 0 of 16384 pages (the erase left every
+        // page FF); verified 4194304 bytes".
         std::string pagesSummary(const std::string &target) const;
         // What a failed read-back means: "Verify failed: ..." or, when the chip kept its old
         // contents, that and its write-protect pin.

@@ -1,5 +1,6 @@
 #include "DeviceVerifier.h"
 
+#include "ChipAddress.h"
 #include "HexDigits.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ VerifyResult DeviceVerifier::compare(const std::vector<uint8_t> &expected,
     if (expected.size() != actual.size())
         throw std::invalid_argument("verify: images of different sizes");
     VerifyResult result;
+    result.size = static_cast<uint32_t>(expected.size());
     for (size_t address = 0; address < expected.size(); ++address) {
         if (expected[address] == actual[address])
             continue;
@@ -45,6 +47,6 @@ std::string DeviceVerifier::message(const VerifyResult &result, const std::strin
     char text[160];
     std::snprintf(text, sizeof text, "Verify failed: %u %s, first at %s: %s %02X", result.differences,
                   result.differences == 1 ? "byte differs" : "bytes differ",
-                  hexDigits(result.firstAddress, 4).c_str(), sentLabel.c_str(), result.wrote);
+                  ChipAddress::text(result.firstAddress, result.size).c_str(), sentLabel.c_str(), result.wrote);
     return text + (note.empty() ? "" : " (" + note + ")") + ", read " + hexDigits(result.read, 2) + ".";
 }

@@ -9,6 +9,7 @@ struct VerifyResult {
     uint32_t firstAddress = 0; // the rest is meaningful only when differences > 0
     uint8_t wrote = 0;
     uint8_t read = 0;
+    uint32_t size = 0; // of what was compared: the chip's, which sets the address's width
     bool ok() const { return differences == 0; }
 };
 

@@ -1,6 +1,6 @@
 #include "ImageFit.h"
 
-#include "HexDigits.h"
+#include "ChipAddress.h"
 
 std::string ImageFit::problem(const std::vector<uint8_t> &image, uint32_t chipSize, const std::string &chipName,
                               const std::string &imageName, Use use)
@@ -14,5 +14,5 @@ std::string ImageFit::problem(const std::vector<uint8_t> &image, uint32_t chipSi
         return {};
     return imageName + " has " + std::to_string(image.size()) + " bytes; the " + chipName + " holds "
            + std::to_string(chipSize) + ": nothing was " + (write ? "written" : "compared") + " (the bytes from "
-           + hexDigits(chipSize, chipSize >= 0x10000 ? 5 : 4) + " on have no place on it)";
+           + ChipAddress::text(chipSize, chipSize) + " on have no place on it)";
 }

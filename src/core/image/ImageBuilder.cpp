@@ -1,19 +1,12 @@
 #include "ImageBuilder.h"
 
+#include "ChipAddress.h"
 #include "HexDigits.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-
-std::string addressText(uint64_t address)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "%0*llX", address > 0xFFFF ? 6 : 4,
-                  static_cast<unsigned long long>(address));
-    return text;
-}
 
 std::string sizeText(uint64_t bytes)
 {
@@ -30,13 +23,13 @@ std::string ImageBuilder::refusal(uint64_t address, const uint8_t *data, size_t 
 {
     if (count == 0)
         return {}; // a record without data puts nothing anywhere
-    if (address + count > limit_)
-        return "data reaches address " + addressText(address + count - 1) + ", past the " + sizeText(limit_)
+    if (!fits(address, count))
+        return "data reaches address " + ChipAddress::text(address + count - 1, limit_) + ", past the " + sizeText(limit_)
                + " available";
     for (size_t i = 0; i < count && address + i < named_.size(); ++i) {
         const size_t at = static_cast<size_t>(address + i);
         if (named_[at] && image_[at] != data[i])
-            return "address " + addressText(at) + " is given " + hexDigits(data[i], 2) + " here and "
+            return "address " + ChipAddress::text(at, limit_) + " is given " + hexDigits(data[i], 2) + " here and "
                    + hexDigits(image_[at], 2) + " by an earlier record";
     }
     return {};

@@ -15,6 +15,8 @@ public:
     // Why the `count` bytes at `address` cannot be taken, or empty when they fit below the
     // limit and agree with what earlier records put there.
     std::string refusal(uint64_t address, const uint8_t *data, size_t count) const;
+    // Whether the bytes lie below the limit (a refusal of those that do is a contradiction).
+    bool fits(uint64_t address, size_t count) const { return count == 0 || address + count <= limit_; }
     void put(uint64_t address, const uint8_t *data, size_t count);
 
     std::vector<uint8_t> take() { return std::move(image_); }

@@ -60,6 +60,8 @@ uint64_t upperAddress(const RecordReader &reader, const Record &record, unsigned
 void putData(const RecordReader &reader, ImageBuilder &image, uint64_t address, const Record &record)
 {
     const std::string refusal = image.refusal(address, record.data.data(), record.data.size());
+    if (!refusal.empty() && !image.fits(address, record.data.size()))
+        reader.failTooLarge(refusal);
     if (!refusal.empty())
         reader.fail(refusal);
     image.put(address, record.data.data(), record.data.size());

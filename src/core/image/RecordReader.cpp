@@ -1,6 +1,6 @@
 #include "RecordReader.h"
 
-#include "ImageFileError.h"
+#include "ImageTooLargeError.h"
 
 #include <algorithm>
 #include <iterator>
@@ -77,6 +77,11 @@ std::vector<uint8_t> RecordReader::bytesFrom(size_t from) const
 void RecordReader::fail(const std::string &what) const
 {
     throw ImageFileError(fileName_ + ": line " + std::to_string(lineNumber_) + ": " + what);
+}
+
+void RecordReader::failTooLarge(const std::string &what) const
+{
+    throw ImageTooLargeError(fileName_ + ": line " + std::to_string(lineNumber_) + ": " + what);
 }
 
 void RecordReader::failFile(const std::string &what) const

@@ -21,6 +21,8 @@ public:
     std::vector<uint8_t> bytesFrom(size_t from) const;
 
     [[noreturn]] void fail(const std::string &what) const;
+    // For data past the chip's end: ImageTooLargeError.
+    [[noreturn]] void failTooLarge(const std::string &what) const;
     [[noreturn]] void failFile(const std::string &what) const; // for the file as a whole
 
 private:

@@ -62,6 +62,8 @@ Record parseRecord(const RecordReader &reader)
 void putData(const RecordReader &reader, ImageBuilder &image, const Record &record)
 {
     const std::string refusal = image.refusal(record.address, record.data.data(), record.data.size());
+    if (!refusal.empty() && !image.fits(record.address, record.data.size()))
+        reader.failTooLarge(refusal);
     if (!refusal.empty())
         reader.fail(refusal);
     image.put(record.address, record.data.data(), record.data.size());

@@ -9,11 +9,13 @@
 #include "TempFolder.h"
 #include "../Unprivileged.h"
 #include "I2cMaster.h"
+#include "NoBusSideError.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace {
@@ -257,6 +259,18 @@ TEST_F(AdapterChooserTest, EachAdapterHasTheSidesItsHardwareHas)
         EXPECT_NE(std::string(error.what()).find("has no SPI side"), std::string::npos) << error.what();
         EXPECT_NE(std::string(error.what()).find("simulator:spidev"), std::string::npos) << error.what();
     }
+    // The other way round, in byte mode and fast alike: once "no port adapter is set up".
+    for (const char *name : {"24C02", "24C256", "SDA3526"}) {
+        for (const bool fast : {false, true}) {
+            try {
+                spidev.chipAccess(*DeviceCatalogue::findByName(name), fast);
+                ADD_FAILURE() << name << " on spidev";
+            } catch (const NoBusSideError &error) {
+                EXPECT_NE(std::string(error.what()).find("has no I2C side"), std::string::npos) << error.what();
+                EXPECT_NE(std::string(error.what()).find("simulator:i2c-dev"), std::string::npos) << error.what();
+            }
+        }
+    }
 }
 
 TEST_F(AdapterChooserTest, TheListShowsWhatTheSystemHasThenTheSimulators)
@@ -359,18 +373,25 @@ TEST(SimulatedSocketTest, WhereItsBusCannotBeMadeItSaysSoInItsOwnWords)
     std::ofstream(folder.file("not-a-folder")) << "x";
     const std::string saved = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
     ::setenv("TMPDIR", folder.file("not-a-folder").c_str(), 1);
-    std::string message;
-    try {
-        SimulatedSocket(folder.path()).i2cDevMaster();
-    } catch (const std::runtime_error &error) {
-        message = error.what();
-    }
+    // Each bus names itself: a SPI run once read "cannot set up the simulated I2C bus".
+    const auto failure = [&](const std::function<void(SimulatedSocket &)> &start) {
+        try {
+            SimulatedSocket socket(folder.path());
+            start(socket);
+        } catch (const std::runtime_error &error) {
+            return std::string(error.what());
+        }
+        return std::string();
+    };
+    const std::string i2c = failure([](SimulatedSocket &socket) { socket.i2cDevMaster(); });
+    const std::string spi = failure([](SimulatedSocket &socket) { socket.spidevMaster(1000); });
     if (saved.empty())
         ::unsetenv("TMPDIR");
     else
         ::setenv("TMPDIR", saved.c_str(), 1);
-    EXPECT_EQ(message, "cannot set up the simulated I2C bus: cannot make a folder in '" + folder.file("not-a-folder")
-                           + "': Not a directory");
+    const std::string where = ": cannot make a folder in '" + folder.file("not-a-folder") + "': Not a directory";
+    EXPECT_EQ(i2c, "cannot set up the simulated I2C bus" + where);
+    EXPECT_EQ(spi, "cannot set up the simulated SPI bus" + where);
 
     std::string root;
     {

@@ -243,6 +243,32 @@ TEST_F(BackupStoreTest, ABackupOfAnotherTypeOrChangedSinceIsNoImageForTheChip)
 }
 
 // Root may write anywhere: a file where the folder should be stops everyone.
+// A flash the chip table does not know is named by its JEDEC ID: its backup's file name is
+// made plain (it once held spaces and parentheses no --device takes), and a backup named the
+// old way is still that chip's.
+TEST_F(BackupStoreTest, AChipNameIsMadePlainAndTheOldNamesStillCount)
+{
+    const std::string chip = "SPI flash EF 40 16 (Winbond)";
+    const BackupStore store(folder);
+    const std::vector<uint8_t> bytes = bytesOf(64, 5);
+    const std::string path = store.save(chip, bytes, kNoon);
+    const std::string name = fs::path(path).filename().string();
+    EXPECT_EQ(name, "SPI-flash-EF-40-16-Winbond-20261216-141502-" + zlibCrc(bytes) + ".bin");
+    EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._"),
+              std::string::npos)
+        << name;
+    EXPECT_EQ(BackupStore::restoreProblem(path, bytes, chip), "");
+    const std::string old = folder + "/" + chip + "-20250101-000000-" + zlibCrc(bytes) + ".bin";
+    EXPECT_EQ(BackupStore::restoreProblem(old, bytes, chip), "");
+    // The same bytes again: the old-named backup is that chip's, kept once.
+    {
+        std::ofstream(old, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    }
+    fs::remove(path);
+    EXPECT_EQ(store.save(chip, bytes, kNoon + 60), old);
+    EXPECT_NE(BackupStore::restoreProblem(path, bytes, "SPI flash EF 40 17 (Winbond)"), "");
+}
+
 TEST_F(BackupStoreTest, AFolderThatCannotBeMadeIsAnErrorBeforeAnything)
 {
     fs::create_directories(temp.file("data/kavlet"));

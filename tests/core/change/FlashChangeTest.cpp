@@ -191,8 +191,46 @@ TEST_F(FlashChange, OnlyTheBlocksThatDifferAreTouched)
     EXPECT_TRUE(outcome.verify.ok());
     EXPECT_EQ(outcome.readBack, image);
     EXPECT_EQ(outcome.pagesSummary("the image"),
-              "Wrote 17 of 1024 pages (the rest already held the image); verified 262144 bytes");
+              "Erased 1 block (4096 bytes) and wrote 17 of 1024 pages (the rest already held the image); verified "
+              "262144 bytes");
     EXPECT_EQ(observer.labels, (std::vector<std::string>{"Backing up", "Writing", "Reading back"}));
+}
+
+// A summary says what was erased beside what was programmed, and why each page not written
+// needed nothing: it once read "Wrote 0 of 1024 pages (every page already held FF)" after
+// erasing a chip full of data.
+TEST_F(FlashChange, TheSummarySaysWhatWasErased)
+{
+    const ChipChange::Outcome erased = run(ChipChange::Kind::Erase, ChipChange::Method::ChangedPages);
+    EXPECT_EQ(erased.pagesSummary("FF"), "Erased the whole chip (262144 bytes) and wrote 0 of 1024 pages (the "
+                                         "erase left every page FF); verified 262144 bytes");
+    EXPECT_TRUE(flash.done == (std::vector<ChangeStep>{{Action::EraseChip, 0, kSize}}));
+
+    flash.memory = before;
+    flash.done.clear();
+    Bytes image = randomBytes(64u << 10, 2);
+    image[0x100] = 0xFF;
+    std::fill(image.begin() + 0x200, image.begin() + 0x300, 0xFF); // page 2: FF in the image
+    const ChipChange::Outcome written = write(image);
+    EXPECT_EQ(written.pagesSummary("the image"), "Erased the whole chip (262144 bytes) and wrote 255 of 1024 pages "
+                                                 "(the erase left 769 pages FF); verified 262144 bytes");
+
+    // One sector: its first page raises bits, the rest of it is FF in the image.
+    image = flash.memory;
+    std::fill(image.begin() + 0x5000, image.begin() + 0x6000, 0xFF);
+    image[0x5010] = 0x12;
+    flash.memory[0x5010] = 0x02;
+    flash.done.clear();
+    EXPECT_EQ(write(image).pagesSummary("the image"),
+              "Erased 1 block (4096 bytes) and wrote 1 of 1024 pages (the erase left 15 pages FF; the other 1008 "
+              "already held the image); verified 262144 bytes");
+    EXPECT_TRUE(flash.done == (std::vector<ChangeStep>{{Action::Erase, 0x5000, kSector}, {Action::Program, 0x5000, kPage}}));
+
+    // Only 1 to 0 changes: nothing erased, and the summary says nothing of erasing.
+    flash.done.clear();
+    image[0x5010] = 0x10;
+    EXPECT_EQ(write(image).pagesSummary("the image"),
+              "Wrote 1 of 1024 pages (the rest already held the image); verified 262144 bytes");
 }
 
 // Only clearing bits: every page programmed, nothing erased.

@@ -150,13 +150,18 @@ TEST(ImageCodecTest, ErrorsNameTheFileAndTheLine)
         {ImageFormat::SRecord, "S107001001020304DE\nS9030000FC\n\nS1050012AABB83\nS9030000FC\n", {},
          "image.hex: line 4: more records after the end record (S9) on line 2 (two files joined into one?)"},
         {ImageFormat::SRecord, "S107001001020304DE\nS1050012AABB83\nS9030000FC\n", {},
-         "image.hex: line 2: address 0012 is given AA here and 03 by an earlier record"},
+         "image.hex: line 2: address 000012 is given AA here and 03 by an earlier record"},
         {ImageFormat::IntelHex, ":0400100001020304E2\n:00000001FF\n:02001200AABB87\n:00000001FF\n", {},
          "image.hex: line 3: more records after the end-of-file record on line 2 (two files joined into one?)"},
         {ImageFormat::IntelHex, ":00000001FF\nanything at all\n", {},
          "image.hex: line 2: more records after the end-of-file record on line 1 (two files joined into one?)"},
         {ImageFormat::IntelHex, ":0400100001020304E2\n:020012000304E5\n:02001200AABB87\n:00000001FF\n", {},
-         "image.hex: line 3: address 0012 is given AA here and 03 by an earlier record"},
+         "image.hex: line 3: address 000012 is given AA here and 03 by an earlier record"},
+        // Addresses as wide as the chip's last one, whatever the address: no chip, 16 MB of them.
+        {ImageFormat::IntelHex, ":020012000304E5\n:02001200AABB87\n:00000001FF\n", 256,
+         "image.hex: line 2: address 0012 is given AA here and 03 by an earlier record"},
+        {ImageFormat::IntelHex, ":020012000304E5\n:02001200AABB87\n:00000001FF\n", 128u << 10,
+         "image.hex: line 2: address 00012 is given AA here and 03 by an earlier record"},
     };
     for (const ErrorCase &c : cases)
         EXPECT_EQ(decodeError(c.format, c.file, c.limit), c.message) << c.file;

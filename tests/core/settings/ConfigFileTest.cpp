@@ -1,3 +1,4 @@
+#include "AdapterSetting.h"
 #include "ConfigFile.h"
 #include "IoError.h"
 #include "SharedState.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -281,3 +283,28 @@ TEST_F(ConfigFileTest, PortBaseSetsTheThreeRegisters)
 }
 
 } // namespace
+
+// The README's list of what Kind= takes names every form the settings read (spidev and
+// simulator:spidev were once missing from it).
+TEST(AdapterSettingDocsTest, TheReadmeNamesEveryKind)
+{
+    std::ifstream file(KAVLET_SOURCE_DIR "/README.md");
+    std::stringstream readme;
+    readme << file.rdbuf();
+    const std::string text = readme.str();
+    const std::size_t from = text.find("`Kind` is");
+    ASSERT_NE(from, std::string::npos);
+    const std::string list = text.substr(from, text.find(';', from) - from);
+    std::string forms = AdapterSetting::forms();
+    for (std::size_t at; (at = forms.find(" or ")) != std::string::npos;)
+        forms.replace(at, 4, ", ");
+    std::istringstream names(forms);
+    for (std::string form; std::getline(names, form, ',');) {
+        form.erase(0, form.find_first_not_of(' '));
+        // "ch341:LOCATION" and "i2c-dev:N" are the kind with a placeholder; "simulator:ch341" a kind.
+        const std::size_t colon = form.find(':');
+        const bool placeholder = colon != std::string::npos && std::isupper(static_cast<unsigned char>(form[colon + 1]));
+        const std::string kind = placeholder ? form.substr(0, colon) : form + "`";
+        EXPECT_NE(list.find("`" + kind), std::string::npos) << form << " is not in: " << list;
+    }
+}

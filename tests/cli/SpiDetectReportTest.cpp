@@ -1,0 +1,55 @@
+#include "SimSpiFlash.h"
+#include "SimSpiFlashSheet.h"
+#include "SimSpiMaster.h"
+#include "SpiDetectReport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+namespace {
+
+std::string reportOn(const SimSpiFlashSheet &sheet, uint8_t status = 0)
+{
+    auto chip = std::make_shared<SimSpiFlash>(sheet);
+    chip->setStatus(status);
+    SimSpiMaster master(chip);
+    std::ostringstream out;
+    SpiDetectReport::print(out, master);
+    return out.str();
+}
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+// A chip with a W25Q32's ID whose SFDP table describes 8 MB: the two lines are not left to
+// contradict each other; the report says which size --device W25Q32 would go by.
+TEST(SpiDetectReportTest, AnIdAndAnSfdpSizeThatDisagreeAreSaidToDisagree)
+{
+    SimSpiFlashSheet relabelled = SimSpiFlashSheet::byName("W25Q32");
+    relabelled.size = 8u << 20;
+    const std::string report = reportOn(relabelled);
+    EXPECT_TRUE(contains(report, "a W25Q32\n")) << report;
+    EXPECT_TRUE(contains(report, "SPI SFDP (JESD216 table 1.6): 8 MB")) << report;
+    EXPECT_TRUE(contains(report, "SPI size: the chip table and the chip disagree: a W25Q32 holds 4 MB, its SFDP "
+                                 "table says 8 MB. --device W25Q32 goes by the chip table's 4 MB and would reach "
+                                 "only the first 4 MB of the chip; --device spi-flash goes by SFDP's 8 MB\n"))
+        << report;
+
+    relabelled.size = 2u << 20;
+    EXPECT_TRUE(contains(reportOn(relabelled), "would run past the chip's end")) << reportOn(relabelled);
+    EXPECT_FALSE(contains(reportOn(SimSpiFlashSheet::byName("W25Q32")), "disagree"));
+}
+
+// A read that fails mid-line once left its "SPI " in front of the next line: "SPI SPI SFDP".
+TEST(SpiDetectReportTest, AChipWithoutSfdpGetsOneWholeLine)
+{
+    const std::string report = reportOn(SimSpiFlashSheet::byName("M25P20"));
+    EXPECT_FALSE(contains(report, "SPI SPI")) << report;
+    EXPECT_TRUE(contains(report, "\nSPI SFDP: none usable (the chip has no SFDP table")) << report;
+}
