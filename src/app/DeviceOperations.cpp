@@ -18,7 +18,9 @@
 #include "ImageFit.h"
 #include "IoError.h"
 #include "OutputFile.h"
+#include "ReadComparison.h"
 #include "SpiProtectedError.h"
+#include "UnstableReadError.h"
 #include "WorkFileLocation.h"
 
 #include "TNeatoMeter.h"
@@ -85,16 +87,34 @@ void DeviceOperations::read()
     const QString savedStatus = ui.Panel1->text();
     ui.Meter1->setCaption(QString());
     ui.Panel1->setText(QStringLiteral("Reading..."));
-    MainFormObserver observer(ui.Meter1, ui.hexedit2, ui.hexedit3, connection_.addressDigits());
-    std::vector<uint8_t> bytes;
-    DeviceEngine::readDevice(*connection_.chipAccess(), observer,
-                             [&bytes](uint8_t value) { bytes.push_back(value); });
+    const std::unique_ptr<ChipAccess> chip = connection_.chipAccess();
+    const std::vector<uint8_t> bytes = readPass(*chip);
+    // The classic types keep their one pass; a larger chip's dump must read the same twice.
+    if (!connection_.device().classic()) {
+        ui.Panel1->setText(QStringLiteral("Reading again..."));
+        const ReadComparison comparison = ReadComparison::compare(bytes, readPass(*chip), {{0, connection_.deviceBytes()}});
+        if (!comparison.same()) {
+            failureNote_ = QStringLiteral("Read refused: two reads of the chip disagree; the working file was kept");
+            throw UnstableReadError("Two reads of the " + connection_.device().name + " disagree ("
+                                    + comparison.text(connection_.deviceBytes()) + "). The working file was not "
+                                    "replaced; " + ReadComparison::whatToCheck() + ".");
+        }
+    }
     image_.replace(replacement, bytes, location);
     ui.Meter1->setCaption(QStringLiteral("Operation completed"));
     ui.Timer1->start();
     ui.Panel1->setText(savedStatus);
     unlockControls();
     window_.showImage();
+}
+
+std::vector<uint8_t> DeviceOperations::readPass(ChipAccess &chip)
+{
+    TMainFormUi &ui = window_.ui;
+    MainFormObserver observer(ui.Meter1, ui.hexedit2, ui.hexedit3, connection_.addressDigits());
+    std::vector<uint8_t> bytes;
+    DeviceEngine::readDevice(chip, observer, [&bytes](uint8_t value) { bytes.push_back(value); });
+    return bytes;
 }
 
 void DeviceOperations::write()
@@ -202,6 +222,9 @@ void DeviceOperations::runGuardedChange(ChipChange::Request request, bool unprot
         outcome = ChipChange(site, view).run(request);
         showBackup(view.backupNote());
         keepReadBack(request, outcome);
+    } catch (const UnstableReadError &) {
+        failureNote_ = QStringLiteral("Not changed: two reads of the chip disagree (the connection)");
+        throw;
     } catch (...) {
         // The error message says what the chip holds now, or at least where its backup is.
         showBackup(view.backupNote());
@@ -265,6 +288,9 @@ QString DeviceOperations::failed()
     // The caption stays while the error box is open; the caller starts the timer after it.
     ui.Timer1->stop();
     ui.Meter1->setCaption(QStringLiteral("Operation failed"));
+    if (!failureNote_.isEmpty())
+        window_.backupStatus->setText(failureNote_);
+    failureNote_.clear();
     const QString note = partlyChanged_.isEmpty() ? QString() : QStringLiteral(". ") + partlyChanged_;
     partlyChanged_.clear();
     return note;

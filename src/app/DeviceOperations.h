@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class ByteFile;
+class ChipAccess;
 class DeviceConnection;
 class OperationGate;
 class QLabel;
@@ -42,6 +44,8 @@ public:
     QString failed();
 
 private:
+    // One pass of Read Device over the chip, with the frame's display.
+    std::vector<uint8_t> readPass(ChipAccess &chip);
     // Write, erase and fill: the guarded change (backup, change, read-back) with the window's
     // display; the working file then holds the read-back and the page view shows it. A chip
     // whose blocks are protected is changed only when the user says to lift the protection
@@ -66,4 +70,5 @@ private:
     OperationGate &gate_;
     bool controlsLocked_ = false;
     QString partlyChanged_;
+    QString failureNote_; // for the status line after the error, when it says more than the box's caption
 };

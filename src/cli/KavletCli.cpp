@@ -18,6 +18,7 @@
 #include "SpiDetectReport.h"
 #include "Spi25Type.h"
 #include "SpiFlashType.h"
+#include "UnstableReadError.h"
 #include "UsageError.h"
 
 #include <csignal>
@@ -78,6 +79,10 @@ int KavletCli::run(const std::vector<std::string> &arguments, std::ostream &out,
     } catch (const UsageError &error) {
         err << "kavlet-cli: " << error.what() << "\ntry 'kavlet-cli --help'\n";
         return WrongUsage;
+    } catch (const UnstableReadError &error) {
+        // The chip did not read the same twice: what it holds is not what it should be known to hold.
+        err << "kavlet-cli: " << error.what() << '\n';
+        return Differences;
     } catch (const Interruption::Interrupted &) {
         err << "kavlet-cli: interrupted\n";
         return Interrupted;
@@ -253,7 +258,8 @@ void KavletCli::printHelp(std::ostream &out)
            "flash) on the CH341A's SPI side or a Linux SPI bus.\n"
            "\n"
            "Commands:\n"
-           "  read FILE      copy the whole chip into FILE (exactly the chip's size)\n"
+           "  read FILE      copy the whole chip into FILE (exactly the chip's size); the\n"
+           "                 chip is read twice and FILE written only when the reads agree\n"
            "  write FILE     write the pages that differ from FILE (byte mode: erase, then\n"
            "                 every byte), read the chip back and verify; past the end of a\n"
            "                 shorter FILE the chip is set to FF; FILE itself is never changed\n"
@@ -315,13 +321,20 @@ void KavletCli::printHelp(std::ostream &out)
            "  --no-backup    change the chip without keeping a backup first\n"
            "  --force        use a chip at an address a kernel driver owns (at24, ee1004), for this run\n"
            "  --all-pages    write every page, not only those that differ from the chip\n"
+           "  --once         read the chip once; by default read reads it twice and writes\n"
+           "                 FILE only when both reads agree\n"
            "  --trace FILE   record SCL and SDA of the whole run as a Value Change Dump (.vcd);\n"
            "                 never onto a file or stream the run reads or writes\n"
            "  --quiet, -q    print nothing but errors and the data asked for\n"
            "  --help, -h     show this text\n"
            "  --version      show the version\n"
            "\n"
-           "Exit status: 0 done, 1 the chip differs from what it should hold,\n"
+           "Before write, erase or fill change a byte, the blocks they change are read\n"
+           "again and compared with the backup; when the reads disagree (a bad contact,\n"
+           "the chip's power, a board that uses the bus) nothing is changed.\n"
+           "\n"
+           "Exit status: 0 done, 1 the chip differs from what it should hold, or two of\n"
+           "its reads disagree (read, write, erase, fill),\n"
            "2 wrong usage, 3 the adapter, a file or a backup failed, 130 interrupted\n"
            "(Ctrl-C, a kill or a hang-up; a stopped change says how far it got).\n"
            "\n"

@@ -192,7 +192,7 @@ TEST_F(FlashChange, OnlyTheBlocksThatDifferAreTouched)
     EXPECT_EQ(outcome.readBack, image);
     EXPECT_EQ(outcome.pagesSummary("the image"),
               "Wrote 17 of 1024 pages (the rest already held the image); verified 262144 bytes");
-    EXPECT_EQ(observer.labels, (std::vector<std::string>{"Backing up", "Writing", "Reading back"}));
+    EXPECT_EQ(observer.labels, (std::vector<std::string>{"Backing up", "Reading again", "Writing", "Reading back"}));
 }
 
 // Only clearing bits: every page programmed, nothing erased.
@@ -214,7 +214,7 @@ TEST_F(FlashChange, EraseUsesEraseCommands)
     EXPECT_TRUE(run(ChipChange::Kind::Erase, ChipChange::Method::ChangedPages).verify.ok());
     EXPECT_TRUE(flash.done == (std::vector<ChangeStep>{{Action::Erase, 0, 0x8000}, {Action::Erase, 0x3F000, kSector}}));
     EXPECT_EQ(flash.memory, Bytes(kSize, 0xFF));
-    EXPECT_EQ(observer.labels, (std::vector<std::string>{"Backing up", "Erasing", "Reading back"}));
+    EXPECT_EQ(observer.labels, (std::vector<std::string>{"Backing up", "Reading again", "Erasing", "Reading back"}));
 
     for (ChipChange::Kind kind : {ChipChange::Kind::Erase, ChipChange::Kind::Fill}) {
         flash.memory = before;
@@ -223,7 +223,7 @@ TEST_F(FlashChange, EraseUsesEraseCommands)
         EXPECT_TRUE(run(kind, ChipChange::Method::ByteMode).verify.ok());
         // Filling FF is the erase alone: a program of FF would change nothing.
         EXPECT_TRUE(flash.done == (std::vector<ChangeStep>{{Action::EraseChip, 0, kSize}}));
-        EXPECT_EQ(observer.labels, (std::vector<std::string>{"Backing up", "Erasing", "Reading back"}));
+        EXPECT_EQ(observer.labels, (std::vector<std::string>{"Backing up", "Reading again", "Erasing", "Reading back"}));
     }
 }
 
