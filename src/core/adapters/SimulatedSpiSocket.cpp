@@ -175,7 +175,7 @@ void SimulatedSpiSocket::select()
 
 uint8_t SimulatedSpiSocket::exchange(uint8_t mosi)
 {
-    return chip_ ? chip_->exchange(mosi) : 0xFF;
+    return contact_.carry(chip_ ? chip_->exchange(mosi) : 0xFF);
 }
 
 void SimulatedSpiSocket::deselect()

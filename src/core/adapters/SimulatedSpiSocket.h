@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SimContact.h"
 #include "SimSpiTarget.h"
 
 #include <cstdint>
@@ -30,6 +31,9 @@ public:
     SimSpiFlash *flash() const { return flash_.get(); }
     SimSpiEeprom *eeprom() const { return eeprom_.get(); }
 
+    // Between the chip's MISO and the adapters: every byte the chip sends passes through it.
+    SimContact &contact() { return contact_; }
+
     // Throws std::runtime_error naming the file and the reason.
     void reload();
     void save() const;
@@ -51,4 +55,5 @@ private:
     std::shared_ptr<SimSpiFlash> flash_;
     std::shared_ptr<SimSpiEeprom> eeprom_;
     SimSpiTarget *chip_ = nullptr;
+    SimContact contact_;
 };

@@ -82,7 +82,7 @@ uint8_t SimChip::transmit()
     const uint8_t value = memory_[pointer_];
     const uint32_t span = sheet_->readStaysInBlock ? sheet_->blockSize() : static_cast<uint32_t>(memory_.size());
     pointer_ = pointer_ - pointer_ % span + (pointer_ + 1) % span;
-    return value;
+    return contact_.carry(value);
 }
 
 void SimChip::stop(uint64_t nowUs)

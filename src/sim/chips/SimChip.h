@@ -2,6 +2,7 @@
 
 #include "SimBusTarget.h"
 #include "SimChipSheet.h"
+#include "SimContact.h"
 
 #include <chrono>
 #include <cstddef>
@@ -43,6 +44,8 @@ public:
     bool writeProtected() const { return writeProtected_; }
     // Worn cells: the bits of mask at address keep level whatever a write brings.
     void setStuckBits(uint32_t address, uint8_t mask, uint8_t level);
+    // Between its SDA output and the bus: the data bytes it sends pass through it.
+    void setContact(SimContact contact) { contact_ = std::move(contact); }
     // Never pulls SDA low: seen from the bus like an empty socket.
     void setNeverAcknowledge(bool on) { neverAcknowledge_ = on; }
     bool neverAcknowledge() const { return neverAcknowledge_; }
@@ -81,4 +84,5 @@ private:
     unsigned addressBytesTaken_ = 0;
     std::vector<std::pair<uint32_t, uint8_t>> pending_;
     std::map<uint32_t, std::pair<uint8_t, uint8_t>> stuck_; // address -> mask, level
+    SimContact contact_;
 };

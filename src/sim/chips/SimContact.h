@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+// The contact between a chip's data output (SDA, MISO) and the adapter, as a test clip on a
+// board may leave it. Good: every bit arrives as driven. Flaky: each bit arrives inverted with
+// a chance of one in oneIn, from a generator seeded so a run sees the same flips each time.
+// Floating: nothing drives the line and it reads high. Stuck low: it reads low.
+class SimContact {
+public:
+    enum class Kind { Good, Flaky, Floating, StuckLow };
+
+    SimContact() = default;
+    static SimContact flaky(uint64_t oneIn, uint32_t seed);
+    static SimContact floating();
+    static SimContact stuckLow();
+
+    Kind kind() const { return kind_; }
+    // What the adapter sees of a byte the chip drives.
+    uint8_t carry(uint8_t value);
+    // "a contact that flips 1 bit in 50000 of reads (seed 1)", "a floating data line"; empty
+    // for a good one.
+    std::string text() const;
+
+private:
+    void drawGap();
+
+    Kind kind_ = Kind::Good;
+    uint64_t oneIn_ = 0;
+    uint32_t seed_ = 0;
+    std::mt19937_64 generator_;
+    uint64_t gap_ = 0; // good bits before the next flip
+};
