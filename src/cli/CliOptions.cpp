@@ -26,6 +26,7 @@ constexpr CommandName kCommands[] = {
     {"fill", CliCommand::Fill, false},   {"dump", CliCommand::Dump, false},
     {"devices", CliCommand::Devices, false}, {"adapters", CliCommand::Adapters, false},
     {"backups", CliCommand::Backups, false}, {"detect", CliCommand::Detect, false},
+    {"check", CliCommand::Check, false},
 };
 
 bool optionTakesValue(const std::string &name)
@@ -251,6 +252,7 @@ bool CliOptions::usesDevice() const
     case CliCommand::Erase:
     case CliCommand::Fill:
     case CliCommand::Dump:
+    case CliCommand::Check:
         return true;
     case CliCommand::Help:
     case CliCommand::Version:

@@ -10,7 +10,7 @@
 
 struct DeviceEntry;
 
-enum class CliCommand { Help, Version, Devices, Adapters, Backups, Detect, Read, Write, Verify, Erase, Fill, Dump };
+enum class CliCommand { Help, Version, Devices, Adapters, Backups, Detect, Check, Read, Write, Verify, Erase, Fill, Dump };
 
 // What one run of kavlet-cli was asked to do.
 class CliOptions {

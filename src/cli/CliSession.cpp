@@ -11,6 +11,7 @@
 #include "IoError.h"
 #include "SharedState.h"
 #include "SimulatedAdapter.h"
+#include "SpiError.h"
 #include "SpiFlashChipAccess.h"
 #include "UsageError.h"
 
@@ -44,10 +45,17 @@ CliSession::CliSession(const CliOptions &options, std::ostream &err)
     if (!device_)
         return;
     std::string note;
-    chip_ = adapter_.chipAccess(*device_, !options.byteMode && device_->pageWrites(), options.unprotect, &note);
+    chipName_ = device_->name;
+    try {
+        chip_ = adapter_.chipAccess(*device_, !options.byteMode && device_->pageWrites(), options.unprotect, &note);
+    } catch (const SpiError &error) {
+        if (options.command != CliCommand::Check)
+            throw;
+        unidentified_ = error.what();
+        return;
+    }
     if (!note.empty())
         err << "kavlet-cli: note: " << note << '\n';
-    chipName_ = device_->name;
     if (auto *flash = dynamic_cast<SpiFlashChipAccess *>(chip_.get()))
         chipName_ = flash->flash().type().name;
 }

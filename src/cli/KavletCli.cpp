@@ -3,6 +3,7 @@
 #include "CliOptions.h"
 #include "AdapterChooser.h"
 #include "BackupStore.h"
+#include "CheckCommand.h"
 #include "ChipDetector.h"
 #include "CliSession.h"
 #include "DetectReport.h"
@@ -73,6 +74,10 @@ int KavletCli::run(const std::vector<std::string> &arguments, std::ostream &out,
             return printBackups(out, err, options.quiet);
         case CliCommand::Detect:
             return detect(options, out, err);
+        case CliCommand::Check:
+            return CheckCommand::run(options, out, err, errIsTerminal && !options.quiet)
+                       ? Done
+                       : Differences;
         default:
             return runOnDevice(options, out, err, errIsTerminal);
         }
@@ -274,6 +279,11 @@ void KavletCli::printHelp(std::ostream &out)
            "                 table (size, page, erase types) and status register; an\n"
            "                 adapter with both buses reports both; reads only, needs no\n"
            "                 --device\n"
+           "  check          whether the connection to the chip can be trusted, without\n"
+           "                 writing: what identifies it (SPI: JEDEC ID, SFDP, status\n"
+           "                 register; I2C: which addresses acknowledge, the first bytes)\n"
+           "                 read 5 times, a spread of its memory twice; names what flips\n"
+           "                 and where, and the likely cause; exit 0 only when stable\n"
            "  devices        list the chip types, the SPI ones by family\n"
            "  adapters       list the adapters this machine has, as --adapter names them\n"
            "  adapters --self-test\n"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,23 @@ TEST(ContactTest, AFlakyContactFlipsBitsAtItsRateTheSameWayEachRun)
     EXPECT_EQ(good.carry(0x5A), 0x5A);
     EXPECT_EQ(floating.carry(0x5A), 0xFF);
     EXPECT_EQ(low.carry(0x5A), 0x00);
+
+    // One bit late: each byte's last bit opens the next; the line idles high before the first.
+    SimContact late = SimContact::late();
+    EXPECT_EQ(late.carry(0x53), 0xA9);
+    EXPECT_EQ(late.carry(0x46), 0xA3);
+}
+
+// Every so many bytes sent, one byte of the memory takes a new value.
+TEST(ContactTest, AnotherMasterChangesABytePerSoManyRead)
+{
+    std::vector<uint8_t> memory(64, 0x00);
+    SimBusIntruder intruder(10, 3);
+    for (int i = 0; i < 9; ++i)
+        intruder.byteSent(memory);
+    EXPECT_EQ(memory, std::vector<uint8_t>(64, 0x00));
+    intruder.byteSent(memory);
+    EXPECT_EQ(std::count(memory.begin(), memory.end(), 0x00), 63);
 }
 
 // A SPI chip's faults file takes the contact faults; the I2C chips' own are refused by line.
@@ -44,7 +62,8 @@ TEST(ContactTest, ASpiChipsFaultsFileGivesItsContact)
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const fs::path file = fs::path(pattern) / "W25Q32.faults";
     SimContact contact = SimContact::stuckLow();
-    EXPECT_EQ(SimChipFaults::applyToSpi(file, contact), "") << "no file, no faults";
+    SimBusIntruder intruder;
+    EXPECT_EQ(SimChipFaults::applyToSpi(file, contact, intruder), "") << "no file, no faults";
     EXPECT_EQ(contact.kind(), SimContact::Kind::Good);
 
     const std::pair<const char *, const char *> given[] = {
@@ -52,20 +71,24 @@ TEST(ContactTest, ASpiChipsFaultsFileGivesItsContact)
         {"bad-contact 200", "a contact that flips 1 bit in 200 of reads (seed 1)"},
         {"floating  # no power", "a floating data line"},
         {"stuck-low", "a data line stuck low"},
+        {"late-bit", "a data line one bit late"},
+        {"second-master 1000", "another master writing 1 byte every 1000 bytes read (seed 1)"},
+        {"bad-contact 9 2\nsecond-master 50 4",
+         "a contact that flips 1 bit in 9 of reads (seed 2), another master writing 1 byte every 50 bytes read (seed 4)"},
     };
     for (const auto &[line, text] : given) {
         std::ofstream(file) << line << "\n";
-        EXPECT_EQ(SimChipFaults::applyToSpi(file, contact), text);
+        EXPECT_EQ(SimChipFaults::applyToSpi(file, contact, intruder), text);
     }
     for (const char *line : {"write-protect", "stuck 10 01 00", "bad-contact 0", "bad-contact", "bad-contact 5 x",
-                             "floating now"}) {
+                             "floating now", "second-master", "late-bit 1"}) {
         std::ofstream(file) << line << "\n";
         try {
-            SimChipFaults::applyToSpi(file, contact);
+            SimChipFaults::applyToSpi(file, contact, intruder);
             ADD_FAILURE() << "took " << line;
         } catch (const std::runtime_error &error) {
             EXPECT_EQ(std::string(error.what()), "cannot use " + file.string() + " line 1 ('" + line
-                                                     + "'): bad-contact ONE-IN [SEED], floating or stuck-low expected");
+                                                     + "'): bad-contact ONE-IN [SEED], floating, stuck-low, late-bit or second-master EVERY [SEED] expected");
         }
     }
     fs::remove_all(pattern);

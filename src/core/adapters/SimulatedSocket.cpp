@@ -29,7 +29,7 @@ void SimulatedSocket::place(const DeviceEntry &entry)
 {
     if (entry.spi) {
         spi_->insert(modelFor(entry));
-        noteFaults(entry, SimChipFaults::applyToSpi(faultsFileFor(entry), spi_->contact()));
+        noteFaults(entry, SimChipFaults::applyToSpi(faultsFileFor(entry), spi_->contact(), spi_->intruder()));
     } else {
         insert(entry);
     }

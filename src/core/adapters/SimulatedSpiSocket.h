@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SimBusIntruder.h"
 #include "SimContact.h"
 #include "SimSpiTarget.h"
 
@@ -33,6 +34,8 @@ public:
 
     // Between the chip's MISO and the adapters: every byte the chip sends passes through it.
     SimContact &contact() { return contact_; }
+    // Another master on the chip's bus, writing it while it is read.
+    SimBusIntruder &intruder() { return intruder_; }
 
     // Throws std::runtime_error naming the file and the reason.
     void reload();
@@ -56,4 +59,5 @@ private:
     std::shared_ptr<SimSpiEeprom> eeprom_;
     SimSpiTarget *chip_ = nullptr;
     SimContact contact_;
+    SimBusIntruder intruder_;
 };

@@ -23,13 +23,14 @@ struct Faults {
     bool writeProtect = false;
     std::vector<Stuck> stuck;
     SimContact contact;
+    SimBusIntruder intruder;
 };
 
 std::runtime_error lineError(const std::filesystem::path &path, unsigned line, const std::string &text, bool i2c)
 {
     return std::runtime_error("cannot use " + path.string() + " line " + std::to_string(line) + " ('" + text + "'): "
                               + (i2c ? "write-protect, stuck ADDRESS BITS LEVELS (hex), " : "")
-                              + "bad-contact ONE-IN [SEED], floating or stuck-low expected");
+                              + "bad-contact ONE-IN [SEED], floating, stuck-low, late-bit or second-master EVERY [SEED] expected");
 }
 
 bool number(const std::string &word, int base, unsigned long long limit, unsigned long long &value)
@@ -41,23 +42,34 @@ bool number(const std::string &word, int base, unsigned long long limit, unsigne
     return value <= limit;
 }
 
-// The contact faults, the same for every chip; false for a line that is none of them.
-bool contactFault(const std::string &kind, std::istringstream &words, SimContact &contact)
+// "1000" or "1000 7": how often, and the seed (1 unless given).
+bool rateAndSeed(std::istringstream &words, unsigned long long &rate, unsigned long long &seed)
 {
+    std::string rateText, seedText, extra;
+    seed = 1;
+    if (!(words >> rateText) || !number(rateText, 10, ~0ull, rate) || rate == 0)
+        return false;
+    return !(words >> seedText) || (number(seedText, 10, 0xFFFFFFFF, seed) && !(words >> extra));
+}
+
+// The faults of every chip, its contact's and its bus's; false for a line that is none of them.
+bool contactFault(const std::string &kind, std::istringstream &words, Faults &faults)
+{
+    SimContact &contact = faults.contact;
     std::string extra;
-    if (kind == "floating" || kind == "stuck-low") {
+    if (kind == "floating" || kind == "stuck-low" || kind == "late-bit") {
         if (words >> extra)
             return false;
-        contact = kind == "floating" ? SimContact::floating() : SimContact::stuckLow();
+        contact = kind == "floating" ? SimContact::floating() : kind == "stuck-low" ? SimContact::stuckLow() : SimContact::late();
         return true;
     }
-    std::string rate, seed;
-    unsigned long long oneIn = 0, seedValue = 1;
-    if (kind != "bad-contact" || !(words >> rate) || !number(rate, 10, ~0ull, oneIn) || oneIn == 0)
+    unsigned long long rate = 0, seed = 1;
+    if ((kind != "bad-contact" && kind != "second-master") || !rateAndSeed(words, rate, seed))
         return false;
-    if (words >> seed && (!number(seed, 10, 0xFFFFFFFF, seedValue) || words >> extra))
-        return false;
-    contact = SimContact::flaky(oneIn, static_cast<uint32_t>(seedValue));
+    if (kind == "bad-contact")
+        contact = SimContact::flaky(rate, static_cast<uint32_t>(seed));
+    else
+        faults.intruder = SimBusIntruder(rate, static_cast<uint32_t>(seed));
     return true;
 }
 
@@ -94,8 +106,9 @@ Faults readFaults(const std::filesystem::path &path, uint32_t size, bool &found)
         std::string kind;
         if (!(words >> kind))
             continue;
-        const bool taken = kind == "bad-contact" || kind == "floating" || kind == "stuck-low"
-                               ? contactFault(kind, words, faults.contact)
+        const bool shared = kind == "bad-contact" || kind == "floating" || kind == "stuck-low" || kind == "late-bit"
+                            || kind == "second-master";
+        const bool taken = shared ? contactFault(kind, words, faults)
                                : size > 0 && i2cFault(kind, words, size, faults);
         if (!taken)
             throw lineError(path, line, text, size > 0);
@@ -129,14 +142,19 @@ std::string SimChipFaults::apply(const std::filesystem::path &path, SimChip &chi
     if (stuckCells > 0)
         add(given, std::to_string(stuckCells) + (stuckCells == 1 ? " stuck cell" : " stuck cells"));
     add(given, faults.contact.text());
+    add(given, faults.intruder.text());
     chip.setContact(std::move(faults.contact));
+    chip.setIntruder(std::move(faults.intruder));
     return given;
 }
 
-std::string SimChipFaults::applyToSpi(const std::filesystem::path &path, SimContact &contact)
+std::string SimChipFaults::applyToSpi(const std::filesystem::path &path, SimContact &contact, SimBusIntruder &intruder)
 {
     bool found = false;
     Faults faults = readFaults(path, 0, found);
     contact = std::move(faults.contact);
-    return contact.text();
+    intruder = std::move(faults.intruder);
+    std::string given = contact.text();
+    add(given, intruder.text());
+    return given;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SimBusIntruder.h"
 #include "SimContact.h"
 
 #include <cstdint>
@@ -15,7 +16,9 @@ class SimChip;
 //   bad-contact 50000 7    1 bit in 50000 of what it sends flips (seed 7; decimal, seed optional)
 //   floating               its data line floats: it reads FF (an I2C chip never acknowledges)
 //   stuck-low              its data line is held low: it reads 00
-// write-protect and stuck are for I2C chips; the contact faults for every chip. Only the
+//   late-bit               its data arrive one bit late (a wrong clock edge): shifted by one
+//   second-master 1000 7   another master writes one byte every 1000 bytes read (seed 7, decimal)
+// write-protect and stuck are for I2C chips; the others for every chip. Only the
 // simulated socket reads the file: nothing a real adapter reaches can take it up.
 class SimChipFaults {
 public:
@@ -23,6 +26,6 @@ public:
     // gave ("write-protected, 1 stuck cell"), empty for none. Throws std::runtime_error naming
     // the file and the line it cannot read or understand.
     static std::string apply(const std::filesystem::path &path, SimChip &chip);
-    // The same for a SPI chip, whose faults are its contact's.
-    static std::string applyToSpi(const std::filesystem::path &path, SimContact &contact);
+    // The same for a SPI chip, whose faults are its contact's and its bus's.
+    static std::string applyToSpi(const std::filesystem::path &path, SimContact &contact, SimBusIntruder &intruder);
 };

@@ -26,6 +26,13 @@ SimContact SimContact::stuckLow()
     return contact;
 }
 
+SimContact SimContact::late()
+{
+    SimContact contact;
+    contact.kind_ = Kind::Late;
+    return contact;
+}
+
 // The bits between two flips, so a long read costs a draw per flip, not per bit.
 void SimContact::drawGap()
 {
@@ -41,6 +48,11 @@ uint8_t SimContact::carry(uint8_t value)
         return 0xFF;
     case Kind::StuckLow:
         return 0x00;
+    case Kind::Late: {
+        const uint8_t seen = static_cast<uint8_t>(lastBit_ << 7 | value >> 1);
+        lastBit_ = value & 1;
+        return seen;
+    }
     case Kind::Flaky:
         break;
     }
@@ -68,6 +80,8 @@ std::string SimContact::text() const
         return "a floating data line";
     case Kind::StuckLow:
         return "a data line stuck low";
+    case Kind::Late:
+        return "a data line one bit late";
     case Kind::Flaky:
         break;
     }
