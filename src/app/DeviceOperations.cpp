@@ -13,12 +13,14 @@
 #include "ChipAccess.h"
 #include "ChipLock.h"
 #include "ChipSite.h"
+#include "ConnectionCheck.h"
 #include "DeviceCatalogue.h"
 #include "DeviceEngine.h"
 #include "ImageFit.h"
 #include "IoError.h"
 #include "OutputFile.h"
 #include "ReadComparison.h"
+#include "SpiError.h"
 #include "SpiProtectedError.h"
 #include "UnstableReadError.h"
 #include "WorkFileLocation.h"
@@ -34,6 +36,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -60,6 +63,7 @@ void DeviceOperations::lockControls()
     for (int entry = 0; entry < 5; ++entry)
         ui.MainMenu1->actions()[entry]->setEnabled(false);
     ui.Adapter1->setEnabled(false);
+    ui.Check1->setEnabled(false);
 }
 
 void DeviceOperations::unlockControls()
@@ -70,6 +74,7 @@ void DeviceOperations::unlockControls()
     for (int entry = 0; entry < 5; ++entry)
         ui.MainMenu1->actions()[entry]->setEnabled(true);
     ui.Adapter1->setEnabled(true);
+    ui.Check1->setEnabled(true);
 }
 
 void DeviceOperations::read()
@@ -115,6 +120,51 @@ std::vector<uint8_t> DeviceOperations::readPass(ChipAccess &chip)
     std::vector<uint8_t> bytes;
     DeviceEngine::readDevice(chip, observer, [&bytes](uint8_t value) { bytes.push_back(value); });
     return bytes;
+}
+
+void DeviceOperations::checkConnection()
+{
+    TMainFormUi &ui = window_.ui;
+    if (!connection_.deviceSelected())
+        throw std::runtime_error("Choose the chip type first, from a device menu: the check reads what identifies it");
+    connection_.requireAdapter();
+    OperationGate::Scope operation(gate_);
+    lockControls();
+    ui.Meter1->setForeColor(readColour);
+    const std::unique_ptr<ChipLock> hold = connection_.holdChip();
+    const QString savedStatus = ui.Panel1->text();
+    ui.Meter1->setCaption(QString());
+    ui.Panel1->setText(QStringLiteral("Checking..."));
+    // A flash that cannot be identified is checked all the same: what it reads says why.
+    std::unique_ptr<ChipAccess> chip;
+    std::string unread;
+    try {
+        chip = connection_.device().spi ? connection_.chipAccess() : connection_.pageReader();
+    } catch (const SpiError &error) {
+        unread = "the chip was not identified: " + std::string(error.what());
+    }
+    std::optional<MainFormObserver> observer;
+    const ConnectionCheck::Report report = ConnectionCheck::run(
+        ConnectionCheck::identitiesFor(connection_.device(), connection_.adapter(), chip.get()), chip.get(), unread,
+        [&](const std::string &label, uint32_t) -> OperationObserver & {
+            ui.Panel1->setText(QStringLiteral("Checking: ") + QString::fromStdString(label).toLower()
+                               + QStringLiteral("..."));
+            observer.emplace(ui.Meter1, ui.hexedit2, ui.hexedit3, connection_.addressDigits());
+            return *observer;
+        },
+        [&] { observer.reset(); });
+    ui.Panel1->setText(savedStatus);
+    ui.Meter1->setCaption(report.stable() ? QStringLiteral("Connection stable") : QStringLiteral("Connection unstable"));
+    window_.backupStatus->setText(report.stable() ? QStringLiteral("Check: every read agreed")
+                                                  : QStringLiteral("Check: the connection is unstable"));
+    unlockControls();
+    QStringList lines;
+    for (const std::string &line : report.text(connection_.device().name))
+        lines.append(QString::fromStdString(line));
+    QMessageBox box(report.stable() ? QMessageBox::Information : QMessageBox::Warning, QStringLiteral("Check"),
+                    lines.join(QLatin1Char('\n')), QMessageBox::Ok, window_.owner);
+    box.exec();
+    ui.Timer1->start();
 }
 
 void DeviceOperations::write()

@@ -35,6 +35,8 @@ public:
     void read();
     void write();
     void fill(uint8_t value, bool erase);
+    // Reads what identifies the chip and a spread of it, and reports whether the reads agree.
+    void checkConnection();
 
     void lockControls();
     void unlockControls();

@@ -351,14 +351,9 @@ void TMainForm::connectDeviceEvents()
         {BitBtn6, &TMainForm::BitBtn6Click},
     };
     for (const auto &[button, handler] : buttons)
-        connect(button, &QPushButton::clicked, this, [this, button = button, handler = handler] {
-            try {
-                (this->*handler)(button);
-            } catch (const std::exception &error) {
-                showErrorBox(QString::fromUtf8(error.what()) + deviceOperations_->failed());
-                Timer1->start();
-            }
-        });
+        connect(button, &QPushButton::clicked, this,
+                [this, button = button, handler = handler] { runDeviceOperation([&] { (this->*handler)(button); }); });
+    connect(Check1, &QAction::triggered, this, [this] { runDeviceOperation([this] { Check1Click(Check1); }); });
     for (QAction *item : OtherSizes1->actions())
         connect(item, &QAction::triggered, this, [this, item] { selectDevice(item->objectName().toStdString()); });
     for (QAction *family : DeviceSpi1->actions()) {
@@ -366,6 +361,21 @@ void TMainForm::connectDeviceEvents()
             connect(item, &QAction::triggered, this, [this, item] { selectDevice(item->objectName().toStdString()); });
     }
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+}
+
+void TMainForm::runDeviceOperation(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const std::exception &error) {
+        showErrorBox(QString::fromUtf8(error.what()) + deviceOperations_->failed());
+        Timer1->start();
+    }
+}
+
+void TMainForm::Check1Click(QObject *)
+{
+    deviceOperations_->checkConnection();
 }
 
 void TMainForm::N24c021Click(QObject *)

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,7 @@ public:
     void BitBtn2Click(QObject *Sender);
     void BitBtn4Click(QObject *Sender);
     void BitBtn6Click(QObject *Sender);
+    void Check1Click(QObject *Sender);
 
     void CreateWorkFile();
     void File21Click(QObject *Sender);
@@ -99,6 +101,8 @@ protected:
 private:
     void connectEvents();
     void connectDeviceEvents();
+    // A device operation's handler: an error that ends it goes to the error box, the window usable.
+    void runDeviceOperation(const std::function<void()> &operation);
     void showHelp(const QString &caption, const QString &text);
     void selectDevice(const std::string &menuItem);
     void operationsRunning(bool running);

@@ -25,6 +25,8 @@ private slots:
     void aChangeOverABadContactChangesNothing();
     void aReadWhosePassesDisagreeKeepsTheWorkingFile();
     void aClassicReadKeepsItsOnePass();
+    void checkSaysWhetherTheConnectionHolds_data();
+    void checkSaysWhetherTheConnectionHolds();
 
 private:
     TMainForm &form() { return window_->form(); }
@@ -76,7 +78,8 @@ void TestBadContact::start(const QByteArray &adapterKind, const QString &menuIte
             qFatal("cannot write %s", qPrintable(file));
     };
     writeFile(name + QStringLiteral(".bin"), contents);
-    writeFile(name + QStringLiteral(".faults"), QStringLiteral("bad-contact %1 3\n").arg(oneIn).toLatin1());
+    writeFile(name + QStringLiteral(".faults"),
+              oneIn ? QStringLiteral("bad-contact %1 3\n").arg(oneIn).toLatin1() : QByteArray());
     item->trigger();
     if (SimChip *chip = form().simulatedSocket().adapter()->chip())
         chip->setWriteCycle(std::chrono::microseconds(50));
@@ -165,6 +168,49 @@ void TestBadContact::aClassicReadKeepsItsOnePass()
     QCOMPARE(window_->workFile().size(), 256);
     QVERIFY(window_->workFile() != held); // what the contact let through
     QCOMPARE(form().Meter1->Caption(), QStringLiteral("Operation completed"));
+}
+
+void TestBadContact::checkSaysWhetherTheConnectionHolds_data()
+{
+    QTest::addColumn<QByteArray>("adapter");
+    QTest::addColumn<QString>("menuItem");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("oneIn"); // 0: a good contact
+    QTest::addColumn<QString>("says");
+    QTest::newRow("24C256, good") << QByteArray("simulator:ch341") << "N24c2561" << 32768 << 0
+                                  << "Stable: every read of the 24C256 agreed.";
+    QTest::newRow("24C256, bad contact") << QByteArray("simulator:ch341") << "N24c2561" << 32768 << 2000
+                                         << "Unstable: Single bits flip between reads";
+    QTest::newRow("M25P20, bad contact") << QByteArray("simulator:spidev") << "Nm25p201" << (256 << 10) << 20000
+                                         << "Unstable: Single bits flip between reads";
+}
+
+// The window's Check reads and reports as kavlet-cli check does, and changes nothing.
+void TestBadContact::checkSaysWhetherTheConnectionHolds()
+{
+    QFETCH(QByteArray, adapter);
+    QFETCH(QString, menuItem);
+    QFETCH(int, size);
+    QFETCH(int, oneIn);
+    QFETCH(QString, says);
+    const QByteArray contents = patternBytes(size, 9);
+    start(adapter, menuItem, contents, oneIn);
+    const QByteArray image = patternBytes(256, 1);
+    window_->setImage(image);
+
+    const QList<CaughtBox> boxes = catchMessageBoxes([&] { form().Check1->trigger(); });
+
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].title, QStringLiteral("Check"));
+    QCOMPARE(boxes[0].icon, oneIn ? QMessageBox::Warning : QMessageBox::Information);
+    QVERIFY2(boxes[0].text.contains(says), qPrintable(boxes[0].text));
+    QVERIFY2(boxes[0].text.contains(QStringLiteral("Memory: ")), qPrintable(boxes[0].text));
+    QCOMPARE(statusLine(), oneIn ? QStringLiteral("Check: the connection is unstable")
+                                 : QStringLiteral("Check: every read agreed"));
+    QCOMPARE(form().Meter1->Caption(), oneIn ? QStringLiteral("Connection unstable") : QStringLiteral("Connection stable"));
+    QCOMPARE(held(), contents);
+    QCOMPARE(window_->workFile(), image);
+    QVERIFY(form().Check1->isEnabled());
 }
 
 QTEST_MAIN(TestBadContact)

@@ -1,11 +1,15 @@
 #include "ConnectionCheck.h"
 
+#include "AdapterChoice.h"
 #include "ChipAccess.h"
+#include "ChipDetector.h"
+#include "DeviceCatalogue.h"
 #include "DeviceEngine.h"
 #include "HexDigits.h"
 #include "I2cMaster.h"
 #include "I2cMessage.h"
 #include "ReadComparison.h"
+#include "SpiFlashType.h"
 #include "SpiMaster.h"
 
 #include <algorithm>
@@ -152,18 +156,43 @@ std::vector<ConnectionCheck::Identity> ConnectionCheck::spiEeprom(SpiMaster &mas
     };
 }
 
-std::vector<ConnectionCheck::Identity> ConnectionCheck::i2cEeprom(I2cMaster &master, const std::vector<uint8_t> &own,
-                                                                  ChipAccess &chip)
+std::vector<std::string> ConnectionCheck::Report::text(const std::string &chipName) const
+{
+    std::vector<std::string> text = lines;
+    if (stable())
+        text.push_back("Stable: every read of the " + chipName + " agreed.");
+    for (const std::string &finding : findings)
+        text.push_back("Unstable: " + finding + ".");
+    return text;
+}
+
+std::vector<ConnectionCheck::Identity> ConnectionCheck::identitiesFor(const DeviceEntry &device,
+                                                                      const AdapterChoice &adapter, ChipAccess *chip)
+{
+    if (!device.spi)
+        return i2cEeprom(adapter.i2cMaster(), ChipDetector::addressesOf(*device.type), *chip);
+    SpiMaster &master = adapter.spiSide();
+    if (device.spiEeprom)
+        return spiEeprom(master, *chip);
+    std::vector<uint8_t> id;
+    if (device.flash && std::any_of(device.flash->jedecId.begin(), device.flash->jedecId.end(),
+                                    [](uint8_t value) { return value != 0; }))
+        id.assign(device.flash->jedecId.begin(), device.flash->jedecId.end());
+    return spiFlash(master, id);
+}
+
+std::vector<ConnectionCheck::Identity> ConnectionCheck::i2cEeprom(std::shared_ptr<I2cMaster> master,
+                                                                  const std::vector<uint8_t> &own, ChipAccess &chip)
 {
     // One bit an address, 50h in the top bit: 1 where a one-byte read is acknowledged. A line held
     // low acknowledges at every address.
-    auto acknowledges = [&master] {
+    auto acknowledges = [master] {
         uint8_t answered = 0;
         for (uint8_t address = kFirstAddress; address < kFirstAddress + 8; ++address) {
             uint8_t byte = 0;
             I2cMessage message{address, true, &byte, 1};
             try {
-                master.transfer(&message, 1);
+                master->transfer(&message, 1);
                 answered |= static_cast<uint8_t>(0x80 >> (address - kFirstAddress));
             } catch (const std::exception &) {
             }

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class ChipAccess;
 class I2cMaster;
+struct AdapterChoice;
+struct DeviceEntry;
 class OperationObserver;
 class SpiMaster;
 
@@ -30,10 +33,16 @@ public:
         std::vector<std::string> lines;    // what each identity and the memory read
         std::vector<std::string> findings; // the patterns seen, each with its likely causes
         bool stable() const { return findings.empty(); }
+        // The lines, then "Stable: every read of the 24C02 agreed." or a line "Unstable: ..."
+        // for each finding.
+        std::vector<std::string> text(const std::string &chipName) const;
     };
 
     static constexpr unsigned kIdentityReads = 5;
 
+    // What identifies a chip of that type on the adapter; chip null: a flash that could not be
+    // identified, whose ID and tables are read all the same.
+    static std::vector<Identity> identitiesFor(const DeviceEntry &device, const AdapterChoice &adapter, ChipAccess *chip);
     // The identities of a SPI flash: JEDEC ID (expected: the type's, when known), SFDP header
     // and first parameter table, status register.
     static std::vector<Identity> spiFlash(SpiMaster &master, const std::vector<uint8_t> &jedecId);
@@ -41,7 +50,8 @@ public:
     static std::vector<Identity> spiEeprom(SpiMaster &master, ChipAccess &chip);
     // Of an I2C EEPROM: which of the addresses 50h to 57h acknowledge (expected: its own), and
     // its first bytes.
-    static std::vector<Identity> i2cEeprom(I2cMaster &master, const std::vector<uint8_t> &own, ChipAccess &chip);
+    static std::vector<Identity> i2cEeprom(std::shared_ptr<I2cMaster> master, const std::vector<uint8_t> &own,
+                                           ChipAccess &chip);
 
     // Blocks from the start to the end of the chip, or all of a small one.
     static std::vector<AddressRange> spread(uint32_t size);
