@@ -2,8 +2,7 @@
 
 SimContact SimContact::flaky(uint64_t oneIn, uint32_t seed)
 {
-    SimContact contact;
-    contact.kind_ = oneIn ? Kind::Flaky : Kind::Good;
+    SimContact contact(oneIn ? Kind::Flaky : Kind::Good);
     contact.oneIn_ = oneIn;
     contact.seed_ = seed;
     contact.generator_.seed(seed);
@@ -14,23 +13,17 @@ SimContact SimContact::flaky(uint64_t oneIn, uint32_t seed)
 
 SimContact SimContact::floating()
 {
-    SimContact contact;
-    contact.kind_ = Kind::Floating;
-    return contact;
+    return SimContact(Kind::Floating);
 }
 
 SimContact SimContact::stuckLow()
 {
-    SimContact contact;
-    contact.kind_ = Kind::StuckLow;
-    return contact;
+    return SimContact(Kind::StuckLow);
 }
 
 SimContact SimContact::late()
 {
-    SimContact contact;
-    contact.kind_ = Kind::Late;
-    return contact;
+    return SimContact(Kind::Late);
 }
 
 // The bits between two flips, so a long read costs a draw per flip, not per bit.

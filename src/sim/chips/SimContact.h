@@ -27,6 +27,7 @@ public:
     std::string text() const;
 
 private:
+    explicit SimContact(Kind kind) : kind_(kind) {}
     void drawGap();
 
     Kind kind_ = Kind::Good;

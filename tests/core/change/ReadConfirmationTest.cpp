@@ -119,6 +119,21 @@ protected:
         ChipSite site{flash, flash, "test flash", {{folder.file("flash.lock"), "the test flash"}}, {}, {}};
         return ChipChange(site, passes).run(request);
     }
+    // The message of the refusal a write of image meets, with the flip set up: one bit of one
+    // address on one read.
+    std::string refusal(const Bytes &image, uint32_t address, uint8_t bits, int onRead)
+    {
+        flash.flipAddress = address;
+        flash.flipMask = bits;
+        flash.flipOnRead = onRead;
+        try {
+            run(ChipChange::Kind::Write, ChipChange::Method::ChangedPages, image);
+        } catch (const UnstableReadError &error) {
+            return error.what();
+        }
+        ADD_FAILURE() << "changed over reads that disagree";
+        return {};
+    }
     Ranges readsBetweenBackupAndReadBack() const { return Ranges(flash.reads.begin() + 1, flash.reads.end() - 1); }
 
     TempFolder folder;
@@ -167,19 +182,11 @@ TEST_F(ReadConfirmation, ReadsThatDisagreeStopTheChangeBeforeItsFirstByte)
 {
     Bytes image = before;
     image[0x3456] ^= 0x40;
-    flash.flipAddress = 0x3456;
-    flash.flipMask = 0x08;
-    flash.flipOnRead = 2;
-    try {
-        run(ChipChange::Kind::Write, ChipChange::Method::ChangedPages, image);
-        ADD_FAILURE() << "changed over reads that disagree";
-    } catch (const UnstableReadError &error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "The connection to the test flash is unstable: two reads of what this change would erase or "
-                  "overwrite disagree (1 bit in 1 byte differs: 3456 read 5D, then 55 (bit 3)). Nothing was "
-                  "changed and no backup was kept; "
+    EXPECT_EQ(refusal(image, 0x3456, 0x08, 2),
+              "The connection to the test flash is unstable: two reads of what this change would erase or "
+              "overwrite disagree (1 bit in 1 byte differs: 3456 read 5D, then 55 (bit 3)). Nothing was "
+              "changed and no backup was kept; "
                   + std::string(ReadComparison::whatToCheck()) + ", then try again");
-    }
     EXPECT_EQ(flash.changes, 0u);
     EXPECT_EQ(flash.memory, before);
     EXPECT_FALSE(passes.saved);
@@ -192,17 +199,8 @@ TEST_F(ReadConfirmation, AMisreadInTheBackupIsCaughtWhereItWouldBeWritten)
 {
     Bytes image = before;
     image[0x3456] = 0xFF;
-    flash.flipAddress = 0x8001;
-    flash.flipMask = 0x01;
-    flash.flipOnRead = 1;
-    try {
-        run(ChipChange::Kind::Write, ChipChange::Method::ChangedPages, image);
-        ADD_FAILURE() << "changed over a misread backup";
-    } catch (const UnstableReadError &error) {
-        EXPECT_NE(std::string(error.what()).find("(1 bit in 1 byte differs: 8001 read 0B, then 0A (bit 0))"),
-                  std::string::npos)
-            << error.what();
-    }
+    const std::string message = refusal(image, 0x8001, 0x01, 1);
+    EXPECT_NE(message.find("(1 bit in 1 byte differs: 8001 read 0B, then 0A (bit 0))"), std::string::npos) << message;
     EXPECT_EQ(flash.memory, before);
 }
 
