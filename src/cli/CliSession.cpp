@@ -81,10 +81,13 @@ void CliSession::refuseTraceOverFiles(const CliOptions &options)
         files.push_back({"/dev/fd/1", "the standard output, where the image goes", true});
     else if (!options.file.empty())
         files.push_back({options.file, "'" + options.file + "', the image of this run", false});
-    if (options.command == CliCommand::Dump || options.command == CliCommand::Detect)
+    if (options.command == CliCommand::Dump || options.command == CliCommand::Detect
+        || options.command == CliCommand::Check)
         files.push_back({"/dev/fd/1",
                          std::string("the standard output, where ")
-                             + (options.command == CliCommand::Dump ? "the dump goes" : "detect's report goes"),
+                             + (options.command == CliCommand::Dump     ? "the dump goes"
+                                : options.command == CliCommand::Detect ? "detect's report goes"
+                                                                        : "check's report goes"),
                          true});
     files.push_back({ConfigFile::path(), "the settings file", false});
     if (options.device)
