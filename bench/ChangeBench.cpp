@@ -1,8 +1,9 @@
 // Times a write through the guarded change on three adapters: the bit-banged simulated adapter
 // (24C16) and the message-level models of /dev/i2c-N and the CH341A (24C256, 100 kHz), each on
 // its model's own clock, so other processes on the machine do not count. A random image onto a random chip should cost a read for the
-// backup, a page write per page (write cycle and wire time) and the read-back; the same image
-// with one byte changed two reads and one page. Prints the ratios and the page and transfer counts.
+// backup, a second read of the pages it changes (here all), a page write per page (write cycle
+// and wire time) and the read-back; the same image with one byte changed two reads, its page
+// read again and one page written. Prints the ratios and the page and transfer counts.
 #include "BackupStore.h"
 #include "BitBangMaster.h"
 #include "Ch341aI2cMaster.h"
@@ -79,14 +80,18 @@ bool measure(Setup &setup, const std::string &folder)
     start = setup.seconds();
     const ChipChange::Outcome full = ChipChange(site, quiet).run(request);
     const double fullTime = setup.seconds() - start;
-    const double fullReference = 2 * read + full.pagesWritten * (cycle + pageWire);
+    // The pages a change writes are read a second time before it.
+    const auto confirmation = [read](const ChipChange::Outcome &outcome) {
+        return read * outcome.pagesWritten / outcome.pages;
+    };
+    const double fullReference = 2 * read + confirmation(full) + full.pagesWritten * (cycle + pageWire);
     const std::string fullTransfers = setup.transfers();
 
     request.image[type.size / 3] ^= 0x01;
     start = setup.seconds();
     const ChipChange::Outcome one = ChipChange(site, quiet).run(request);
     const double oneTime = setup.seconds() - start;
-    const double oneReference = 2 * read + one.pagesWritten * (cycle + pageWire);
+    const double oneReference = 2 * read + confirmation(one) + one.pagesWritten * (cycle + pageWire);
 
     const bool right = full.verify.ok() && one.verify.ok() && setup.chip->memory() == request.image;
     const double fullRatio = fullTime / fullReference;

@@ -1,11 +1,14 @@
 // Times writes to a 4 MB SPI flash (W25Q32) through the guarded change on the CH341A model: one
 // unread answer held, 1 ms a USB transfer, 14.7 us a SPI byte with the adapter's gaps, the
 // datasheet's typical 0.4 ms page program, 45 ms 4 KB and 150 ms 64 KB erase. Each figure is on
-// the model's clock, so other processes do not count:
-//   a random image onto an erased chip (backup, programs, read-back) against two reads plus
-//   pages x (page bytes on the wire + program time);
-//   a random image over another one against the same plus a 64 KB erase per block;
-//   one byte changed: one 4 KB erase and at most 16 page programs.
+// the model's clock, so other processes do not count. The backup's blocks that the change
+// touches are read a second time before it: the whole chip for a full rewrite (its cost against
+// a change without it is printed), one 4 KB block for one byte.
+//   a random image onto an erased chip (backup, second read, programs, read-back) against three
+//   reads plus pages x (page bytes on the wire + program time), goal 1.15;
+//   a random image over another one against the same plus a 64 KB erase per block, goal 1.15;
+//   one byte changed: one 4 KB erase, at most 16 page programs, within 1.05 of the backup, the
+//   block read twice, the erase, its pages and the read-back.
 #include "BackupStore.h"
 #include "Ch341aSpiMaster.h"
 #include "ChipChange.h"
@@ -29,6 +32,7 @@
 namespace {
 
 constexpr double kGoal = 1.15;
+constexpr double kSmallGoal = 1.05;
 constexpr std::chrono::nanoseconds kByteTime{14700};
 constexpr double kPageProgram = 0.0004;
 constexpr double kBlockErase = 0.150;
@@ -74,15 +78,22 @@ Run write(const std::vector<uint8_t> &before, const std::vector<uint8_t> &image,
             flash->erases() - erases, outcome.verify.ok() && flash->memory() == image};
 }
 
-bool report(const char *what, const Run &run, double expected)
+bool report(const char *what, const Run &run, double expected, double goal = kGoal)
 {
     const double ratio = run.seconds / expected;
-    const bool met = run.verified && ratio <= kGoal;
+    const bool met = run.verified && ratio <= goal;
     std::printf("%-28s %7.1f s on the model's clock, expected %7.1f s: %.3f (goal %.2f), %u page programs, "
                 "%u erases%s\n",
-                what, run.seconds, expected, ratio, kGoal, run.programs, run.erases,
+                what, run.seconds, expected, ratio, goal, run.programs, run.erases,
                 run.verified ? "" : ", NOT VERIFIED");
     return met;
+}
+
+// The second read against the change it guards.
+void confirmationCost(const char *what, const Run &run, double confirmation)
+{
+    std::printf("%-28s the second read takes %.1f s: %.2f times a change without it\n", what, confirmation,
+                run.seconds / (run.seconds - confirmation));
 }
 
 } // namespace
@@ -100,14 +111,20 @@ int main()
         const std::vector<uint8_t> erased(size, 0xFF);
         const std::vector<uint8_t> first = randomBytes(size, 1), second = randomBytes(size, 2);
 
-        bool met = report("random onto erased", write(erased, first, folder), 2 * read + programming);
-        met = report("random over random", write(first, second, folder), 2 * read + programming + blocks * kBlockErase)
-              && met;
+        const Run onto = write(erased, first, folder);
+        bool met = report("random onto erased", onto, 3 * read + programming);
+        confirmationCost("random onto erased", onto, read);
+        const Run over = write(first, second, folder);
+        met = report("random over random", over, 3 * read + programming + blocks * kBlockErase) && met;
+        confirmationCost("random over random", over, read);
         std::vector<uint8_t> oneByte = first;
         oneByte[0x123456] ^= 0x5A;
         const Run small = write(first, oneByte, folder);
-        report("one byte changed", small, 2 * read + 16 * ((4 + 256) * byte + kPageProgram) + 0.045);
-        const bool smallMet = small.verified && small.erases == 1 && small.programs <= 16;
+        const double block = 4096 * byte;
+        const bool smallInTime =
+            report("one byte changed", small, 2 * read + block + 16 * ((4 + 256) * byte + kPageProgram) + 0.045,
+                   kSmallGoal);
+        const bool smallMet = smallInTime && small.erases == 1 && small.programs <= 16;
         std::printf("one byte changed: %u erase (goal 1 of 4 KB), %u page programs (goal at most 16)\n", small.erases,
                     small.programs);
         std::filesystem::remove_all(folder);

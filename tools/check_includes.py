@@ -28,7 +28,9 @@ LAYERS = [
     ["core/files"],
     ["core/image", "core/settings"],
     ["core/adapters"],
-    ["core/change", "core/detect"],
+    ["core/change"],
+    # The connection check reads the chip through the engine and compares reads as a change does.
+    ["core/detect"],
     ["cli", "controls"],
     ["app"],
 ]

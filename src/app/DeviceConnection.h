@@ -33,6 +33,7 @@ public:
     // The built-in simulator's socket; it outlives adapter changes so its chip stays in.
     SimulatedSocket &simulatedSocket() const { return *simulatedSocket_; }
     bool simulatorInUse() const { return adapter_.simulated; }
+    const AdapterChoice &adapter() const { return adapter_; }
 
     // The chip goes into the simulated socket first: a chip file that cannot be read leaves the
     // selection as it was.

@@ -15,13 +15,17 @@
 #include "ChipAccess.h"
 #include "ChipLock.h"
 #include "ChipSite.h"
+#include "ConnectionCheck.h"
 #include "DeviceCatalogue.h"
 #include "DeviceEngine.h"
 #include "ImageFit.h"
 #include "Interruption.h"
 #include "IoError.h"
 #include "OutputFile.h"
+#include "ReadComparison.h"
+#include "SpiError.h"
 #include "SpiProtectedError.h"
+#include "UnstableReadError.h"
 #include "WorkFileLocation.h"
 
 #include "TNeatoMeter.h"
@@ -36,6 +40,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -62,6 +67,7 @@ void DeviceOperations::lockControls()
     for (int entry = 0; entry < 5; ++entry)
         ui.MainMenu1->actions()[entry]->setEnabled(false);
     ui.Adapter1->setEnabled(false);
+    ui.Check1->setEnabled(false);
 }
 
 void DeviceOperations::unlockControls()
@@ -72,6 +78,7 @@ void DeviceOperations::unlockControls()
     for (int entry = 0; entry < 5; ++entry)
         ui.MainMenu1->actions()[entry]->setEnabled(true);
     ui.Adapter1->setEnabled(true);
+    ui.Check1->setEnabled(true);
 }
 
 void DeviceOperations::read()
@@ -86,19 +93,19 @@ void DeviceOperations::read()
     const std::string location = WorkFileLocation::path();
     OutputFile replacement(location, OutputFile::Targets::RegularOnly);
     std::vector<uint8_t> bytes;
+    const QString savedStatus = ui.Panel1->text();
     try {
         const std::unique_ptr<ChipLock> hold = connection_.holdChip([this] {
             QCoreApplication::processEvents();
             gate_.checkStop();
         });
-        const QString savedStatus = ui.Panel1->text();
         ui.Meter1->setCaption(QString());
         ui.Panel1->setText(QStringLiteral("Reading..."));
-        MainFormObserver shown(ui.Meter1, ui.hexedit2, ui.hexedit3, connection_.addressDigits());
-        StoppableObserver observer(shown, gate_);
-        DeviceEngine::readDevice(*connection_.chipAccess(), observer,
-                                 [&bytes](uint8_t value) { bytes.push_back(value); });
-        ui.Panel1->setText(savedStatus);
+        const std::unique_ptr<ChipAccess> chip = connection_.chipAccess();
+        bytes = readPass(*chip);
+        // The classic types keep their one pass; a larger chip's dump must read the same twice.
+        if (!connection_.device().classic())
+            confirmRead(*chip, bytes);
     } catch (const Interruption::Interrupted &) {
         // The part read is dropped with the replacement that was to hold it.
         partlyChanged_ = QStringLiteral("Reading stopped: the chip was not changed, and the working file keeps "
@@ -108,8 +115,85 @@ void DeviceOperations::read()
     image_.replace(replacement, bytes, location);
     ui.Meter1->setCaption(QStringLiteral("Operation completed"));
     ui.Timer1->start();
+    ui.Panel1->setText(savedStatus);
     unlockControls();
     window_.showImage();
+}
+
+void DeviceOperations::confirmRead(ChipAccess &chip, const std::vector<uint8_t> &bytes)
+{
+    window_.ui.Panel1->setText(QStringLiteral("Reading again..."));
+    const ReadComparison comparison = ReadComparison::compare(bytes, readPass(chip), {{0, connection_.deviceBytes()}});
+    if (comparison.same())
+        return;
+    failureNote_ = QStringLiteral("Read refused: two reads of the chip disagree; the working file was kept");
+    throw UnstableReadError("Two reads of the " + connection_.device().name + " disagree ("
+                            + comparison.text(connection_.deviceBytes()) + "). The working file was not replaced; "
+                            + ReadComparison::whatToCheck() + ".");
+}
+
+std::vector<uint8_t> DeviceOperations::readPass(ChipAccess &chip)
+{
+    TMainFormUi &ui = window_.ui;
+    MainFormObserver shown(ui.Meter1, ui.hexedit2, ui.hexedit3, connection_.addressDigits());
+    StoppableObserver observer(shown, gate_);
+    std::vector<uint8_t> bytes;
+    DeviceEngine::readDevice(chip, observer, [&bytes](uint8_t value) { bytes.push_back(value); });
+    return bytes;
+}
+
+void DeviceOperations::checkConnection()
+{
+    TMainFormUi &ui = window_.ui;
+    if (!connection_.deviceSelected())
+        throw std::runtime_error("Choose the chip type first, from a device menu: the check reads what identifies it");
+    connection_.requireAdapter();
+    OperationGate::Scope operation(gate_);
+    lockControls();
+    ui.Meter1->setForeColor(readColour);
+    const std::unique_ptr<ChipLock> hold = connection_.holdChip([this] {
+        QCoreApplication::processEvents();
+        gate_.checkStop();
+    });
+    const QString savedStatus = ui.Panel1->text();
+    ui.Meter1->setCaption(QString());
+    ui.Panel1->setText(QStringLiteral("Checking..."));
+    // A flash that cannot be identified is checked all the same: what it reads says why.
+    std::unique_ptr<ChipAccess> chip;
+    std::string unread;
+    try {
+        chip = connection_.device().spi ? connection_.chipAccess() : connection_.pageReader();
+    } catch (const SpiError &error) {
+        unread = "the chip was not identified: " + std::string(error.what());
+    }
+    // Each pass's display, which the Stop button and Esc reach as in any other operation.
+    std::optional<MainFormObserver> shown;
+    std::optional<StoppableObserver> observer;
+    const ConnectionCheck::Report report = ConnectionCheck::run(
+        ConnectionCheck::identitiesFor(connection_.device(), connection_.adapter(), chip.get()), chip.get(), unread,
+        [&](const std::string &label, uint32_t) -> OperationObserver & {
+            ui.Panel1->setText(QStringLiteral("Checking: ") + QString::fromStdString(label).toLower()
+                               + QStringLiteral("..."));
+            shown.emplace(ui.Meter1, ui.hexedit2, ui.hexedit3, connection_.addressDigits());
+            observer.emplace(*shown, gate_);
+            return *observer;
+        },
+        [&] {
+            observer.reset();
+            shown.reset();
+        });
+    ui.Panel1->setText(savedStatus);
+    ui.Meter1->setCaption(report.stable() ? QStringLiteral("Connection stable") : QStringLiteral("Connection unstable"));
+    window_.backupStatus->setText(report.stable() ? QStringLiteral("Check: every read agreed")
+                                                  : QStringLiteral("Check: the connection is unstable"));
+    unlockControls();
+    QStringList lines;
+    for (const std::string &line : report.text(connection_.device().name))
+        lines.append(QString::fromStdString(line));
+    QMessageBox box(report.stable() ? QMessageBox::Information : QMessageBox::Warning, QStringLiteral("Check"),
+                    lines.join(QLatin1Char('\n')), QMessageBox::Ok, window_.owner);
+    box.exec();
+    ui.Timer1->start();
 }
 
 void DeviceOperations::write()
@@ -219,6 +303,9 @@ void DeviceOperations::runGuardedChange(ChipChange::Request request, bool unprot
         outcome = ChipChange(site, view).run(request);
         showBackup(view.backupNote(), summaryOf(request, outcome));
         keepReadBack(request, outcome);
+    } catch (const UnstableReadError &) {
+        failureNote_ = QStringLiteral("Not changed: two reads of the chip disagree (the connection)");
+        throw;
     } catch (...) {
         // The error message says what the chip holds now, or at least where its backup is.
         showBackup(view.backupNote());
@@ -285,6 +372,9 @@ void DeviceOperations::finish(const ChipChange::Outcome &outcome)
 QString DeviceOperations::failed()
 {
     release(QStringLiteral("Operation failed"));
+    if (!failureNote_.isEmpty())
+        window_.backupStatus->setText(failureNote_);
+    failureNote_.clear();
     const QString note = partlyChanged_.isEmpty() ? QString() : QStringLiteral(". ") + partlyChanged_;
     partlyChanged_.clear();
     return note;

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class ByteFile;
+class ChipAccess;
 class DeviceConnection;
 class OperationGate;
 class QLabel;
@@ -33,6 +35,8 @@ public:
     void read();
     void write();
     void fill(uint8_t value, bool erase);
+    // Reads what identifies the chip and a spread of it, and reports whether the reads agree.
+    void checkConnection();
 
     void lockControls();
     void unlockControls();
@@ -46,6 +50,10 @@ public:
     QString stopped();
 
 private:
+    // One pass of Read Device over the chip, with the frame's display.
+    std::vector<uint8_t> readPass(ChipAccess &chip);
+    // A second pass that must read what the first did; throws UnstableReadError where not.
+    void confirmRead(ChipAccess &chip, const std::vector<uint8_t> &bytes);
     // Write, erase and fill: the guarded change (backup, change, read-back) with the window's
     // display; the working file then holds the read-back and the page view shows it. A chip
     // whose blocks are protected is changed only when the user says to lift the protection
@@ -73,4 +81,5 @@ private:
     OperationGate &gate_;
     bool controlsLocked_ = false;
     QString partlyChanged_;
+    QString failureNote_; // for the status line after the error, when it says more than the box's caption
 };

@@ -21,7 +21,7 @@ const QColor writeColour(255, 0, 0);
 bool reads(ChipChange::Pass pass)
 {
     return pass == ChipChange::Pass::Backup || pass == ChipChange::Pass::Compare
-           || pass == ChipChange::Pass::ReadBack;
+           || pass == ChipChange::Pass::Confirm || pass == ChipChange::Pass::ReadBack;
 }
 
 } // namespace
@@ -36,6 +36,8 @@ QString MainFormChange::statusFor(ChipChange::Pass pass, const std::string &labe
     switch (pass) {
     case ChipChange::Pass::Backup:
         return QStringLiteral("Backing up...");
+    case ChipChange::Pass::Confirm:
+        return QStringLiteral("Reading again...");
     case ChipChange::Pass::Compare:
     case ChipChange::Pass::ReadBack:
         return QStringLiteral("Reading...");

@@ -388,8 +388,9 @@ void TMainForm::connectDeviceEvents()
     };
     for (const auto &[button, handler] : buttons)
         connect(button, &QPushButton::clicked, this,
-                [this, button = button, handler = handler] { runOperation(button, handler); });
+                [this, button = button, handler = handler] { runOperation([&] { (this->*handler)(button); }); });
     connect(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(StopButton); });
+    connect(Check1, &QAction::triggered, this, [this] { runOperation([this] { Check1Click(Check1); }); });
     for (QAction *item : OtherSizes1->actions())
         connect(item, &QAction::triggered, this, [this, item] { selectDevice(item->objectName().toStdString()); });
     for (QAction *family : DeviceSpi1->actions()) {
@@ -397,6 +398,11 @@ void TMainForm::connectDeviceEvents()
             connect(item, &QAction::triggered, this, [this, item] { selectDevice(item->objectName().toStdString()); });
     }
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(Timer1); });
+}
+
+void TMainForm::Check1Click(QObject *)
+{
+    deviceOperations_->checkConnection();
 }
 
 void TMainForm::N24c021Click(QObject *)
@@ -505,10 +511,10 @@ void TMainForm::StopButtonClick(QObject *)
     operations_.requestStop();
 }
 
-void TMainForm::runOperation(QPushButton *button, void (TMainForm::*handler)(QObject *))
+void TMainForm::runOperation(const std::function<void()> &operation)
 {
     try {
-        (this->*handler)(button);
+        operation();
     } catch (const Interruption::Interrupted &) {
         reportStop();
     } catch (const std::exception &error) {

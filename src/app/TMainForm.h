@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,7 @@ public:
     // goes to the standard error, and the program ends with Interruption::kExitStatus; with
     // none running, the window closes as by its close box.
     void stopForSignal();
+    void Check1Click(QObject *Sender);
 
     void CreateWorkFile();
     void File21Click(QObject *Sender);
@@ -114,9 +116,9 @@ private:
     void goToPage(int page);
     void goToAddress(int32_t address);
     void operationsRunning(bool running);
-    // An operation button's handler, with what ends it: an error or a stop reported, then the
-    // close or the exit that was asked for meanwhile.
-    void runOperation(QPushButton *button, void (TMainForm::*handler)(QObject *));
+    // A device operation's handler, with what ends it: an error or a stop reported (the window
+    // usable after), then the close or the exit that was asked for meanwhile.
+    void runOperation(const std::function<void()> &operation);
     void reportStop();
     static void tellStandardError(const QString &message);
     bool askToStop();

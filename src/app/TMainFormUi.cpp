@@ -388,6 +388,8 @@ void TMainFormUi::setupMenu(QMainWindow *form)
     Setup1->setObjectName(QStringLiteral("Setup1"));
     Adapter1 = MainMenu1->addAction(QStringLiteral("Ada&pter..."));
     Adapter1->setObjectName(QStringLiteral("Adapter1"));
+    Check1 = MainMenu1->addAction(QStringLiteral("&Check"));
+    Check1->setObjectName(QStringLiteral("Check1"));
     About1 = MainMenu1->addAction(QStringLiteral("&About"));
     About1->setObjectName(QStringLiteral("About1"));
 

@@ -106,6 +106,7 @@ public:
     QAction *SDA35861;
     QAction *Setup1;
     QAction *Adapter1;
+    QAction *Check1; // whether the connection to the chip holds, without writing
     QAction *About1;
     QMenu *Help1;
     QAction *Device24C1;

@@ -26,6 +26,7 @@ constexpr CommandName kCommands[] = {
     {"fill", CliCommand::Fill, false},   {"dump", CliCommand::Dump, false},
     {"devices", CliCommand::Devices, false}, {"adapters", CliCommand::Adapters, false},
     {"backups", CliCommand::Backups, false}, {"detect", CliCommand::Detect, false},
+    {"check", CliCommand::Check, false},
 };
 
 bool optionTakesValue(const std::string &name)
@@ -128,6 +129,8 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
             options.force = true;
         } else if (argument == "--unprotect") {
             options.unprotect = true;
+        } else if (argument == "--once") {
+            options.once = true;
         } else if (argument == "--all-pages") {
             options.allPages = true;
         } else if (argument == "--self-test") {
@@ -173,6 +176,8 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
         throw UsageError("--format is for the image file of read, write and verify");
     if (options.selfTest && options.command != CliCommand::Adapters)
         throw UsageError("--self-test is for the adapters command: kavlet-cli adapters --self-test");
+    if (options.once && options.command != CliCommand::Read)
+        throw UsageError("--once is for read: the one pass, without the second that confirms it");
     if (options.bus && options.command != CliCommand::Detect)
         throw UsageError("--bus is for detect; a chip command goes by its --device");
     if (options.device && options.device->spi && options.byteMode)
@@ -249,6 +254,7 @@ bool CliOptions::usesDevice() const
     case CliCommand::Erase:
     case CliCommand::Fill:
     case CliCommand::Dump:
+    case CliCommand::Check:
         return true;
     case CliCommand::Help:
     case CliCommand::Version:

@@ -10,7 +10,7 @@
 
 struct DeviceEntry;
 
-enum class CliCommand { Help, Version, Devices, Adapters, Backups, Detect, Read, Write, Verify, Erase, Fill, Dump };
+enum class CliCommand { Help, Version, Devices, Adapters, Backups, Detect, Check, Read, Write, Verify, Erase, Fill, Dump };
 
 // What one run of kavlet-cli was asked to do.
 class CliOptions {
@@ -38,6 +38,7 @@ public:
     std::optional<ImageFormat> format; // read, write, verify: else by the file's suffix
     bool backup = true; // write, erase, fill: keep what the chip held first
     bool force = false; // use an address a kernel driver owns, for this run
+    bool once = false; // read: one pass, not confirmed by a second
     bool allPages = false; // write every page, not only those that differ from what the chip holds
     bool unprotect = false; // lift a SPI memory's block protection for this run, put it back after
     std::optional<std::string> bus; // detect: "i2c" or "spi" only

@@ -11,6 +11,7 @@
 #include "IoError.h"
 #include "SharedState.h"
 #include "SimulatedAdapter.h"
+#include "SpiError.h"
 #include "UsageError.h"
 
 #include <exception>
@@ -51,7 +52,15 @@ CliSession::CliSession(const CliOptions &options, std::ostream &err)
     if (!device_)
         return;
     std::string note;
-    chip_ = adapter_.chipAccess(*device_, !options.byteMode && device_->pageWrites(), options.unprotect, &note);
+    chipName_ = device_->name;
+    try {
+        chip_ = adapter_.chipAccess(*device_, !options.byteMode && device_->pageWrites(), options.unprotect, &note);
+    } catch (const SpiError &error) {
+        if (options.command != CliCommand::Check)
+            throw;
+        unidentified_ = error.what();
+        return;
+    }
     if (!note.empty())
         err << "kavlet-cli: note: " << note << '\n';
     chipName_ = ChipSite::chipNameOf(*chip_, *device_);
@@ -78,10 +87,13 @@ void CliSession::refuseTraceOverFiles(const CliOptions &options)
         files.push_back({"/dev/fd/1", "the standard output, where the image goes", true});
     else if (!options.file.empty())
         files.push_back({options.file, "'" + options.file + "', the image of this run", false});
-    if (options.command == CliCommand::Dump || options.command == CliCommand::Detect)
+    if (options.command == CliCommand::Dump || options.command == CliCommand::Detect
+        || options.command == CliCommand::Check)
         files.push_back({"/dev/fd/1",
                          std::string("the standard output, where ")
-                             + (options.command == CliCommand::Dump ? "the dump goes" : "detect's report goes"),
+                             + (options.command == CliCommand::Dump     ? "the dump goes"
+                                : options.command == CliCommand::Detect ? "detect's report goes"
+                                                                        : "check's report goes"),
                          true});
     files.push_back({ConfigFile::path(), "the settings file", false});
     if (options.device)

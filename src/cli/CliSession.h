@@ -31,6 +31,9 @@ public:
     // How the engine reaches the chip: fast transfers for the 24C family unless byte mode
     // was asked for.
     ChipAccess &chip() { return *chip_; }
+    // check goes on with a SPI flash that cannot be identified, to say what it reads: then
+    // there is no chip access, and this says why.
+    const std::string &unidentified() const { return unidentified_; }
     // The chip with what a command needs around it: its lock, and the simulated chip's file
     // read again under it and kept by the change.
     ChipSite site();
@@ -68,5 +71,6 @@ private:
     std::unique_ptr<ChipAccess> reader_;
     bool keptByChange_ = false;
     std::string chipName_;
+    std::string unidentified_;
     const DeviceEntry *device_ = nullptr;
 };

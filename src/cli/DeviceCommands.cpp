@@ -18,6 +18,7 @@
 #include "Interruption.h"
 #include "IoError.h"
 #include "OutputFile.h"
+#include "ReadComparison.h"
 #include "RecordsNamedRawError.h"
 #include "UsageError.h"
 
@@ -167,9 +168,19 @@ void DeviceCommands::reportChange(const ChipChange::Outcome &outcome) const
 DeviceCommands::Status DeviceCommands::read()
 {
     const std::vector<uint8_t> bytes = readPass("Reading");
+    if (!options_.once) {
+        // A dump is often the one copy there will be: it is kept only once the chip has read the same twice.
+        const ReadComparison comparison = ReadComparison::compare(bytes, readPass("Reading again"), {{0, bytes_}});
+        if (!comparison.same()) {
+            err_ << "kavlet-cli: two reads of the " << name_ << " disagree (" << comparison.text(bytes_) << "): '"
+                 << options_.file << "' was not written; " << ReadComparison::whatToCheck()
+                 << " ('kavlet-cli check' looks without writing)\n";
+            return Differences;
+        }
+    }
     output_->commit(ImageFile::encode(options_.file, options_.format, bytes));
     say("Read " + std::to_string(bytes.size()) + " bytes of the " + name_ + " into '" + options_.file
-        + "' (CRC-32 " + hexDigits(Crc32::of(bytes), 8) + ").");
+        + "' (CRC-32 " + hexDigits(Crc32::of(bytes), 8) + (options_.once ? "), read once." : "), the same twice."));
     return Done;
 }
 

@@ -3,6 +3,7 @@
 #include "CliOptions.h"
 #include "AdapterChooser.h"
 #include "BackupStore.h"
+#include "CheckCommand.h"
 #include "ChipDetector.h"
 #include "CliSession.h"
 #include "DetectReport.h"
@@ -19,6 +20,7 @@
 #include "SpiDetectReport.h"
 #include "Spi25Type.h"
 #include "SpiFlashType.h"
+#include "UnstableReadError.h"
 #include "UsageError.h"
 
 #include <csignal>
@@ -73,6 +75,10 @@ int KavletCli::run(const std::vector<std::string> &arguments, std::ostream &out,
             return printBackups(out, err, options.quiet);
         case CliCommand::Detect:
             return detect(options, out, err);
+        case CliCommand::Check:
+            return CheckCommand::run(options, out, err, errIsTerminal && !options.quiet)
+                       ? Done
+                       : Differences;
         default:
             return runOnDevice(options, out, err, errIsTerminal);
         }
@@ -83,6 +89,10 @@ int KavletCli::run(const std::vector<std::string> &arguments, std::ostream &out,
         // A chip or a bus asked of an adapter without it: the message names the adapters that have it.
         err << "kavlet-cli: " << error.what() << '\n';
         return WrongUsage;
+    } catch (const UnstableReadError &error) {
+        // The chip did not read the same twice: what it holds is not what it should be known to hold.
+        err << "kavlet-cli: " << error.what() << '\n';
+        return Differences;
     } catch (const Interruption::Interrupted &) {
         err << "kavlet-cli: interrupted\n";
         return Interrupted;
@@ -258,7 +268,8 @@ void KavletCli::printHelp(std::ostream &out)
            "flash) on the CH341A's SPI side or a Linux SPI bus.\n"
            "\n"
            "Commands:\n"
-           "  read FILE      copy the whole chip into FILE (exactly the chip's size)\n"
+           "  read FILE      copy the whole chip into FILE (exactly the chip's size); the\n"
+           "                 chip is read twice and FILE written only when the reads agree\n"
            "  write FILE     write the pages that differ from FILE (byte mode: erase, then\n"
            "                 every byte), read the chip back and verify; past the end of a\n"
            "                 shorter FILE the chip is set to FF; FILE itself is never changed\n"
@@ -273,6 +284,11 @@ void KavletCli::printHelp(std::ostream &out)
            "                 table (size, page, erase types) and status register; an\n"
            "                 adapter with both buses reports both; reads only, needs no\n"
            "                 --device\n"
+           "  check          whether the connection to the chip can be trusted, without\n"
+           "                 writing: what identifies it (SPI: JEDEC ID, SFDP, status\n"
+           "                 register; I2C: which addresses acknowledge, the first bytes)\n"
+           "                 read 5 times, a spread of its memory twice; names what flips\n"
+           "                 and where, and the likely cause; exit 0 only when stable\n"
            "  devices        list the chip types, the SPI ones by family\n"
            "  adapters       list the adapters this machine has, as --adapter names them\n"
            "  adapters --self-test\n"
@@ -324,13 +340,20 @@ void KavletCli::printHelp(std::ostream &out)
            "  --no-backup    change the chip without keeping a backup first\n"
            "  --force        use a chip at an address a kernel driver owns (at24, ee1004), for this run\n"
            "  --all-pages    write every page, not only those that differ from the chip\n"
+           "  --once         read the chip once; by default read reads it twice and writes\n"
+           "                 FILE only when both reads agree\n"
            "  --trace FILE   record SCL and SDA of the whole run as a Value Change Dump (.vcd);\n"
            "                 never onto a file or stream the run reads or writes\n"
            "  --quiet, -q    print nothing but errors and the data asked for\n"
            "  --help, -h     show this text\n"
            "  --version      show the version\n"
            "\n"
-           "Exit status: 0 done, 1 the chip differs from what it should hold,\n"
+           "Before write, erase or fill change a byte, the blocks they change are read\n"
+           "again and compared with the backup; when the reads disagree (a bad contact,\n"
+           "the chip's power, a board that uses the bus) nothing is changed.\n"
+           "\n"
+           "Exit status: 0 done, 1 the chip differs from what it should hold, or two of\n"
+           "its reads disagree (read, write, erase, fill),\n"
            "2 wrong usage, 3 the adapter, a file or a backup failed, 130 interrupted\n"
            "(Ctrl-C, a kill or a hang-up; a stopped change says how far it got).\n"
            "\n"

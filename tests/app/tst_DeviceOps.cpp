@@ -264,12 +264,12 @@ void TestDeviceOps::operationsShowTheirPhasesLocked_data()
     const QByteArray image = patternBytes(256, 3);
     QTest::newRow("read") << "ReadBtn" << QStringList{"Reading..."} << patternBytes(256);
     QTest::newRow("write")
-        << "Writebtn" << QStringList{"Backing up...", "Erase...", "Writing...", "Reading..."} << image;
-    QTest::newRow("erase") << "BitBtn2" << QStringList{"Backing up...", "Erase...", "Reading..."}
+        << "Writebtn" << QStringList{"Backing up...", "Reading again...", "Erase...", "Writing...", "Reading..."} << image;
+    QTest::newRow("erase") << "BitBtn2" << QStringList{"Backing up...", "Reading again...", "Erase...", "Reading..."}
                            << QByteArray(256, '\xFF');
-    QTest::newRow("fill 00") << "BitBtn4" << QStringList{"Backing up...", "Erase...", "Fill 00", "Reading..."}
+    QTest::newRow("fill 00") << "BitBtn4" << QStringList{"Backing up...", "Reading again...", "Erase...", "Fill 00", "Reading..."}
                              << QByteArray(256, '\0');
-    QTest::newRow("fill FF") << "BitBtn6" << QStringList{"Backing up...", "Fill FF", "Reading..."}
+    QTest::newRow("fill FF") << "BitBtn6" << QStringList{"Backing up...", "Reading again...", "Fill FF", "Reading..."}
                              << QByteArray(256, '\xFF');
 }
 
@@ -293,7 +293,8 @@ void TestDeviceOps::operationsShowTheirPhasesLocked()
         QCOMPARE(int(bytes.size()), 256);
         QCOMPARE(bytes.back().address, QStringLiteral("00FF"));
         QCOMPARE(bytes.back().percent, 100);
-        const bool reads = status == QLatin1String("Reading...") || status == QLatin1String("Backing up...");
+        const bool reads = status == QLatin1String("Reading...") || status == QLatin1String("Backing up...")
+                           || status == QLatin1String("Reading again...");
         const QColor colour = reads ? blue : red;
         for (const OperationProbe::Byte &byte : bytes)
             QCOMPARE(byte.colour, colour);
@@ -561,15 +562,15 @@ void TestDeviceOps::failureDuringAnOperationUnlocksTheWindow_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("failAt"); // bytes shown before the adapter goes
     QTest::addColumn<QString>("changed"); // what the message says of the chip, "" when not changed
-    // The changes read the chip for their backup first: 256 bytes.
+    // The changes read the chip for their backup first, then again to confirm it: 2 x 256 bytes.
     QTest::newRow("read") << "ReadBtn" << 100 << "";
     QTest::newRow("fill 00, in its fill")
-        << "BitBtn4" << 256 + 300 << "Filling 00 stopped at 00XX: the chip was left partly changed \\(0000 to 00XX "
+        << "BitBtn4" << 512 + 300 << "Filling 00 stopped at 00XX: the chip was left partly changed \\(0000 to 00XX "
                                      "may hold 00, 00XX to 00FF FF \\(erased\\)\\)";
     QTest::newRow("write, in its write")
-        << "Writebtn" << 256 + 260 << "Writing stopped at 00XX: the chip was left partly changed \\(0000 to 00XX "
+        << "Writebtn" << 512 + 260 << "Writing stopped at 00XX: the chip was left partly changed \\(0000 to 00XX "
                                       "may hold the new image, 00XX to 00FF FF \\(erased\\)\\)";
-    QTest::newRow("erase") << "BitBtn2" << 256 + 10 << "Erasing stopped at 00XX: the chip was left partly changed "
+    QTest::newRow("erase") << "BitBtn2" << 512 + 10 << "Erasing stopped at 00XX: the chip was left partly changed "
                                                       "\\(0000 to 00XX may hold FF \\(erased\\), 00XX to 00FF what "
                                                       "it held before\\)";
 }

@@ -149,8 +149,9 @@ void TestMainForm::menuStructure_data()
     // SPI chips join beside the device menus, by family; the rest keep their order.
     QTest::newRow("Setup") << 4 << "Setup1" << "&Setup" << QStringList{};
     QTest::newRow("Adapter") << 5 << "Adapter1" << "Ada&pter..." << QStringList{};
-    QTest::newRow("About") << 6 << "About1" << "&About" << QStringList{};
-    QTest::newRow("Help") << 7 << "Help1" << "&Help"
+    QTest::newRow("Check") << 6 << "Check1" << "&Check" << QStringList{};
+    QTest::newRow("About") << 7 << "About1" << "&About" << QStringList{};
+    QTest::newRow("Help") << 8 << "Help1" << "&Help"
                           << QStringList{"Device24C1=Device 24C", "DeviceSDA2=Device SDA", "Setup2=Setup",
                                          "RW1=R/W", "Edit2=Edit"};
 }
@@ -163,7 +164,7 @@ void TestMainForm::menuStructure()
     QFETCH(QStringList, items);
 
     const QList<QAction *> bar = form_->MainMenu1->actions();
-    QCOMPARE(bar.size(), 8);
+    QCOMPARE(bar.size(), 9);
     QCOMPARE(bar[3]->menu()->objectName(), QStringLiteral("DeviceSpi1"));
     QAction *topLevel = bar[position];
     QCOMPARE(topLevel->text(), caption);

@@ -431,6 +431,7 @@ TEST(CommandTest, TheTraceNeverSharesAFileOrStreamWithTheData)
             "--trace '-' is the standard output, where the image goes: the trace would be mixed into it");
     refused(cli.run(with({"--trace", "/dev/stdout", "dump"})), "the standard output, where the dump goes");
     refused(cli.run(with({"--trace", "-", "detect"})), "the standard output, where detect's report goes");
+    refused(cli.run(with({"--trace", "-", "check"})), "the standard output, where check's report goes");
 
     // The shell's "> t.vcd" and "< t.vcd": the trace would take the file's place.
     for (const char *command : {"read", "verify"}) {

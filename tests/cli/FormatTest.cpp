@@ -40,7 +40,7 @@ TEST(FormatTest, IntelHexReadWritesBackAndSrecCatAgrees)
 
     const CliResult read = with({"read", "x.hex"});
     ASSERT_EQ(read.status, 0) << read.err;
-    EXPECT_TRUE(contains(read.err, "Read 2048 bytes of the 24C16 into 'x.hex' (CRC-32 " + crcOf(chip) + ").\n"))
+    EXPECT_TRUE(contains(read.err, "Read 2048 bytes of the 24C16 into 'x.hex' (CRC-32 " + crcOf(chip) + "), the same twice.\n"))
         << read.err;
     const std::string text = CliRunner::readText(cli.path("x.hex"));
     EXPECT_EQ(text.substr(0, 1), ":");

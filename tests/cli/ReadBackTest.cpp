@@ -78,7 +78,7 @@ TEST(ReadBackFaults, AFaultsFileThatCannotBeUsedIsNamed)
     const CliResult result = cli.run({"--adapter", "simulator", "--device", "24C02", "erase"});
     EXPECT_EQ(result.status, 3) << result.err;
     EXPECT_TRUE(contains(result.err, "kavlet-cli: cannot use " + cli.home() + "/data/kavlet/24C02.faults line 1 "
-                                     "('write-protected'): write-protect or stuck ADDRESS BITS LEVELS (hex) expected\n"))
+                                     "('write-protected'): write-protect, stuck ADDRESS BITS LEVELS (hex), bad-contact ONE-IN [SEED], floating, stuck-low, late-bit or second-master EVERY [SEED] expected\n"))
         << result.err;
     EXPECT_EQ(CliRunner::readBytes(cli.chipFile("24C02")), randomImage(256, 13));
 }

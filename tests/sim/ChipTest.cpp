@@ -187,7 +187,7 @@ TEST(ChipFaultsTest, AFaultsFileGivesTheChipItsFaultsOrNamesTheLineItCannotUse)
             ADD_FAILURE() << "took " << line;
         } catch (const std::runtime_error &error) {
             EXPECT_EQ(std::string(error.what()), "cannot use " + file.string() + " line 2 ('" + line
-                                                     + "'): write-protect or stuck ADDRESS BITS LEVELS (hex) expected");
+                                                     + "'): write-protect, stuck ADDRESS BITS LEVELS (hex), bad-contact ONE-IN [SEED], floating, stuck-low, late-bit or second-master EVERY [SEED] expected");
         }
     }
     fs::remove_all(pattern);

@@ -28,11 +28,18 @@ SimulatedSocket::SimulatedSocket(std::filesystem::path folder)
 
 void SimulatedSocket::place(const DeviceEntry &entry)
 {
-    if (entry.spi)
+    if (entry.spi) {
         spi_->insert(modelFor(entry));
-    else
+        noteFaults(entry, SimChipFaults::applyToSpi(faultsFileFor(entry), spi_->contact(), spi_->intruder()));
+    } else {
         insert(entry);
+    }
     spiInUse_ = entry.spi;
+}
+
+void SimulatedSocket::noteFaults(const DeviceEntry &entry, const std::string &given)
+{
+    faults_ = given.empty() ? "" : given + " (from '" + faultsFileFor(entry).string() + "')";
 }
 
 SimChip &SimulatedSocket::insert(const DeviceEntry &entry)
@@ -49,8 +56,7 @@ SimChip &SimulatedSocket::insert(const DeviceEntry &entry)
         throw std::runtime_error("the simulator has no chip " + entry.name);
     }
     chip->load(fileFor(entry));
-    const std::string given = SimChipFaults::apply(faultsFileFor(entry), *chip);
-    faults_ = given.empty() ? "" : given + " (from '" + faultsFileFor(entry).string() + "')";
+    noteFaults(entry, SimChipFaults::apply(faultsFileFor(entry), *chip));
     return *adapter_->insertChip(std::move(chip));
 }
 

@@ -40,7 +40,7 @@ public:
     const std::shared_ptr<SimulatedSpiSocket> &spi() const { return spi_; }
 
     // Puts the chip of that type into its socket with the contents it was last saved with
-    // (all FF the first time) and, for an I2C chip, the faults its faults file gives it. The chip
+    // (all FF the first time) and the faults its faults file gives it (SimChipFaults). The chip
     // already there stays if it is of that type. A SPI entry meets the part the SPI socket
     // holds (spiPartFor); any flash (spi-flash) is a W25Q32 there, which
     // describes itself by SFDP. Throws std::runtime_error when the simulator has no such chip or
@@ -73,6 +73,7 @@ private:
     std::string modelFor(const DeviceEntry &entry) const;
 
     static std::filesystem::path makeDevRoot(const std::string &bus);
+    void noteFaults(const DeviceEntry &entry, const std::string &given);
 
     std::filesystem::path folder_;
     mutable std::filesystem::path i2cDevRoot_; // the simulated nodes, made on first use

@@ -162,7 +162,11 @@ void SimulatedSpiSocket::select()
 
 uint8_t SimulatedSpiSocket::exchange(uint8_t mosi)
 {
-    return chip_ ? chip_->exchange(mosi) : 0xFF;
+    if (!chip_)
+        return contact_.carry(0xFF);
+    const uint8_t sent = chip_->exchange(mosi);
+    intruder_.byteSent(memory());
+    return contact_.carry(sent);
 }
 
 void SimulatedSpiSocket::deselect()

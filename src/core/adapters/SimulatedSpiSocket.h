@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SimBusIntruder.h"
+#include "SimContact.h"
 #include "SimSpiTarget.h"
 
 #include <cstdint>
@@ -30,6 +32,11 @@ public:
     SimSpiFlash *flash() const { return flash_.get(); }
     SimSpiEeprom *eeprom() const { return eeprom_.get(); }
 
+    // Between the chip's MISO and the adapters: every byte the chip sends passes through it.
+    SimContact &contact() { return contact_; }
+    // Another master on the chip's bus, writing it while it is read.
+    SimBusIntruder &intruder() { return intruder_; }
+
     // Throws std::runtime_error naming the file and the reason.
     void reload();
     void save() const;
@@ -51,4 +58,6 @@ private:
     std::shared_ptr<SimSpiFlash> flash_;
     std::shared_ptr<SimSpiEeprom> eeprom_;
     SimSpiTarget *chip_ = nullptr;
+    SimContact contact_;
+    SimBusIntruder intruder_;
 };

@@ -146,3 +146,22 @@ uint32_t ChangePlanner::programs(const std::vector<ChangeStep> &steps)
     return static_cast<uint32_t>(std::count_if(steps.begin(), steps.end(),
                                                [](const ChangeStep &step) { return !step.erases(); }));
 }
+
+std::vector<AddressRange> ChangePlanner::touched(const std::vector<ChangeStep> &steps)
+{
+    std::vector<AddressRange> ranges;
+    for (const ChangeStep &step : steps)
+        ranges.push_back({step.address, step.size});
+    std::sort(ranges.begin(), ranges.end(),
+              [](const AddressRange &a, const AddressRange &b) { return a.address < b.address; });
+    std::vector<AddressRange> merged;
+    for (const AddressRange &range : ranges) {
+        if (!merged.empty() && range.address <= merged.back().end()) {
+            const uint32_t end = std::max(merged.back().end(), range.end());
+            merged.back().size = end - merged.back().address;
+        } else {
+            merged.push_back(range);
+        }
+    }
+    return merged;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddressRange.h"
 #include "ChangeStep.h"
 #include "MemoryGeometry.h"
 
@@ -21,4 +22,6 @@ public:
     // How many pages the chip has, and how many of them the steps program.
     static uint32_t pages(const MemoryGeometry &geometry);
     static uint32_t programs(const std::vector<ChangeStep> &steps);
+    // The addresses the steps erase or program, adjoining ones merged, in address order.
+    static std::vector<AddressRange> touched(const std::vector<ChangeStep> &steps);
 };

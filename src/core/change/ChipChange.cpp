@@ -10,6 +10,8 @@
 #include "ImageFit.h"
 #include "IoError.h"
 #include "OperationObserver.h"
+#include "ReadComparison.h"
+#include "UnstableReadError.h"
 
 #include <algorithm>
 #include <ctime>
@@ -158,20 +160,19 @@ ChipChange::Outcome ChipChange::run(const Request &request)
     Outcome outcome;
     try {
         site_.chip.prepareChange();
-        if (request.backups) {
+        if (request.backups)
             outcome.before = readPass(Pass::Backup, "Backing up");
-            try {
-                outcome.backupPath = request.backups->save(site_.chipName, outcome.before, std::time(nullptr),
-                                                              request.inputs);
-            } catch (const IoError &error) {
-                throw IoError(std::string(error.what()) + "; the chip was not touched");
-            }
-            record_.setBackup(outcome.backupPath);
-            observer_.backupSaved(outcome.backupPath, outcome.before);
-        } else if (request.method == Method::ChangedPages) {
+        else if (request.method == Method::ChangedPages)
             outcome.before = readPass(Pass::Compare, "Reading");
+        const std::vector<ChangeStep> steps = plan(request, target, outcome.before);
+        if (request.backups) {
+            // Byte mode erases the whole chip first.
+            confirm(request.method == Method::ByteMode ? std::vector<AddressRange>{{0, size}}
+                                                       : ChangePlanner::touched(steps),
+                    outcome.before);
+            saveBackup(request, outcome);
         }
-        changeChip(request, target, outcome);
+        changeChip(request, target, steps, outcome);
         record_.beginReadBack("Reading back");
         outcome.readBack = readPass(Pass::ReadBack, "Reading back");
     } catch (...) {
@@ -233,12 +234,58 @@ void ChipChange::keepAfterStop()
     }
 }
 
-void ChipChange::changeChip(const Request &request, const std::vector<uint8_t> &target, Outcome &outcome)
+std::vector<ChangeStep> ChipChange::plan(const Request &request, const std::vector<uint8_t> &target,
+                                         const std::vector<uint8_t> &before) const
+{
+    if (request.method == Method::ByteMode)
+        return {};
+    // Every page, without a look at what the chip holds, for AllPages.
+    const std::vector<uint8_t> unknown;
+    return ChangePlanner::plan(site_.chip.geometry(), request.method == Method::ChangedPages ? before : unknown,
+                               target);
+}
+
+void ChipChange::confirm(const std::vector<AddressRange> &ranges, const std::vector<uint8_t> &before)
+{
+    if (ranges.empty())
+        return;
+    uint32_t total = 0;
+    for (const AddressRange &range : ranges)
+        total += range.size;
+    std::vector<uint8_t> again;
+    again.reserve(total);
+    record_.beginBackup("Reading again");
+    RecordedChip chip(site_.reader, record_);
+    DeviceEngine::readRanges(chip, ranges, observer_.beginPass(Pass::Confirm, "Reading again", total),
+                             [&again](uint8_t value) { again.push_back(value); });
+    observer_.endPass(Pass::Confirm);
+    record_.endBackup();
+    const ReadComparison comparison = ReadComparison::compare(before, again, ranges);
+    if (!comparison.same())
+        throw UnstableReadError("The connection to the " + site_.chipName + " is unstable: two reads of what "
+                                "this change would erase or overwrite disagree ("
+                                + comparison.text(site_.chip.size()) + "). Nothing was changed and no backup was "
+                                "kept; " + ReadComparison::whatToCheck() + ", then try again");
+}
+
+void ChipChange::saveBackup(const Request &request, Outcome &outcome)
+{
+    try {
+        outcome.backupPath = request.backups->save(site_.chipName, outcome.before, std::time(nullptr), request.inputs);
+    } catch (const IoError &error) {
+        throw IoError(std::string(error.what()) + "; the chip was not touched");
+    }
+    record_.setBackup(outcome.backupPath);
+    observer_.backupSaved(outcome.backupPath, outcome.before);
+}
+
+void ChipChange::changeChip(const Request &request, const std::vector<uint8_t> &target,
+                            const std::vector<ChangeStep> &steps, Outcome &outcome)
 {
     if (request.method == Method::ByteMode)
         byteMode(request);
     else
-        pages(request, target, outcome);
+        pages(request, target, steps, outcome);
 }
 
 void ChipChange::byteMode(const Request &request)
@@ -279,14 +326,11 @@ void ChipChange::erase(ChipAccess &chip, const MemoryGeometry &geometry, Operati
     DeviceEngine::runSteps(chip, blank, ChangePlanner::plan(geometry, {}, blank), observer);
 }
 
-void ChipChange::pages(const Request &request, const std::vector<uint8_t> &target, Outcome &outcome)
+void ChipChange::pages(const Request &request, const std::vector<uint8_t> &target,
+                       const std::vector<ChangeStep> &steps, Outcome &outcome)
 {
     RecordedChip chip(site_.chip, record_);
     const MemoryGeometry geometry = site_.chip.geometry();
-    // Every page, without a look at what the chip holds, for AllPages.
-    const std::vector<uint8_t> unknown;
-    const std::vector<ChangeStep> steps =
-        ChangePlanner::plan(geometry, request.method == Method::ChangedPages ? outcome.before : unknown, target);
     outcome.pages = ChangePlanner::pages(geometry);
     outcome.pagesWritten = ChangePlanner::programs(steps);
     countErases(steps, geometry.pageSize, outcome);

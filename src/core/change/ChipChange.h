@@ -1,6 +1,8 @@
 #pragma once
 
+#include "AddressRange.h"
 #include "ChangeRecord.h"
+#include "ChangeStep.h"
 #include "DeviceVerifier.h"
 #include "MemoryGeometry.h"
 
@@ -14,7 +16,8 @@ class OperationObserver;
 struct ChipSite;
 
 // The one way a chip is changed, by the window and kavlet-cli alike, for write, erase and fill:
-// the image checked -> the lock -> the backup -> the change -> the read-back. On a stop, the
+// the image checked -> the lock -> the backup -> the plan -> the touched blocks read again ->
+// the backup kept -> the change -> the read-back. On a stop, the
 // observer hears what the chip holds now, computed from what was sent.
 class ChipChange {
 public:
@@ -25,7 +28,8 @@ public:
         ChangedPages, // after reading the chip, only what differs: ChangePlanner's steps
         AllPages,     // every page without reading the chip first (all of it erased first where needed)
     };
-    enum class Pass { Backup, Compare, Erase, Fill, Write, ReadBack };
+    // Confirm: the blocks the change will erase or overwrite, read again after the backup.
+    enum class Pass { Backup, Compare, Confirm, Erase, Fill, Write, ReadBack };
 
     struct Request {
         Kind kind = Kind::Write;
@@ -76,13 +80,22 @@ public:
 
     ChipChange(ChipSite &site, Observer &observer);
     // Refuses an image ImageFit refuses before anything is touched (std::invalid_argument).
+    // With a backup, the bytes the change will erase or overwrite are read twice; when the two
+    // reads disagree, nothing is changed or kept (UnstableReadError naming what differed).
     Outcome run(const Request &request);
 
 private:
-    void changeChip(const Request &request, const std::vector<uint8_t> &target, Outcome &outcome);
+    std::vector<ChangeStep> plan(const Request &request, const std::vector<uint8_t> &target,
+                                 const std::vector<uint8_t> &before) const;
+    // Reads ranges again and refuses the change when they differ from before.
+    void confirm(const std::vector<AddressRange> &ranges, const std::vector<uint8_t> &before);
+    void saveBackup(const Request &request, Outcome &outcome);
+    void changeChip(const Request &request, const std::vector<uint8_t> &target, const std::vector<ChangeStep> &steps,
+                    Outcome &outcome);
     void byteMode(const Request &request);
     void erase(ChipAccess &chip, const MemoryGeometry &geometry, OperationObserver &observer);
-    void pages(const Request &request, const std::vector<uint8_t> &target, Outcome &outcome);
+    void pages(const Request &request, const std::vector<uint8_t> &target, const std::vector<ChangeStep> &steps,
+               Outcome &outcome);
     std::vector<uint8_t> readPass(Pass pass, const std::string &label);
     template <typename Body>
     void changePass(Pass pass, const std::string &label, Body body);

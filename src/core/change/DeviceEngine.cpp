@@ -14,9 +14,9 @@ constexpr uint32_t kBlockSize = 256;
 class ProgressCounter {
 public:
     explicit ProgressCounter(uint32_t size) : size_(size) {}
-    void step(OperationObserver &observer)
+    void step(OperationObserver &observer, uint32_t address)
     {
-        observer.showProgress(static_cast<int>(uint64_t{counter_} * 100 / size_), counter_ - 1);
+        observer.showProgress(static_cast<int>(uint64_t{counter_} * 100 / size_), address);
         ++counter_;
     }
 
@@ -44,14 +44,14 @@ void forEachRun(uint32_t size, OperationObserver &observer, RunAt runAt, Step st
 
 // The run's transaction between the first byte's progress and the bytes' data.
 template <typename Transaction>
-void runBytes(ProgressCounter &progress, OperationObserver &observer, const uint8_t *bytes,
+void runBytes(ProgressCounter &progress, OperationObserver &observer, uint32_t address, const uint8_t *bytes,
               uint32_t count, Transaction transaction)
 {
-    progress.step(observer);
+    progress.step(observer, address);
     transaction();
     for (uint32_t i = 0; i < count; ++i) {
         if (i > 0)
-            progress.step(observer);
+            progress.step(observer, address + i);
         observer.showData(bytes[i]);
     }
 }
@@ -106,19 +106,29 @@ void programStep(ChipAccess &chip, const std::vector<uint8_t> &target, const Cha
 
 void DeviceEngine::readDevice(ChipAccess &chip, OperationObserver &observer, const ByteSink &sink)
 {
-    const uint32_t size = chip.size();
-    ProgressCounter progress(size);
+    readRanges(chip, {{0, chip.size()}}, observer, sink);
+}
+
+void DeviceEngine::readRanges(ChipAccess &chip, const std::vector<AddressRange> &ranges, OperationObserver &observer,
+                              const ByteSink &sink)
+{
+    uint32_t total = 0;
+    for (const AddressRange &range : ranges)
+        total += range.size;
+    ProgressCounter progress(total);
     std::vector<uint8_t> run;
     // Not held to the blocks: a memory that reads kilobytes in one command pays its adapter's
     // round trip once per run, not once per 256 bytes.
-    for (uint32_t address = 0; address < size;) {
-        observer.pumpEvents();
-        const uint32_t count = std::min(chip.readRun(address), size - address);
-        run.resize(count);
-        runBytes(progress, observer, run.data(), count, [&] { chip.read(address, run.data(), count); });
-        for (uint8_t value : run)
-            sink(value);
-        address += count;
+    for (const AddressRange &range : ranges) {
+        for (uint32_t address = range.address; address < range.end();) {
+            observer.pumpEvents();
+            const uint32_t count = std::min(chip.readRun(address), range.end() - address);
+            run.resize(count);
+            runBytes(progress, observer, address, run.data(), count, [&] { chip.read(address, run.data(), count); });
+            for (uint8_t value : run)
+                sink(value);
+            address += count;
+        }
     }
 }
 
@@ -129,7 +139,7 @@ void DeviceEngine::fillDevice(ChipAccess &chip, uint8_t value, OperationObserver
     forEachRun(chip.size(), observer, [&](uint32_t address) { return chip.writeRun(address); },
                [&](uint32_t address, uint32_t count) {
                    run.assign(count, value);
-                   runBytes(progress, observer, run.data(), count,
+                   runBytes(progress, observer, address, run.data(), count,
                             [&] { chip.write(address, run.data(), count); });
                    return true;
                });
@@ -144,7 +154,7 @@ void DeviceEngine::writeDevice(ChipAccess &chip, const std::vector<uint8_t> &ima
                        return false;
                    count = std::min<uint32_t>(count, static_cast<uint32_t>(image.size() - address));
                    const uint8_t *bytes = image.data() + address;
-                   runBytes(progress, observer, bytes, count, [&] { chip.write(address, bytes, count); });
+                   runBytes(progress, observer, address, bytes, count, [&] { chip.write(address, bytes, count); });
                    return true;
                });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AddressRange.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -20,6 +22,10 @@ public:
     // Reads every address of the chip in order, in runs as long as the chip takes (they may
     // span blocks), and hands each byte to sink.
     static void readDevice(ChipAccess &chip, OperationObserver &observer, const ByteSink &sink);
+    // The same for the ranges, in their order; the progress goes by their bytes, the addresses
+    // shown are the chip's.
+    static void readRanges(ChipAccess &chip, const std::vector<AddressRange> &ranges, OperationObserver &observer,
+                           const ByteSink &sink);
     // Writes value to every address of the chip once.
     static void fillDevice(ChipAccess &chip, uint8_t value, OperationObserver &observer);
     // Writes image's bytes in address order; at the end of the image the rest of the current

@@ -51,6 +51,9 @@ void SimChip::start()
 
 bool SimChip::select(uint8_t control, uint64_t nowUs)
 {
+    // A line held low reads as an acknowledge at every address, and carries nothing to the chip.
+    if (lineHeldLow())
+        return true;
     uint32_t block = 0;
     if (neverAcknowledge_ || busyAt(nowUs) || !decodes(control, block))
         return false;
@@ -63,6 +66,8 @@ bool SimChip::select(uint8_t control, uint64_t nowUs)
 
 bool SimChip::receive(uint8_t value)
 {
+    if (lineHeldLow())
+        return true;
     if (addressBytesTaken_ < sheet_->addressBytes) {
         word_ = (addressBytesTaken_ == 0 ? 0 : word_ << 8) | value;
         if (++addressBytesTaken_ == sheet_->addressBytes) {
@@ -82,7 +87,8 @@ uint8_t SimChip::transmit()
     const uint8_t value = memory_[pointer_];
     const uint32_t span = sheet_->readStaysInBlock ? sheet_->blockSize() : static_cast<uint32_t>(memory_.size());
     pointer_ = pointer_ - pointer_ % span + (pointer_ + 1) % span;
-    return value;
+    intruder_.byteSent(memory_);
+    return contact_.carry(value);
 }
 
 void SimChip::stop(uint64_t nowUs)

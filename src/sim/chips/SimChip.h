@@ -1,7 +1,9 @@
 #pragma once
 
 #include "SimBusTarget.h"
+#include "SimBusIntruder.h"
 #include "SimChipSheet.h"
+#include "SimContact.h"
 
 #include <chrono>
 #include <cstddef>
@@ -43,6 +45,10 @@ public:
     bool writeProtected() const { return writeProtected_; }
     // Worn cells: the bits of mask at address keep level whatever a write brings.
     void setStuckBits(uint32_t address, uint8_t mask, uint8_t level);
+    // Between its SDA output and the bus: the data bytes it sends pass through it.
+    void setContact(SimContact contact) { contact_ = std::move(contact); }
+    // Writes the chip now and then while it is read.
+    void setIntruder(SimBusIntruder intruder) { intruder_ = std::move(intruder); }
     // Never pulls SDA low: seen from the bus like an empty socket.
     void setNeverAcknowledge(bool on) { neverAcknowledge_ = on; }
     bool neverAcknowledge() const { return neverAcknowledge_; }
@@ -66,6 +72,7 @@ public:
 
 private:
     bool decodes(uint8_t control, uint32_t &block) const;
+    bool lineHeldLow() const { return contact_.kind() == SimContact::Kind::StuckLow; }
 
     const SimChipSheet *sheet_;
     uint8_t pins_ = 0;
@@ -81,4 +88,6 @@ private:
     unsigned addressBytesTaken_ = 0;
     std::vector<std::pair<uint32_t, uint8_t>> pending_;
     std::map<uint32_t, std::pair<uint8_t, uint8_t>> stuck_; // address -> mask, level
+    SimContact contact_;
+    SimBusIntruder intruder_;
 };

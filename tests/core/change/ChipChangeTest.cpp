@@ -386,7 +386,8 @@ TEST(ChipChangeTest, ABackupThatCannotBeSavedStopsTheChangeUntouched)
         } catch (const IoError &error) {
             EXPECT_NE(std::string(error.what()).find("the chip was not touched"), std::string::npos) << error.what();
         }
-        EXPECT_EQ(observer.labels, std::vector<std::string>{"Backing up"});
+        // The backup is kept once the second read has confirmed it; nothing is changed after.
+        EXPECT_EQ(observer.labels, (std::vector<std::string>{"Backing up", "Reading again"}));
         EXPECT_EQ(bench.chip().memory(), before);
         EXPECT_EQ(bench.chip().writeCycles(), 0u);
     }

@@ -193,7 +193,7 @@ TEST_F(FlashChange, OnlyTheBlocksThatDifferAreTouched)
     EXPECT_EQ(outcome.pagesSummary("the image"),
               "Erased 1 block (4096 bytes) and wrote 17 of 1024 pages (the rest already held the image); verified "
               "262144 bytes");
-    EXPECT_EQ(observer.labels, (std::vector<std::string>{"Backing up", "Writing", "Reading back"}));
+    EXPECT_EQ(observer.labels, (std::vector<std::string>{"Backing up", "Reading again", "Writing", "Reading back"}));
 }
 
 // A summary says what was erased beside what was programmed, and why each page not written
@@ -252,7 +252,7 @@ TEST_F(FlashChange, EraseUsesEraseCommands)
     EXPECT_TRUE(run(ChipChange::Kind::Erase, ChipChange::Method::ChangedPages).verify.ok());
     EXPECT_TRUE(flash.done == (std::vector<ChangeStep>{{Action::Erase, 0, 0x8000}, {Action::Erase, 0x3F000, kSector}}));
     EXPECT_EQ(flash.memory, Bytes(kSize, 0xFF));
-    EXPECT_EQ(observer.labels, (std::vector<std::string>{"Backing up", "Erasing", "Reading back"}));
+    EXPECT_EQ(observer.labels, (std::vector<std::string>{"Backing up", "Reading again", "Erasing", "Reading back"}));
 
     for (ChipChange::Kind kind : {ChipChange::Kind::Erase, ChipChange::Kind::Fill}) {
         flash.memory = before;
@@ -261,7 +261,7 @@ TEST_F(FlashChange, EraseUsesEraseCommands)
         EXPECT_TRUE(run(kind, ChipChange::Method::ByteMode).verify.ok());
         // Filling FF is the erase alone: a program of FF would change nothing.
         EXPECT_TRUE(flash.done == (std::vector<ChangeStep>{{Action::EraseChip, 0, kSize}}));
-        EXPECT_EQ(observer.labels, (std::vector<std::string>{"Backing up", "Erasing", "Reading back"}));
+        EXPECT_EQ(observer.labels, (std::vector<std::string>{"Backing up", "Reading again", "Erasing", "Reading back"}));
     }
 }
 
