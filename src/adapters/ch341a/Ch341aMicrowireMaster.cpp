@@ -1,0 +1,93 @@
+#include "Ch341aMicrowireMaster.h"
+
+#include "Ch341aMicrowireStream.h"
+#include "Ch341aSpiExchange.h"
+#include "Ch341aUsb.h"
+#include "MicrowireError.h"
+#include "UsbBulkPipe.h"
+
+namespace {
+
+// Chip select low between commands, past the datasheets' 250 ns (TCSL, tCS).
+constexpr std::chrono::microseconds kDeselected{1};
+// A generous UIO command time with the adapter's gaps; about 1 us is expected.
+constexpr std::chrono::microseconds kCommandBudget{4};
+
+} // namespace
+
+Ch341aMicrowireMaster::Ch341aMicrowireMaster(std::shared_ptr<UsbBulkPipe> pipe) : pipe_(std::move(pipe))
+{
+}
+
+Ch341aMicrowireMaster::~Ch341aMicrowireMaster() = default;
+
+std::string Ch341aMicrowireMaster::name() const
+{
+    return "CH341A at " + pipe_->location();
+}
+
+std::vector<MicrowireAnswer> Ch341aMicrowireMaster::run(const std::vector<MicrowireCommand> &commands)
+{
+    Ch341aMicrowireStream stream;
+    stream.drivePins();
+    std::chrono::microseconds waits{0};
+    for (const MicrowireCommand &command : commands) {
+        stream.select();
+        for (std::size_t bit = 0; bit < command.bits.size(); ++bit)
+            stream.clock(command.bits[bit], bit >= command.readFrom);
+        stream.deselect();
+        stream.wait(kDeselected);
+        if (command.writeCycle.count() > 0) {
+            stream.select();
+            stream.wait(command.writeCycle);
+            stream.sample();
+            stream.deselect();
+            stream.wait(kDeselected);
+            waits += command.writeCycle;
+        }
+    }
+    const auto busTime = kCommandBudget * stream.commands() + waits;
+    const auto timeout = std::chrono::milliseconds(1000) + 2 * std::chrono::ceil<std::chrono::milliseconds>(busTime);
+    const std::vector<uint8_t> answer = exchange(stream, timeout);
+
+    std::vector<MicrowireAnswer> answers;
+    std::size_t at = 0;
+    for (const MicrowireCommand &command : commands) {
+        MicrowireAnswer &result = answers.emplace_back();
+        for (std::size_t i = 0; i < command.readCount(); ++i)
+            result.samples.push_back(answer.at(at++) & Ch341aMicrowireStream::kDataOut);
+        if (command.writeCycle.count() > 0)
+            result.ready = answer.at(at++) & Ch341aMicrowireStream::kDataOut;
+    }
+    return answers;
+}
+
+std::vector<uint8_t> Ch341aMicrowireMaster::exchange(const Ch341aMicrowireStream &stream,
+                                                     std::chrono::milliseconds timeout)
+{
+    try {
+        if (!drained_)
+            drain();
+        ++roundTrips_;
+        return Ch341aSpiExchange::run(*pipe_, stream.transfers(), stream.answerPackets(), stream.answerLength(),
+                                      timeout);
+    } catch (const UsbError &error) {
+        drained_ = false;
+        pipe_->cancel();
+        throw MicrowireError(error.what());
+    } catch (...) {
+        drained_ = false;
+        pipe_->cancel();
+        throw;
+    }
+}
+
+// Answers left in the chip by a run that was stopped half way would be taken for ours.
+void Ch341aMicrowireMaster::drain()
+{
+    if (pipe_->drainAnswers(Ch341aUsb::kPacketSize)) {
+        drained_ = true;
+        return;
+    }
+    throw Ch341aUsb::errors().failed(pipe_->location(), "settle", "it keeps answering with nothing asked");
+}
