@@ -1,5 +1,6 @@
 #include "SimSpidevKernel.h"
 
+#include "SimMicrowireTarget.h"
 #include "SimSpiTarget.h"
 
 #include <algorithm>
@@ -24,6 +25,32 @@ void SimSpidevKernel::insert(std::shared_ptr<SimSpiTarget> chip)
     selected_ = false;
 }
 
+void SimSpidevKernel::insertMicrowire(std::shared_ptr<SimMicrowireTarget> part)
+{
+    microwire_ = std::move(part);
+    driveMicrowireSelect();
+}
+
+void SimSpidevKernel::driveMicrowireSelect()
+{
+    if (microwire_)
+        microwire_->setSelect(selected_ == ((mode_ & SPI_CS_HIGH) != 0));
+}
+
+uint8_t SimSpidevKernel::exchange(uint8_t mosi)
+{
+    if (chip_)
+        return chip_->exchange(mosi);
+    if (!microwire_)
+        return 0xFF;
+    uint8_t miso = 0;
+    for (int bit = 7; bit >= 0; --bit) {
+        miso = static_cast<uint8_t>(miso << 1 | microwire_->dataOut());
+        microwire_->clockRise((mosi >> bit) & 1);
+    }
+    return miso;
+}
+
 int SimSpidevKernel::fail(int error)
 {
     errno = error;
@@ -35,6 +62,8 @@ void SimSpidevKernel::elapse(uint64_t ns)
     nowNs_ += ns;
     if (chip_)
         chip_->elapse(std::chrono::nanoseconds(ns));
+    if (microwire_)
+        microwire_->elapse(std::chrono::nanoseconds(ns));
 }
 
 void SimSpidevKernel::pause(std::chrono::microseconds time)
@@ -47,6 +76,7 @@ int SimSpidevKernel::ioctl(unsigned long request, void *argument)
     switch (request) {
     case SPI_IOC_WR_MODE:
         mode_ = *static_cast<uint8_t *>(argument);
+        driveMicrowireSelect();
         return 0;
     case SPI_IOC_RD_MODE:
         *static_cast<uint8_t *>(argument) = mode_;
@@ -112,6 +142,7 @@ void SimSpidevKernel::setSelected(bool selected)
     selected_ = selected;
     if (chip_)
         selected ? chip_->select() : chip_->deselect();
+    driveMicrowireSelect();
 }
 
 void SimSpidevKernel::play(const spi_ioc_transfer &transfer, bool last)
@@ -124,7 +155,7 @@ void SimSpidevKernel::play(const spi_ioc_transfer &transfer, bool last)
     auto *rx = reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(transfer.rx_buf));
     const uint64_t byteNs = 8'000'000'000ull / hz;
     for (uint32_t i = 0; i < transfer.len; ++i) {
-        const uint8_t in = chip_ ? chip_->exchange(tx ? tx[i] : 0x00) : 0xFF;
+        const uint8_t in = exchange(tx ? tx[i] : 0x00);
         if (rx)
             rx[i] = in;
         elapse(byteNs);
