@@ -359,8 +359,10 @@ void TMainForm::connectDeviceEvents()
                 Timer1->start();
             }
         });
-    for (QAction *item : OtherSizes1->actions())
-        connect(item, &QAction::triggered, this, [this, item] { selectDevice(item->objectName().toStdString()); });
+    for (QMenu *menu : {OtherSizes1, DeviceMicrowire1}) {
+        for (QAction *item : menu->actions())
+            connect(item, &QAction::triggered, this, [this, item] { selectDevice(item->objectName().toStdString()); });
+    }
     for (QAction *family : DeviceSpi1->actions()) {
         for (QAction *item : family->menu()->actions())
             connect(item, &QAction::triggered, this, [this, item] { selectDevice(item->objectName().toStdString()); });

@@ -42,8 +42,11 @@ public:
     bool unprotect = false; // lift a SPI memory's block protection for this run, put it back after
     std::optional<std::string> bus; // detect: "i2c" or "spi" only
     bool selfTest = false; // adapters: measure the CH341A instead of listing adapters
+    std::optional<unsigned> supplyMillivolts; // a 93Cxx's supply, as the adapter gives it
+    bool swapBytes = false; // a 16-bit 93Cxx's image with each word's bytes the other way round
 
 private:
     void takeOption(const std::string &name, const std::string &value);
     void takeCommand(const std::vector<std::string> &words);
+    void checkMicrowireOptions() const;
 };

@@ -11,6 +11,7 @@
 #include "IoError.h"
 #include "SharedState.h"
 #include "SimulatedAdapter.h"
+#include "SimulatedMicrowireSocket.h"
 #include "SpiFlashChipAccess.h"
 #include "UsageError.h"
 
@@ -37,7 +38,11 @@ CliSession::CliSession(const CliOptions &options, std::ostream &err)
         setting.kilohertz = *options.kilohertz;
     else if (setting.kind == AdapterKind::SimulatedSpiDev)
         setting.kilohertz = 1000; // a SPI bus's usual clock, not the I2C one
+    if (options.supplyMillivolts)
+        socket_.microwire()->setSupply(*options.supplyMillivolts);
     chooseAdapter(options, setting, base, err);
+    if (options.supplyMillivolts)
+        adapter_.supplyMillivolts = *options.supplyMillivolts;
     if (!options.tracePath.empty())
         startTrace(options);
     PortIO.setBackend(trace_ ? trace_->wrap(adapter_.backend) : adapter_.backend);
@@ -99,8 +104,8 @@ std::unique_ptr<ChipAccess> CliSession::fastChip() const
 
 ChipSite CliSession::site()
 {
-    // A SPI memory is read the fast way already, and identified once.
-    if (!reader_ && !device_->spi)
+    // A SPI or Microwire memory is read the fast way already, and checked once.
+    if (!reader_ && !device_->spi && !device_->microwire)
         reader_ = fastChip();
     ChipSite site{*chip_, reader_ ? *reader_ : *chip_, chipName_, ChipSite::locksFor(adapter_, socket_, *device_), {}, {}};
     if (adapter_.simulated) {

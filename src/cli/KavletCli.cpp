@@ -156,7 +156,7 @@ void KavletCli::printDevices(std::ostream &out)
 {
     out << "Name        Bytes  Page  Address bytes  Write cycle  Family  Blocks at\n";
     for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
-        if (entry.spi)
+        if (!entry.type)
             continue;
         const EepromType &type = *entry.type;
         char line[96];
@@ -171,6 +171,24 @@ void KavletCli::printDevices(std::ostream &out)
         out << '\n';
     }
     printSpiDevices(out);
+    printMicrowireDevices(out);
+}
+
+void KavletCli::printMicrowireDevices(std::ostream &out)
+{
+    out << "\nMicrowire: 93Cxx (any maker's name: 93LC46B, AT93C66, M93C86; a part with an ORG pin takes "
+           "--org 8|16)";
+    for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
+        if (!entry.microwire)
+            continue;
+        const Microwire93Type &type = *entry.microwire;
+        char line[128];
+        std::snprintf(line, sizeof line, "\n  %-10s %5u bytes, %2u-bit words, %2u address bits, write cycle %lld ms",
+                      entry.name.c_str(), type.size, type.wordBits, type.addressBits,
+                      static_cast<long long>(std::chrono::ceil<std::chrono::milliseconds>(type.writeCycle).count()));
+        out << line;
+    }
+    out << '\n';
 }
 
 void KavletCli::printSpiDevices(std::ostream &out)
@@ -296,7 +314,14 @@ void KavletCli::printHelp(std::ostream &out)
            "                 with detect on a simulator, the chip in the simulated socket;\n"
            "                 a SPI memory (W25Q32, 25LC256 ...) goes on the SPI side, and\n"
            "                 spi-flash is any flash that describes itself by SFDP (or\n"
-           "                 that the chip table knows by its JEDEC ID)\n"
+           "                 that the chip table knows by its JEDEC ID); a 93Cxx (93C66,\n"
+           "                 93LC46B, AT93C86 ...) goes on the Microwire side, a CH341A's\n"
+           "                 93xx adapter or a Linux SPI bus\n"
+           "  --org 8|16     a 93Cxx's organisation, as its ORG pin is set (or 93C66-x16)\n"
+           "  --supply VOLTS the 93Cxx's supply (default 3.3); from 4.5 V an erase is one\n"
+           "                 ERAL, below that every word is written\n"
+           "  --swap-bytes   a 16-bit 93Cxx's image with each word low byte first, not as\n"
+           "                 the part sends it (high byte first)\n"
            "  --port PORT    Port1, Port2, Port3, 0x378, 0x278 or 0x3BC\n"
            "                 (default: the port set in the window, kept in Kavlet.INI)\n"
            "  --adapter KIND auto, ppdev, direct, ch341, ch341:LOCATION, i2c-dev:N,\n"

@@ -39,32 +39,12 @@ unsigned takeOrgSuffix(std::string &name)
     return 0;
 }
 
-} // namespace
-
-std::string Microwire93Type::title() const
+// The size a maker's name gives (AT93C, M93C, 93AA, 93LC or 93C, then 46-86), and its letter.
+const Size *sizeOf(std::string name, char &letter)
 {
-    return name + " (x" + std::to_string(wordBits) + ")";
-}
-
-MemoryGeometry Microwire93Type::geometry(bool bulkAllowed) const
-{
-    MemoryGeometry geometry;
-    geometry.size = size;
-    geometry.pageSize = wordBytes();
-    geometry.pageTime = writeCycle;
-    if (bulkAllowed)
-        geometry.chipEraseTime = std::chrono::ceil<std::chrono::milliseconds>(eraseAllCycle);
-    return geometry;
-}
-
-Microwire93Type Microwire93Type::byName(const std::string &given, unsigned orgBits)
-{
-    std::string name = upper(given);
-    const unsigned suffixBits = takeOrgSuffix(name);
-    // Makers' prefixes and families: AT93C, M93C, 93AA, 93LC, 93C.
     const std::size_t at = name.find("93");
     const Size *size = nullptr;
-    char letter = 0;
+    letter = 0;
     if (at != std::string::npos) {
         std::string rest = name.substr(at + 2);
         for (const char *family : {"AA", "LC", "C"}) {
@@ -83,6 +63,41 @@ Microwire93Type Microwire93Type::byName(const std::string &given, unsigned orgBi
         if (size && (rest.size() > 3 || (letter && std::string("ABC").find(letter) == std::string::npos)))
             size = nullptr;
     }
+    return size;
+}
+
+} // namespace
+
+std::string Microwire93Type::title() const
+{
+    return name + " (x" + std::to_string(wordBits) + ")";
+}
+
+MemoryGeometry Microwire93Type::geometry(bool bulkAllowed) const
+{
+    MemoryGeometry geometry;
+    geometry.size = size;
+    geometry.pageSize = wordBytes();
+    geometry.pageTime = writeCycle;
+    if (bulkAllowed)
+        geometry.chipEraseTime = std::chrono::ceil<std::chrono::milliseconds>(eraseAllCycle);
+    return geometry;
+}
+
+bool Microwire93Type::isPartName(const std::string &given)
+{
+    std::string name = upper(given);
+    takeOrgSuffix(name);
+    char letter = 0;
+    return sizeOf(name, letter) != nullptr;
+}
+
+Microwire93Type Microwire93Type::byName(const std::string &given, unsigned orgBits)
+{
+    std::string name = upper(given);
+    const unsigned suffixBits = takeOrgSuffix(name);
+    char letter = 0;
+    const Size *size = sizeOf(name, letter);
     if (!size)
         throw std::invalid_argument("\"" + given + "\" is not a 93Cxx Microwire EEPROM (93C46, 93C56, 93C66, 93C76 or 93C86)");
     unsigned bits = letter == 'A' ? 8 : letter == 'B' ? 16 : 0;

@@ -44,6 +44,8 @@ struct Microwire93Type {
     // are x8, B parts x16, "-x8"/"-x16" after any name) or from orgBits (the ORG pin: 8 or 16,
     // 0 when not stated). Throws std::invalid_argument saying what is missing.
     static Microwire93Type byName(const std::string &name, unsigned orgBits = 0);
+    // Whether the name is a 93Cxx's, whatever its organisation.
+    static bool isPartName(const std::string &name);
     // Every size in both organisations: "93C46-x8", "93C46-x16", ...
     static std::vector<std::string> names();
     // The parts that take this many address bits: "93C56 or 93C66 (x8)"; empty when none does.

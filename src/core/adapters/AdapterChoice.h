@@ -5,6 +5,7 @@
 
 class ChipAccess;
 class I2cMaster;
+class MicrowireMaster;
 class PortBackend;
 class SpiMaster;
 class UsbBulkPipe;
@@ -18,6 +19,10 @@ struct AdapterChoice {
     std::shared_ptr<PortBackend> backend;
     std::shared_ptr<I2cMaster> master;
     std::shared_ptr<SpiMaster> spi;
+    // Its Microwire side, on the same pins as the SPI side (a 93xx adapter in the socket).
+    std::shared_ptr<MicrowireMaster> microwire;
+    // The supply the user says the Microwire part runs at: ERAL and WRAL need 4.5 V on some.
+    unsigned supplyMillivolts = 3300;
     // The CH341A's USB pipe (its model's too), which both its sides share; null for any other
     // adapter. The self-test measures the device through it.
     std::shared_ptr<UsbBulkPipe> usbPipe;
@@ -37,13 +42,16 @@ struct AdapterChoice {
     // in byte mode goes through its own transactions, line for line. A SPI memory goes through
     // the SPI side, a flash identified by its JEDEC ID and SFDP table now (note: what the
     // identification found worth saying, e.g. an ID not the named part's); unprotect: its block
-    // protection is lifted for the changes and put back after. Throws SpiError for an adapter
-    // without a SPI side, an empty socket or a flash nothing describes.
+    // protection is lifted for the changes and put back after. A 93Cxx goes through the
+    // Microwire side. Throws SpiError for an adapter without a SPI side, an empty socket or a
+    // flash nothing describes, MicrowireError for one without a Microwire side.
     std::unique_ptr<ChipAccess> chipAccess(const DeviceEntry &entry, bool fast, bool unprotect = false,
                                            std::string *note = nullptr) const;
     bool hasI2cSide() const { return backend || master; }
     // Throws SpiError saying which adapters have a SPI side when this one has none.
     SpiMaster &spiSide() const;
+    // Throws MicrowireError the same way.
+    void checkMicrowireSide() const;
     // Whole messages on this adapter's bus: its master, or on a port backend the bit-banged one
     // (which drives PortIO, so the backend must be installed there).
     std::shared_ptr<I2cMaster> i2cMaster() const;
