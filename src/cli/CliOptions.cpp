@@ -242,9 +242,12 @@ void CliOptions::takeOption(const std::string &name, const std::string &value)
     } else if (name == "--format") {
         format = parseFormat(value);
     } else if (name == "--bus") {
-        if (!sameText(value, "i2c") && !sameText(value, "spi"))
-            throw UsageError("bus '" + value + "': use i2c or spi");
-        bus = sameText(value, "i2c") ? "i2c" : "spi";
+        for (const char *known : {"i2c", "spi", "microwire"}) {
+            if (sameText(value, known))
+                bus = known;
+        }
+        if (!bus)
+            throw UsageError("bus '" + value + "': use i2c, spi or microwire");
     } else if (value.empty()) {
         throw UsageError("option --trace needs a file name");
     } else {

@@ -13,6 +13,7 @@
 #include "ImageFile.h"
 #include "Interruption.h"
 #include "IoError.h"
+#include "Microwire93Detector.h"
 #include "OutputStreamBuffer.h"
 #include "SelfTestCommand.h"
 #include "SpiDetectReport.h"
@@ -136,15 +137,21 @@ int KavletCli::detect(const CliOptions &options, std::ostream &out, std::ostream
     CliSession session(options, err);
     const std::unique_ptr<ChipLock> lock = session.holdForProbes();
     const AdapterChoice &adapter = session.adapter();
-    const bool i2c = options.bus != "spi" && adapter.hasI2cSide();
-    const bool spi = options.bus != "i2c" && (adapter.spi || options.bus == "spi");
+    // A 93xx part sits on the SPI side's pins with chip select the other way up: only when asked.
+    const bool microwire = options.bus == "microwire";
+    const bool i2c = !options.bus && adapter.hasI2cSide();
+    const bool spi = options.bus == "spi" || (!options.bus && adapter.spi);
     if (options.bus == "i2c" && !adapter.hasI2cSide())
         throw UsageError("the adapter in use has no I2C side (" + adapter.statusText + ")");
     std::optional<ChipDetection> detection;
-    if (i2c)
+    if (i2c || options.bus == "i2c")
         detection = ChipDetector(*session.master()).detect();
     if (spi)
         SpiDetectReport::print(out, adapter.spiSide());
+    if (microwire) {
+        adapter.checkMicrowireSide();
+        out << Microwire93Detector::describe(Microwire93Detector::detect(*adapter.microwire)) << '\n';
+    }
     // detect only reads: the simulated chip's file is left as it was, and may be read-only.
     session.finish(false);
     if (detection)
@@ -331,7 +338,8 @@ void KavletCli::printHelp(std::ostream &out)
            "                 simulator unless named; see 'adapters')\n"
            "  --speed KHZ    the CH341A's I2C clock: 20, 100 (default), 400 or 750; on a\n"
            "                 Linux SPI bus the clock asked for (the driver caps it)\n"
-           "  --bus i2c|spi  detect on one bus of an adapter that has both\n"
+           "  --bus i2c|spi|microwire\n"
+           "                 detect on one bus of the adapter; a 93Cxx only when asked\n"
            "  --unprotect    write, erase or fill a SPI memory whose blocks are protected:\n"
            "                 the protection is lifted for the run and put back after\n"
            "  --byte-mode    random reads and single-byte writes, not the sequential reads\n"

@@ -143,3 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SupplyOnI2c", {"--device", "24C02", "--supply", "5", "read", "x.bin"}, "--supply is for 93Cxx"},
         RefusalCase{"ImageTooLarge", {"--device", "93C46-x16", "write", "big.bin"}, "129"}),
     [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
+
+// detect --bus microwire reads only, on the adapters that have the pins for it.
+TEST(MicrowireCliTest, DetectTellsTheAddressBitsAndWhereThereIsNoMicrowireSide)
+{
+    CliRunner cli;
+    const CliResult found = cli.run({"--adapter", "simulator:spidev", "--device", "93C46-x16", "detect", "--bus", "microwire"});
+    ASSERT_EQ(found.status, 0) << found.err;
+    EXPECT_TRUE(contains(found.out, "a part answers a READ after 6 address bits: a 93C46 (x16)")) << found.out;
+    const CliResult none = cli.run({"--adapter", "simulator", "detect", "--bus", "microwire"});
+    EXPECT_NE(none.status, 0);
+    EXPECT_TRUE(contains(none.err, "no Microwire side")) << none.err;
+}

@@ -1,4 +1,5 @@
 #include "Microwire93ChipAccess.h"
+#include "Microwire93Detector.h"
 #include "MicrowireError.h"
 #include "SimMicrowireEeprom.h"
 #include "SimMicrowireMaster.h"
@@ -81,4 +82,44 @@ TEST(Microwire93Model, ErasesWithEralAtFiveVolts)
     EXPECT_EQ(chip->memory(), std::vector<uint8_t>(512, 0xFF));
     EXPECT_EQ(chip->writeCycles(), 1u);
     EXPECT_FALSE(chip->writeEnabled());
+}
+
+struct DetectCase {
+    uint32_t size;
+    unsigned wordBits;
+    bool blank;
+    const char *says;
+};
+
+class Microwire93Detect : public testing::TestWithParam<DetectCase> {};
+
+// The address bits give the pair; only halves that differ name the larger part of it.
+TEST_P(Microwire93Detect, TellsWhatReadingCanTell)
+{
+    const DetectCase &c = GetParam();
+    auto chip = std::make_shared<SimMicrowireEeprom>(SimMicrowireSheet::slowest(c.size, c.wordBits));
+    if (!c.blank)
+        chip->memory() = randomBytes(c.size, c.size);
+    SimMicrowireMaster master(chip);
+    const std::string text = Microwire93Detector::describe(Microwire93Detector::detect(master));
+    EXPECT_THAT(text, HasSubstr(c.says));
+    EXPECT_EQ(chip->writeCycles(), 0u);
+    EXPECT_EQ(chip->memory() == std::vector<uint8_t>(c.size, 0xFF), c.blank) << "read only";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, Microwire93Detect,
+    testing::Values(DetectCase{128, 16, false, "after 6 address bits: a 93C46 (x16)"},
+                    DetectCase{128, 8, true, "after 7 address bits: a 93C46 (x8)"},
+                    DetectCase{512, 16, false, "after 8 address bits: a 93C66 (x16)"},
+                    DetectCase{512, 16, true, "a 93C56 (x16) or 93C66 (x16); its halves read alike"},
+                    DetectCase{256, 8, false, "after 9 address bits: a 93C56 (x8) or 93C66 (x8); its halves"},
+                    DetectCase{2048, 8, false, "after 11 address bits: a 93C86 (x8)"},
+                    DetectCase{1024, 16, false, "a 93C76 (x16) or 93C86 (x16); its halves read alike"}));
+
+TEST(Microwire93Model, DetectsAnEmptySocket)
+{
+    SimMicrowireMaster master(nullptr);
+    EXPECT_EQ(Microwire93Detector::describe(Microwire93Detector::detect(master)),
+              "Microwire: no part answers (DO never drives a READ's dummy 0)");
 }
