@@ -35,8 +35,24 @@ void PageView::clear()
     clearCharCells();
     for (int row = 0; row < 16; ++row)
         ui_.HexGrid2->setCells(0, row, hexText(row * 16, addressFields_.viewDigits()));
-    for (int column = 0; column < 16; ++column)
-        ui_.HexGrid3->setCells(column, 0, hexText(column, 2));
+    labelColumns();
+}
+
+void PageView::setWordBits(unsigned bits)
+{
+    wordBits_ = bits;
+    labelColumns();
+    ui_.HexGrid3->setToolTip(bits == 16 ? QStringLiteral("16-bit words, high byte (H) first, as the part sends them")
+                                        : QString());
+}
+
+void PageView::labelColumns()
+{
+    for (int column = 0; column < 16; ++column) {
+        const QString label = wordBits_ == 16 ? QString::number(column / 2, 16).toUpper() + (column % 2 ? 'L' : 'H')
+                                              : hexText(static_cast<unsigned>(column), 2);
+        ui_.HexGrid3->setCells(column, 0, label);
+    }
 }
 
 void PageView::clearHexCells()
@@ -67,7 +83,6 @@ void PageView::show(int32_t offset)
             }
             ui_.HexGrid2->setCells(0, row,
                                    hexText(static_cast<unsigned>(offset + row * 16), addressFields_.viewDigits()));
-            ui_.HexGrid3->setCells(column, 0, hexText(static_cast<unsigned>(column), 2));
             const uint8_t byte = workFile_.readByte();
             ui_.HexGrid1->setCells(column, row, hexText(byte, 2));
             ui_.StringGrid2->item(row, column)->setText(Cp437::glyph(byte));

@@ -418,6 +418,7 @@ void TMainForm::selectDevice(const std::string &menuItem)
         return;
     }
     addressFields_->setChipRange(connection_->deviceBytes() - 1, entry->classic());
+    pageView_->setWordBits(entry->microwire ? entry->microwire->wordBits : 8);
     Panel1->setText(QString::fromStdString(entry->name));
     GroupBox2->setEnabled(true);
     ALed3->setValue(true);
