@@ -1,10 +1,9 @@
 #include "Ch341aMicrowireMaster.h"
 
 #include "Ch341aMicrowireStream.h"
-#include "Ch341aSpiExchange.h"
-#include "Ch341aUsb.h"
 #include "MicrowireError.h"
 #include "UsbBulkPipe.h"
+#include "UsbError.h"
 
 namespace {
 
@@ -15,7 +14,8 @@ constexpr std::chrono::microseconds kCommandBudget{4};
 
 } // namespace
 
-Ch341aMicrowireMaster::Ch341aMicrowireMaster(std::shared_ptr<UsbBulkPipe> pipe) : pipe_(std::move(pipe))
+Ch341aMicrowireMaster::Ch341aMicrowireMaster(std::shared_ptr<UsbBulkPipe> pipe)
+    : pipe_(std::move(pipe)), exchanges_(*pipe_)
 {
 }
 
@@ -66,28 +66,8 @@ std::vector<uint8_t> Ch341aMicrowireMaster::exchange(const Ch341aMicrowireStream
                                                      std::chrono::milliseconds timeout)
 {
     try {
-        if (!drained_)
-            drain();
-        ++roundTrips_;
-        return Ch341aSpiExchange::run(*pipe_, stream.transfers(), stream.answerPackets(), stream.answerLength(),
-                                      timeout);
+        return exchanges_.run(stream.transfers(), stream.answerPackets(), stream.answerLength(), timeout);
     } catch (const UsbError &error) {
-        drained_ = false;
-        pipe_->cancel();
         throw MicrowireError(error.what());
-    } catch (...) {
-        drained_ = false;
-        pipe_->cancel();
-        throw;
     }
-}
-
-// Answers left in the chip by a run that was stopped half way would be taken for ours.
-void Ch341aMicrowireMaster::drain()
-{
-    if (pipe_->drainAnswers(Ch341aUsb::kPacketSize)) {
-        drained_ = true;
-        return;
-    }
-    throw Ch341aUsb::errors().failed(pipe_->location(), "settle", "it keeps answering with nothing asked");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ch341aExchanges.h"
 #include "MicrowireMaster.h"
 
 #include <chrono>
@@ -25,13 +26,11 @@ public:
     std::string name() const;
 
     // Exchanges with the device: each is one round trip however many transfers it takes.
-    unsigned roundTrips() const { return roundTrips_; }
+    unsigned roundTrips() const { return exchanges_.roundTrips(); }
 
 private:
     std::vector<uint8_t> exchange(const Ch341aMicrowireStream &stream, std::chrono::milliseconds timeout);
-    void drain();
 
     std::shared_ptr<UsbBulkPipe> pipe_;
-    bool drained_ = false;
-    unsigned roundTrips_ = 0;
+    Ch341aExchanges exchanges_;
 };

@@ -3,30 +3,12 @@
 #include "ChipSite.h"
 #include "Microwire93ChipAccess.h"
 #include "MicrowireError.h"
-#include "OperationObserver.h"
+#include "QuietObserver.h"
 #include "SimMicrowireEeprom.h"
 #include "SimMicrowireMaster.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-class QuietObserver : public ChipChange::Observer, public OperationObserver {
-public:
-    std::string stopMessage;
-
-    OperationObserver &beginPass(ChipChange::Pass, const std::string &, uint32_t) override { return *this; }
-    void endPass(ChipChange::Pass) override {}
-    void backupSaved(const std::string &, const std::vector<uint8_t> &) override {}
-    void stopped(const std::string &message) override { stopMessage += message; }
-    void waiting() override {}
-    void pumpEvents() override {}
-    void showProgress(int, uint32_t) override {}
-    void showData(uint8_t) override {}
-};
-
-} // namespace
 
 // The cable goes between a word's EWEN and its WRITE: the change stops with a report of what
 // the part holds, the backup kept, the words before written, the rest as they were, and the

@@ -1,7 +1,7 @@
 #include "BackupStore.h"
 #include "ChipChange.h"
 #include "ChipSite.h"
-#include "OperationObserver.h"
+#include "QuietObserver.h"
 #include "SimSpiFlash.h"
 #include "SimSpiMaster.h"
 #include "SpiChipTable.h"
@@ -16,20 +16,6 @@
 #include <random>
 
 namespace {
-
-class QuietObserver : public ChipChange::Observer, public OperationObserver {
-public:
-    std::string stopMessage;
-
-    OperationObserver &beginPass(ChipChange::Pass, const std::string &, uint32_t) override { return *this; }
-    void endPass(ChipChange::Pass) override {}
-    void backupSaved(const std::string &, const std::vector<uint8_t> &) override {}
-    void stopped(const std::string &message) override { stopMessage += message; }
-    void waiting() override {}
-    void pumpEvents() override {}
-    void showProgress(int, uint32_t) override {}
-    void showData(uint8_t) override {}
-};
 
 // The cable comes out after the chip has finished its first erase, before any page program
 // follows it: that run and every later one fail, as a pulled USB cable fails every transfer.
