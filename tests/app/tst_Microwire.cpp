@@ -1,6 +1,7 @@
 // A 93Cxx from the window: chosen from the Microwire menu, read through the simulated CH341A's
 // 93xx adapter, and shown as 16-bit words with their byte order.
 #include "DeviceOpsWindow.h"
+#include "MessageBoxCatcher.h"
 
 #include "THexGrid.h"
 
@@ -14,6 +15,7 @@ private slots:
     void init();
     void cleanup();
     void readsA16BitPartAndShowsItsWordsHighByteFirst();
+    void fillsAPartThroughTheChangePath();
 
 private:
     QTemporaryDir folder_;
@@ -61,6 +63,18 @@ void TestMicrowire::readsA16BitPartAndShowsItsWordsHighByteFirst()
     form.findChild<QAction *>(QStringLiteral("N24c021"))->trigger();
     QCOMPARE(form.HexGrid3->Cells(1, 0), QStringLiteral("01"));
     QVERIFY(form.HexGrid3->toolTip().isEmpty());
+}
+
+// Fill 00 from the window: every word written through the one change path, read back.
+void TestMicrowire::fillsAPartThroughTheChangePath()
+{
+    TMainForm &form = window_->form();
+    form.findChild<QAction *>(QStringLiteral("N93c46x81"))->trigger();
+    catchMessageBoxes([&] { form.BitBtn4->click(); });
+    QTRY_COMPARE_WITH_TIMEOUT(form.Meter1->Caption(), QStringLiteral("Operation completed"), 5000);
+    QFile chip(chipFile("93C46-x8"));
+    QVERIFY(chip.open(QIODevice::ReadOnly));
+    QCOMPARE(chip.readAll(), QByteArray(128, '\0'));
 }
 
 QTEST_MAIN(TestMicrowire)
