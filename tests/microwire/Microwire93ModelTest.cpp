@@ -123,3 +123,16 @@ TEST(Microwire93Model, DetectsAnEmptySocket)
     EXPECT_EQ(Microwire93Detector::describe(Microwire93Detector::detect(master)),
               "Microwire: no part answers (DO never drives a READ's dummy 0)");
 }
+
+// The slowest part takes 1 MHz from 2.7 V: a faster clock is a fault of the master's.
+TEST(Microwire93Model, AClockFasterThanThePartTakesIsAFault)
+{
+    for (uint32_t hz : {1'000'000u, 2'000'000u}) {
+        auto chip = std::make_shared<SimMicrowireEeprom>(SimMicrowireSheet::slowest(128, 8));
+        Microwire93ChipAccess access(std::make_shared<SimMicrowireMaster>(chip, hz), Microwire93Type::byName("93C46-x8"),
+                                     3300);
+        uint8_t byte = 0;
+        access.read(0, &byte, 1);
+        EXPECT_EQ(chip->faults().empty(), hz == 1'000'000u) << hz;
+    }
+}

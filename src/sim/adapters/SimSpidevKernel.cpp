@@ -37,16 +37,22 @@ void SimSpidevKernel::driveMicrowireSelect()
         microwire_->setSelect(selected_ == ((mode_ & SPI_CS_HIGH) != 0));
 }
 
-uint8_t SimSpidevKernel::exchange(uint8_t mosi)
+uint8_t SimSpidevKernel::exchange(uint8_t mosi, uint64_t byteNs)
 {
-    if (chip_)
-        return chip_->exchange(mosi);
-    if (!microwire_)
+    if (chip_) {
+        const uint8_t miso = chip_->exchange(mosi);
+        elapse(byteNs);
+        return miso;
+    }
+    if (!microwire_) {
+        elapse(byteNs);
         return 0xFF;
+    }
     uint8_t miso = 0;
     for (int bit = 7; bit >= 0; --bit) {
         miso = static_cast<uint8_t>(miso << 1 | microwire_->dataOut());
         microwire_->clockRise((mosi >> bit) & 1);
+        elapse(byteNs / 8);
     }
     return miso;
 }
@@ -155,10 +161,9 @@ void SimSpidevKernel::play(const spi_ioc_transfer &transfer, bool last)
     auto *rx = reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(transfer.rx_buf));
     const uint64_t byteNs = 8'000'000'000ull / hz;
     for (uint32_t i = 0; i < transfer.len; ++i) {
-        const uint8_t in = exchange(tx ? tx[i] : 0x00);
+        const uint8_t in = exchange(tx ? tx[i] : 0x00, byteNs);
         if (rx)
             rx[i] = in;
-        elapse(byteNs);
     }
     elapse(uint64_t{transfer.delay_usecs} * 1000u);
     if ((transfer.cs_change != 0) == last)

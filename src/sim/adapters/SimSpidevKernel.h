@@ -62,7 +62,8 @@ private:
     void play(const struct spi_ioc_transfer &transfer, bool last);
     void setSelected(bool selected);
     void driveMicrowireSelect();
-    uint8_t exchange(uint8_t mosi);
+    // One byte on the chip in the socket, its time passing (a Microwire part's bit by bit).
+    uint8_t exchange(uint8_t mosi, uint64_t byteNs);
     void elapse(uint64_t ns);
     static int fail(int error);
 

@@ -69,6 +69,10 @@ void SimMicrowireEeprom::elapse(std::chrono::nanoseconds time)
 
 void SimMicrowireEeprom::clockRise(bool dataIn)
 {
+    if (lastRiseNs_ && now_ - *lastRiseNs_ < static_cast<uint64_t>(sheet_.clockPeriodMin.count()))
+        faults_.push_back("clock edges " + std::to_string(now_ - *lastRiseNs_) + " ns apart, under the part's "
+                          + std::to_string(sheet_.clockPeriodMin.count()) + " ns");
+    lastRiseNs_ = now_;
     if (!selected_)
         return;
     if (busy()) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ public:
     bool writeEnabled() const { return enabled_; }
     bool busy() const { return now_ < busyUntil_; }
     unsigned writeCycles() const { return writeCycles_; }
-    // Instructions a real part would not take as meant: cancelled writes, commands while busy.
+    // Instructions a real part would not take as meant: cancelled writes, commands while busy,
+    // a clock faster than the sheet's.
     const std::vector<std::string> &faults() const { return faults_; }
 
     // Contents kept between runs (SimMemoryFile): a missing file gives a fresh chip.
@@ -67,6 +69,8 @@ private:
     Pending afterData_ = Pending::None;
     int readBit_ = 0;
     uint64_t now_ = 0;
+    // The last rising clock edge, for the clock's speed; none yet at first.
+    std::optional<uint64_t> lastRiseNs_;
     uint64_t busyUntil_ = 0;
     unsigned writeCycles_ = 0;
     std::vector<std::string> faults_;

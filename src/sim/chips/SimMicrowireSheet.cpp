@@ -27,5 +27,6 @@ SimMicrowireSheet SimMicrowireSheet::slowest(uint32_t size, unsigned wordBits)
     sheet.eraseAllCycle = std::chrono::milliseconds(10);
     sheet.writeAllCycle = std::chrono::milliseconds(15);
     sheet.bulkMinMillivolts = 4500;
+    sheet.clockPeriodMin = std::chrono::microseconds(1);
     return sheet;
 }
