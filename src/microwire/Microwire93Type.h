@@ -19,18 +19,11 @@ struct Microwire93Type {
     unsigned addressBits = 7;
     // WRITE and ERASE: Atmel AT93C46-86 tWP 10 ms max (Microchip TWC 6 ms, ST tW 5 ms).
     std::chrono::microseconds writeCycle{10'000};
-    // ERAL: the same 10 ms (Microchip TEC 6 ms); WRAL: Microchip TWL 15 ms.
+    // ERAL: the same 10 ms (Microchip TEC 6 ms).
     std::chrono::microseconds eraseAllCycle{10'000};
-    std::chrono::microseconds writeAllCycle{15'000};
     // Atmel AT93C46-66: ERAL and WRAL are valid only at 4.5 V to 5.5 V (Microchip's and ST's
     // parts take them over their whole range); below it they go word by word.
     unsigned bulkMinMillivolts = 4500;
-    // Clock high and low, chip select low between commands and the status's settling, at 2.7 V
-    // and up (Microchip TCKH 250 ns, TCKL 200 ns, TCSL 250 ns, TSV 300 ns; Atmel tSKH/tSKL
-    // 250 ns, tCS 250 ns, tSV 250 ns).
-    static constexpr std::chrono::nanoseconds kClockHalfMin{250};
-    static constexpr std::chrono::nanoseconds kDeselectMin{250};
-    static constexpr std::chrono::nanoseconds kStatusSettle{300};
 
     unsigned wordBytes() const { return wordBits / 8; }
     uint32_t words() const { return size / wordBytes(); }

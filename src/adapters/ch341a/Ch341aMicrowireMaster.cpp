@@ -7,7 +7,8 @@
 
 namespace {
 
-// Chip select low between commands, past the datasheets' 250 ns (TCSL, tCS).
+// Chip select low between commands, past the datasheets' 250 ns (Microchip TCSL, Atmel tCS);
+// the status is read a command's time after chip select rises, past TSV (300 ns).
 constexpr std::chrono::microseconds kDeselected{1};
 // A generous UIO command time with the adapter's gaps; about 1 us is expected.
 constexpr std::chrono::microseconds kCommandBudget{4};
