@@ -16,7 +16,7 @@
 // A bit is two level commands (clock low with DI set, clock high) and a sampled bit a read
 // between them, so DO is read with the clock low, after the edge before it as the datasheets
 // time it, and every level holds one command's time (about 1 us, beyond the minimums from
-// 2.7 V up: Microchip TCKH 250 ns, TCKL 200 ns, TDIS 100 ns, TPD 400 ns; Atmel tSKH and tSKL
+// 2.7 V up: Microchip TCKH 250 ns, TCKL 200 ns, TDIS 100 ns, TPD up to 400 ns; Atmel tSKH and tSKL
 // 250 ns, a clock of 1 MHz at most, which two commands a bit keep under). Every packet is 32 bytes, the stream command, 30
 // commands and END, so the packets of one run follow each other in a few bulk transfers.
 class Ch341aMicrowireStream {
