@@ -141,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"OrgOnAnotherChip", {"--device", "24C02", "--org", "8", "read", "x.bin"}, "--org is for 93Cxx"},
         RefusalCase{"SwapOnX8", {"--device", "93C46-x8", "--swap-bytes", "read", "x.bin"}, "--swap-bytes is for"},
         RefusalCase{"SupplyOnI2c", {"--device", "24C02", "--supply", "5", "read", "x.bin"}, "--supply is for 93Cxx"},
-        RefusalCase{"ImageTooLarge", {"--device", "93C46-x16", "write", "big.bin"}, "129"}),
+        RefusalCase{"ImageTooLarge", {"--device", "93C46-x16", "write", "big.bin"}, "129"},
+        RefusalCase{"SwapHalfAWord", {"--device", "93C46-x16", "--swap-bytes", "write", "big.bin"},
+                    "not whole 16-bit words"}),
     [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
 
 // detect --bus microwire reads only, on the adapters that have the pins for it.
