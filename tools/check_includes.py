@@ -18,7 +18,7 @@ LAYERS = [
     ["memory"],
     ["usb"],
     # What each bus is, whoever drives it.
-    ["i2c", "spi"],
+    ["i2c", "spi", "microwire"],
     # One folder an adapter: its masters for each bus it has, over usb/ or the system's own.
     ["adapters/ch341a", "adapters/linux", "adapters/parport", "adapters/serprog"],
     # Chip models know nothing of the program; adapter models stand at each adapter's seam.

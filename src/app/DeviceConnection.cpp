@@ -152,8 +152,8 @@ std::unique_ptr<ChipAccess> DeviceConnection::chipAccess(bool unprotect) const
 
 std::unique_ptr<ChipAccess> DeviceConnection::pageReader() const
 {
-    // A SPI memory is read the fast way already, and identified once: no second access.
-    if (device().spi)
+    // A SPI or Microwire memory is read the fast way already, and checked once: no second access.
+    if (device().spi || device().microwire)
         return nullptr;
     return adapter_.chipAccess(device(), device().pageWrites());
 }

@@ -35,8 +35,24 @@ void PageView::clear()
     clearCharCells();
     for (int row = 0; row < 16; ++row)
         ui_.HexGrid2->setCells(0, row, hexText(row * 16, addressFields_.viewDigits()));
-    for (int column = 0; column < 16; ++column)
-        ui_.HexGrid3->setCells(column, 0, hexText(column, 2));
+    labelColumns();
+}
+
+void PageView::setWordBits(unsigned bits)
+{
+    wordBits_ = bits;
+    labelColumns();
+    ui_.HexGrid3->setToolTip(bits == 16 ? QStringLiteral("16-bit words, high byte (H) first, as the part sends them")
+                                        : QString());
+}
+
+void PageView::labelColumns()
+{
+    for (int column = 0; column < 16; ++column) {
+        const QString label = wordBits_ == 16 ? QString::number(column / 2, 16).toUpper() + (column % 2 ? 'L' : 'H')
+                                              : hexText(static_cast<unsigned>(column), 2);
+        ui_.HexGrid3->setCells(column, 0, label);
+    }
 }
 
 void PageView::clearHexCells()
@@ -65,7 +81,7 @@ void PageView::show(int32_t offset)
                 ui_.ALed1->setValue(true);
                 return;
             }
-            showAddresses(offset, column, row);
+            showAddresses(offset, row);
             const uint8_t byte = workFile_.readByte();
             ui_.HexGrid1->setCells(column, row, hexText(byte, 2));
             ui_.StringGrid2->item(row, column)->setText(Cp437::glyph(byte));
@@ -73,10 +89,10 @@ void PageView::show(int32_t offset)
     }
 }
 
-void PageView::showAddresses(int32_t offset, int column, int row)
+// The column headings are the chip's (bytes, or a word's high and low bytes), set with it.
+void PageView::showAddresses(int32_t offset, int row)
 {
     ui_.HexGrid2->setCells(0, row, hexText(static_cast<unsigned>(offset + row * 16), addressFields_.viewDigits()));
-    ui_.HexGrid3->setCells(column, 0, hexText(static_cast<unsigned>(column), 2));
 }
 
 void PageView::store(int32_t offset)
@@ -91,7 +107,7 @@ void PageView::store(int32_t offset)
             workFile_.seek(position);
             workFile_.writeByte(byte);
             // The other views follow each byte stored; the cell keeps its text as typed.
-            showAddresses(offset, column, row);
+            showAddresses(offset, row);
             ui_.StringGrid2->item(row, column)->setText(Cp437::glyph(byte));
         }
     }

@@ -391,8 +391,10 @@ void TMainForm::connectDeviceEvents()
                 [this, button = button, handler = handler] { runOperation([&] { (this->*handler)(button); }); });
     connect(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(StopButton); });
     connect(Check1, &QAction::triggered, this, [this] { runOperation([this] { Check1Click(Check1); }); });
-    for (QAction *item : OtherSizes1->actions())
-        connect(item, &QAction::triggered, this, [this, item] { selectDevice(item->objectName().toStdString()); });
+    for (QMenu *menu : {OtherSizes1, DeviceMicrowire1}) {
+        for (QAction *item : menu->actions())
+            connect(item, &QAction::triggered, this, [this, item] { selectDevice(item->objectName().toStdString()); });
+    }
     for (QAction *family : DeviceSpi1->actions()) {
         for (QAction *item : family->menu()->actions())
             connect(item, &QAction::triggered, this, [this, item] { selectDevice(item->objectName().toStdString()); });
@@ -453,6 +455,7 @@ void TMainForm::selectDevice(const std::string &menuItem)
         return;
     }
     addressFields_->setChipRange(connection_->deviceBytes() - 1, entry->classic());
+    pageView_->setWordBits(entry->microwire ? entry->microwire->wordBits : 8);
     Panel1->setText(QString::fromStdString(entry->name));
     GroupBox2->setEnabled(true);
     ALed3->setValue(true);

@@ -357,7 +357,7 @@ void TMainFormUi::setupMenu(QMainWindow *form)
     OtherSizes1 = Device1->addMenu(QStringLiteral("&Other sizes"));
     OtherSizes1->setObjectName(QStringLiteral("OtherSizes1"));
     for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
-        if (!entry.classic() && !entry.spi)
+        if (!entry.classic() && entry.type)
             addItem(OtherSizes1, entry.menuItem.c_str(), QString::fromStdString(entry.name));
     }
 
@@ -381,6 +381,12 @@ void TMainFormUi::setupMenu(QMainWindow *form)
             }
             addItem(submenu, entry.menuItem.c_str(), QString::fromStdString(entry.name));
         }
+    }
+
+    DeviceMicrowire1 = addMenu(MainMenu1, "DeviceMicrowire1", QStringLiteral("Micro&wire..."));
+    for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
+        if (entry.microwire)
+            addItem(DeviceMicrowire1, entry.menuItem.c_str(), QString::fromStdString(entry.name));
     }
 
     // Entries without items act straight from the menu bar.

@@ -99,6 +99,7 @@ public:
     QMenu *DeviceSda1;
     // SPI memories, a submenu per family; not one of the designed menus.
     QMenu *DeviceSpi1;
+    QMenu *DeviceMicrowire1;
     QAction *SDA35261;
     QAction *N6;
     QAction *SDA35461;

@@ -32,7 +32,8 @@ constexpr CommandName kCommands[] = {
 bool optionTakesValue(const std::string &name)
 {
     return name == "--device" || name == "--port" || name == "--adapter" || name == "--trace"
-           || name == "--format" || name == "--speed" || name == "--bus" || name == "--socket";
+           || name == "--format" || name == "--speed" || name == "--bus" || name == "--socket" || name == "--org"
+           || name == "--supply";
 }
 
 bool spiBusKind(const std::optional<AdapterSetting> &adapter)
@@ -99,6 +100,43 @@ ImageFormat parseFormat(const std::string &text)
     }
 }
 
+// --device, with --org for a 93Cxx whose ORG pin the adapter sets.
+const DeviceEntry *findDevice(const std::string &name, const std::optional<std::string> &org)
+{
+    unsigned orgBits = 0;
+    if (org) {
+        if (*org != "8" && *org != "16")
+            throw UsageError("--org '" + *org + "': a 93Cxx is organised in 8 or 16 bits");
+        if (!Microwire93Type::isPartName(name))
+            throw UsageError("--org is for 93Cxx Microwire parts, and '" + name + "' is not one");
+        orgBits = *org == "8" ? 8 : 16;
+    }
+    const DeviceEntry *device = orgBits ? nullptr : DeviceCatalogue::findByName(name);
+    if (!device && Microwire93Type::isPartName(name)) {
+        try {
+            device = &DeviceCatalogue::findMicrowire(name, orgBits);
+        } catch (const std::invalid_argument &error) {
+            throw UsageError(error.what());
+        }
+    }
+    if (!device)
+        throw UsageError("unknown device '" + name + "': use one of " + deviceNames());
+    return device;
+}
+
+// Volts, as a board's jumper says them: 1.8 to 5.5.
+unsigned parseSupply(const std::string &text)
+{
+    try {
+        std::size_t used = 0;
+        const double volts = std::stod(text, &used);
+        if (used == text.size() && volts >= 1.8 && volts <= 5.5)
+            return static_cast<unsigned>(volts * 1000 + 0.5);
+    } catch (const std::exception &) {
+    }
+    throw UsageError("supply '" + text + "': give the 93Cxx's supply in volts, 1.8 to 5.5 (3.3 or 5 on a CH341A board)");
+}
+
 } // namespace
 
 CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
@@ -109,6 +147,7 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
     bool sawVersion = false;
     bool optionsEnded = false;
     std::optional<std::string> speedText; // checked once the adapter is known
+    std::optional<std::string> deviceText, orgText; // found together
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
         if (optionsEnded) {
@@ -135,6 +174,8 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
             options.allPages = true;
         } else if (argument == "--self-test") {
             options.selfTest = true;
+        } else if (argument == "--swap-bytes") {
+            options.swapBytes = true;
         } else if (argument.rfind("--", 0) == 0 && argument.size() > 2) {
             const size_t equals = argument.find('=');
             const std::string name = argument.substr(0, equals);
@@ -149,6 +190,12 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
                 throw UsageError("option " + name + " needs a value");
             if (name == "--speed")
                 speedText = value;
+            else if (name == "--device")
+                deviceText = value;
+            else if (name == "--org")
+                orgText = value;
+            else if (name == "--supply")
+                options.supplyMillivolts = parseSupply(value);
             else
                 options.takeOption(name, value);
         } else if (argument.size() > 1 && argument[0] == '-') {
@@ -167,6 +214,11 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
     }
     if (speedText)
         options.kilohertz = parseSpeed(*speedText, spiBusKind(options.adapter));
+    if (deviceText)
+        options.device = findDevice(*deviceText, orgText);
+    else if (orgText)
+        throw UsageError("--org says a 93Cxx's organisation: give the part with --device");
+    options.checkMicrowireOptions();
     options.takeCommand(words);
     if (options.usesDevice() && !options.device)
         throw UsageError("say which chip with --device NAME (one of " + deviceNames() + ")");
@@ -189,20 +241,19 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
 
 void CliOptions::takeOption(const std::string &name, const std::string &value)
 {
-    if (name == "--device") {
-        device = DeviceCatalogue::findByName(value);
-        if (!device)
-            throw UsageError("unknown device '" + value + "': use one of " + deviceNames());
-    } else if (name == "--port") {
+    if (name == "--port") {
         portBase = parsePort(value);
     } else if (name == "--adapter") {
         adapter = parseAdapter(value);
     } else if (name == "--format") {
         format = parseFormat(value);
     } else if (name == "--bus") {
-        if (!sameText(value, "i2c") && !sameText(value, "spi"))
-            throw UsageError("bus '" + value + "': use i2c or spi");
-        bus = sameText(value, "i2c") ? "i2c" : "spi";
+        for (const char *known : {"i2c", "spi", "microwire"}) {
+            if (sameText(value, known))
+                bus = known;
+        }
+        if (!bus)
+            throw UsageError("bus '" + value + "': use i2c, spi or microwire");
     } else if (name == "--socket") {
         socketPart = value;
     } else if (value.empty()) {
@@ -210,6 +261,18 @@ void CliOptions::takeOption(const std::string &name, const std::string &value)
     } else {
         tracePath = value;
     }
+}
+
+void CliOptions::checkMicrowireOptions() const
+{
+    const bool microwire = device && device->microwire;
+    if (supplyMillivolts && !microwire)
+        throw UsageError("--supply is for 93Cxx Microwire parts (--device 93C66 --org 16, ...)");
+    if (swapBytes && !(microwire && device->microwire->wordBits == 16))
+        throw UsageError("--swap-bytes is for 93Cxx parts organised in 16 bits, whose images some tools save low "
+                         "byte first");
+    if (microwire && byteMode)
+        throw UsageError("--byte-mode is for I2C chips; a 93Cxx is always read in runs and written a word at a time");
 }
 
 void CliOptions::takeCommand(const std::vector<std::string> &words)

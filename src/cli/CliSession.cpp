@@ -11,6 +11,7 @@
 #include "IoError.h"
 #include "SharedState.h"
 #include "SimulatedAdapter.h"
+#include "SimulatedMicrowireSocket.h"
 #include "SpiError.h"
 #include "UsageError.h"
 
@@ -45,7 +46,11 @@ CliSession::CliSession(const CliOptions &options, std::ostream &err)
             throw UsageError("--socket " + socketPart + ": " + problem);
     }
     socket_.holdInSpiSocket(socketPart);
+    if (options.supplyMillivolts)
+        socket_.microwire()->setSupply(*options.supplyMillivolts);
     chooseAdapter(options, setting, base, err);
+    if (options.supplyMillivolts)
+        adapter_.supplyMillivolts = *options.supplyMillivolts;
     if (!options.tracePath.empty())
         startTrace(options);
     PortIO.setBackend(trace_ ? trace_->wrap(adapter_.backend) : adapter_.backend);
@@ -116,8 +121,8 @@ std::unique_ptr<ChipAccess> CliSession::fastChip() const
 
 ChipSite CliSession::site()
 {
-    // A SPI memory is read the fast way already, and identified once.
-    if (!reader_ && !device_->spi)
+    // A SPI or Microwire memory is read the fast way already, and checked once.
+    if (!reader_ && !device_->spi && !device_->microwire)
         reader_ = fastChip();
     ChipSite site{*chip_, reader_ ? *reader_ : *chip_, chipName_, ChipSite::locksFor(adapter_, socket_, *device_), {}, {}};
     if (adapter_.simulated) {
@@ -166,7 +171,8 @@ void CliSession::chooseAdapter(const CliOptions &options, const AdapterSetting &
     const DeviceEntry *held = options.device;
     if (!held && !socket_.spiPart().empty())
         held = DeviceCatalogue::findByName(socket_.spiPart());
-    const bool reachable = held && (held->spi ? bool(adapter_.spi) : adapter_.hasI2cSide());
+    const bool reachable = held && (held->spi ? bool(adapter_.spi)
+                                    : held->microwire ? bool(adapter_.microwire) : adapter_.hasI2cSide());
     if (adapter_.simulated && reachable) {
         socket_.place(*held);
         const bool other = held->spi && !socket_.spiPart().empty();

@@ -21,6 +21,7 @@
 #include "ReadComparison.h"
 #include "RecordsNamedRawError.h"
 #include "UsageError.h"
+#include "WordSwap.h"
 
 
 DeviceCommands::DeviceCommands(const CliOptions &options, std::ostream &out, std::ostream &err,
@@ -52,7 +53,9 @@ DeviceCommands::~DeviceCommands() = default;
 std::vector<uint8_t> DeviceCommands::readImage() const
 {
     try {
-        return ImageFile::read(options_.file, options_.format, bytes_ ? bytes_ : kLargestFlash, ImageFile::Source::Any);
+        std::vector<uint8_t> image =
+            ImageFile::read(options_.file, options_.format, bytes_ ? bytes_ : kLargestFlash, ImageFile::Source::Any);
+        return options_.swapBytes ? WordSwap::swapped(std::move(image), "'" + options_.file + "'") : image;
     } catch (const RecordsNamedRawError &error) {
         throw UsageError(std::string(error.what()) + "; --format " + imageFormatName(error.records())
                          + " reads them, --format raw takes the text itself as the image");
@@ -178,7 +181,8 @@ DeviceCommands::Status DeviceCommands::read()
             return Differences;
         }
     }
-    output_->commit(ImageFile::encode(options_.file, options_.format, bytes));
+    output_->commit(ImageFile::encode(options_.file, options_.format,
+                                      options_.swapBytes ? WordSwap::swapped(bytes, "the read") : bytes));
     say("Read " + std::to_string(bytes.size()) + " bytes of the " + name_ + " into '" + options_.file
         + "' (CRC-32 " + hexDigits(Crc32::of(bytes), 8) + (options_.once ? "), read once." : "), the same twice."));
     return Done;

@@ -14,6 +14,7 @@
 #include "ImageFile.h"
 #include "Interruption.h"
 #include "IoError.h"
+#include "Microwire93Detector.h"
 #include "NoBusSideError.h"
 #include "OutputStreamBuffer.h"
 #include "SelfTestCommand.h"
@@ -151,15 +152,21 @@ int KavletCli::detect(const CliOptions &options, std::ostream &out, std::ostream
     CliSession session(options, err);
     const std::unique_ptr<ChipLock> lock = session.holdForProbes();
     const AdapterChoice &adapter = session.adapter();
-    const bool i2c = options.bus != "spi" && adapter.hasI2cSide();
-    const bool spi = options.bus != "i2c" && (adapter.spi || options.bus == "spi");
+    // A 93xx part sits on the SPI side's pins with chip select the other way up: only when asked.
+    const bool microwire = options.bus == "microwire";
+    const bool i2c = !options.bus && adapter.hasI2cSide();
+    const bool spi = options.bus == "spi" || (!options.bus && adapter.spi);
     if (options.bus == "i2c")
         adapter.requireI2cSide();
     std::optional<ChipDetection> detection;
-    if (i2c)
+    if (i2c || options.bus == "i2c")
         detection = ChipDetector(*session.master()).detect();
     if (spi)
         SpiDetectReport::print(out, adapter.spiSide());
+    if (microwire) {
+        adapter.requireMicrowireSide();
+        out << Microwire93Detector::describe(Microwire93Detector::detect(*adapter.microwire)) << '\n';
+    }
     // detect only reads: the simulated chip's file is left as it was, and may be read-only.
     session.finish(false);
     if (detection)
@@ -171,7 +178,7 @@ void KavletCli::printDevices(std::ostream &out)
 {
     out << "Name        Bytes  Page  Address bytes  Write cycle  Family  Blocks at\n";
     for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
-        if (entry.spi)
+        if (!entry.type)
             continue;
         const EepromType &type = *entry.type;
         char line[96];
@@ -186,6 +193,24 @@ void KavletCli::printDevices(std::ostream &out)
         out << '\n';
     }
     printSpiDevices(out);
+    printMicrowireDevices(out);
+}
+
+void KavletCli::printMicrowireDevices(std::ostream &out)
+{
+    out << "\nMicrowire: 93Cxx (any maker's name: 93LC46B, AT93C66, M93C86; a part with an ORG pin takes "
+           "--org 8|16)";
+    for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
+        if (!entry.microwire)
+            continue;
+        const Microwire93Type &type = *entry.microwire;
+        char line[128];
+        std::snprintf(line, sizeof line, "\n  %-10s %5u bytes, %2u-bit words, %2u address bits, write cycle %lld ms",
+                      entry.name.c_str(), type.size, type.wordBits, type.addressBits,
+                      static_cast<long long>(std::chrono::ceil<std::chrono::milliseconds>(type.writeCycle).count()));
+        out << line;
+    }
+    out << '\n';
 }
 
 void KavletCli::printSpiDevices(std::ostream &out)
@@ -317,7 +342,14 @@ void KavletCli::printHelp(std::ostream &out)
            "                 with detect on a simulator, the chip in the simulated socket;\n"
            "                 a SPI memory (W25Q32, 25LC256 ...) goes on the SPI side, and\n"
            "                 spi-flash is any flash that describes itself by SFDP (or\n"
-           "                 that the chip table knows by its JEDEC ID)\n"
+           "                 that the chip table knows by its JEDEC ID); a 93Cxx (93C66,\n"
+           "                 93LC46B, AT93C86 ...) goes on the Microwire side, a CH341A's\n"
+           "                 93xx adapter or a Linux SPI bus\n"
+           "  --org 8|16     a 93Cxx's organisation, as its ORG pin is set (or 93C66-x16)\n"
+           "  --supply VOLTS the 93Cxx's supply (default 3.3); from 4.5 V an erase is one\n"
+           "                 ERAL, below that every word is written\n"
+           "  --swap-bytes   a 16-bit 93Cxx's image with each word low byte first, not as\n"
+           "                 the part sends it (high byte first)\n"
            "  --port PORT    Port1, Port2, Port3, 0x378, 0x278 or 0x3BC\n"
            "                 (default: the port set in the window, kept in Kavlet.INI)\n"
            "  --adapter KIND auto, ppdev, direct, ch341, ch341:LOCATION, i2c-dev:N,\n"
@@ -327,7 +359,8 @@ void KavletCli::printHelp(std::ostream &out)
            "                 simulator unless named; see 'adapters')\n"
            "  --speed KHZ    the CH341A's I2C clock: 20, 100 (default), 400 or 750; on a\n"
            "                 Linux SPI bus the clock asked for (the driver caps it)\n"
-           "  --bus i2c|spi  detect on one bus of an adapter that has both\n"
+           "  --bus i2c|spi|microwire\n"
+           "                 detect on one bus of the adapter; a 93Cxx only when asked\n"
            "  --socket PART  simulator:ch341 and simulator:spidev only: the simulated SPI\n"
            "                 socket holds that part of the chip table whatever --device\n"
            "                 names, to try a wrong chip (default: Socket in Kavlet.INI,\n"

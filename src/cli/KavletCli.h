@@ -33,6 +33,7 @@ private:
     static void sayHowToEndTypedInput(const CliOptions &options, std::ostream &err);
     static int detect(const CliOptions &options, std::ostream &out, std::ostream &err);
     static void printSpiDevices(std::ostream &out);
+    static void printMicrowireDevices(std::ostream &out);
     // "W25Q32       4194304 bytes, 256-byte pages, JEDEC ID EF 40 16".
     static std::string spiLine(const DeviceEntry &entry);
 };

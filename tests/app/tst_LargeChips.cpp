@@ -155,7 +155,7 @@ void TestLargeChips::otherSizesMenuHoldsTheOtherEntries()
 
     QStringList expected;
     for (const DeviceEntry &entry : DeviceCatalogue::entries())
-        if (!entry.classic() && !entry.spi)
+        if (!entry.classic() && entry.type)
             expected << QString::fromStdString(entry.menuItem + "=" + entry.name);
     QStringList shown;
     for (QAction *action : form().OtherSizes1->actions())
@@ -170,7 +170,7 @@ void TestLargeChips::choosingAnOtherSize_data()
 {
     QTest::addColumn<QString>("menuItem");
     for (const DeviceEntry &entry : DeviceCatalogue::entries())
-        if (!entry.classic() && !entry.spi)
+        if (!entry.classic() && entry.type)
             QTest::newRow(entry.name.c_str()) << QString::fromStdString(entry.menuItem);
 }
 

@@ -146,12 +146,18 @@ void TestMainForm::menuStructure_data()
     QTest::newRow("Device SDA") << 2 << "DeviceSda1" << "De&vice SDA..."
                                 << QStringList{"SDA35261=SDA3526", "N6=-", "SDA35461=SDA3546", "N7=-",
                                                "SDA35861=SDA3586"};
-    // SPI chips join beside the device menus, by family; the rest keep their order.
-    QTest::newRow("Setup") << 4 << "Setup1" << "&Setup" << QStringList{};
-    QTest::newRow("Adapter") << 5 << "Adapter1" << "Ada&pter..." << QStringList{};
-    QTest::newRow("Check") << 6 << "Check1" << "&Check" << QStringList{};
-    QTest::newRow("About") << 7 << "About1" << "&About" << QStringList{};
-    QTest::newRow("Help") << 8 << "Help1" << "&Help"
+    // SPI chips join beside the device menus, by family, then the Microwire parts; the rest keep
+    // their order.
+    QTest::newRow("Microwire") << 4 << "DeviceMicrowire1" << "Micro&wire..."
+                               << QStringList{"N93c46x81=93C46-x8", "N93c46x161=93C46-x16", "N93c56x81=93C56-x8",
+                                              "N93c56x161=93C56-x16", "N93c66x81=93C66-x8", "N93c66x161=93C66-x16",
+                                              "N93c76x81=93C76-x8", "N93c76x161=93C76-x16", "N93c86x81=93C86-x8",
+                                              "N93c86x161=93C86-x16"};
+    QTest::newRow("Setup") << 5 << "Setup1" << "&Setup" << QStringList{};
+    QTest::newRow("Adapter") << 6 << "Adapter1" << "Ada&pter..." << QStringList{};
+    QTest::newRow("Check") << 7 << "Check1" << "&Check" << QStringList{};
+    QTest::newRow("About") << 8 << "About1" << "&About" << QStringList{};
+    QTest::newRow("Help") << 9 << "Help1" << "&Help"
                           << QStringList{"Device24C1=Device 24C", "DeviceSDA2=Device SDA", "Setup2=Setup",
                                          "RW1=R/W", "Edit2=Edit"};
 }
@@ -164,7 +170,7 @@ void TestMainForm::menuStructure()
     QFETCH(QStringList, items);
 
     const QList<QAction *> bar = form_->MainMenu1->actions();
-    QCOMPARE(bar.size(), 9);
+    QCOMPARE(bar.size(), 10);
     QCOMPARE(bar[3]->menu()->objectName(), QStringLiteral("DeviceSpi1"));
     QAction *topLevel = bar[position];
     QCOMPARE(topLevel->text(), caption);

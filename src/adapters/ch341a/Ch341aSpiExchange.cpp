@@ -11,8 +11,13 @@
 std::vector<uint8_t> Ch341aSpiExchange::run(UsbBulkPipe &pipe, Ch341aSpiStream &stream,
                                             std::chrono::milliseconds timeout)
 {
-    const std::vector<std::vector<uint8_t>> transfers = stream.transfers();
-    const std::size_t inPackets = stream.answerPackets();
+    return run(pipe, stream.transfers(), stream.answerPackets(), stream.answerLength(), timeout);
+}
+
+std::vector<uint8_t> Ch341aSpiExchange::run(UsbBulkPipe &pipe, const std::vector<std::vector<uint8_t>> &transfers,
+                                            std::size_t inPackets, std::size_t answerLength,
+                                            std::chrono::milliseconds timeout)
+{
     std::size_t outsStarted = 0, outsDone = 0, insStarted = 0, insDone = 0;
     const auto topUp = [&] {
         for (; insStarted < inPackets && insStarted - insDone < UsbBulkPipe::kQueue; ++insStarted)
@@ -21,7 +26,7 @@ std::vector<uint8_t> Ch341aSpiExchange::run(UsbBulkPipe &pipe, Ch341aSpiStream &
             pipe.startOut(transfers[outsStarted]);
     };
     std::vector<uint8_t> answer;
-    answer.reserve(stream.answerLength());
+    answer.reserve(answerLength);
     const std::chrono::microseconds deadline = pipe.elapsed() + timeout;
     topUp();
     while (outsDone < transfers.size() || insDone < inPackets) {
@@ -35,9 +40,9 @@ std::vector<uint8_t> Ch341aSpiExchange::run(UsbBulkPipe &pipe, Ch341aSpiStream &
         ++(done->in ? insDone : outsDone);
         topUp();
     }
-    if (answer.size() != stream.answerLength())
+    if (answer.size() != answerLength)
         throw Ch341aUsb::errors().failed(pipe.location(), "answer",
                                    "it answered " + std::to_string(answer.size()) + " bytes, not "
-                                       + std::to_string(stream.answerLength()));
+                                       + std::to_string(answerLength));
     return answer;
 }

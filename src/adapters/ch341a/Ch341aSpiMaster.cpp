@@ -1,10 +1,9 @@
 #include "Ch341aSpiMaster.h"
 
-#include "Ch341aSpiExchange.h"
 #include "Ch341aSpiStream.h"
-#include "Ch341aUsb.h"
 #include "SpiError.h"
 #include "UsbBulkPipe.h"
+#include "UsbError.h"
 
 #include <algorithm>
 
@@ -25,7 +24,7 @@ struct Ch341aSpiMaster::Segment {
     std::chrono::microseconds hostWait{0};
 };
 
-Ch341aSpiMaster::Ch341aSpiMaster(std::shared_ptr<UsbBulkPipe> pipe) : pipe_(std::move(pipe))
+Ch341aSpiMaster::Ch341aSpiMaster(std::shared_ptr<UsbBulkPipe> pipe) : pipe_(std::move(pipe)), exchanges_(*pipe_)
 {
 }
 
@@ -83,27 +82,8 @@ std::vector<std::vector<uint8_t>> Ch341aSpiMaster::run(const std::vector<SpiComm
 std::vector<uint8_t> Ch341aSpiMaster::exchange(Ch341aSpiStream &stream, std::chrono::milliseconds timeout)
 {
     try {
-        if (!drained_)
-            drain();
-        ++roundTrips_;
-        return Ch341aSpiExchange::run(*pipe_, stream, timeout);
+        return exchanges_.run(stream.transfers(), stream.answerPackets(), stream.answerLength(), timeout);
     } catch (const UsbError &error) {
-        drained_ = false;
-        pipe_->cancel();
         throw SpiError(error.what());
-    } catch (...) {
-        drained_ = false;
-        pipe_->cancel();
-        throw;
     }
-}
-
-// Answers left in the chip by a run that was stopped half way would be taken for ours.
-void Ch341aSpiMaster::drain()
-{
-    if (pipe_->drainAnswers(Ch341aUsb::kPacketSize)) {
-        drained_ = true;
-        return;
-    }
-    throw Ch341aUsb::errors().failed(pipe_->location(), "settle", "it keeps answering with nothing asked");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ch341aExchanges.h"
 #include "SpiMaster.h"
 
 #include <chrono>
@@ -35,7 +36,7 @@ public:
     std::string name() const;
 
     // Exchanges with the device: each is one round trip however many transfers it takes.
-    unsigned roundTrips() const { return roundTrips_; }
+    unsigned roundTrips() const { return exchanges_.roundTrips(); }
 
 private:
     struct Segment;
@@ -43,9 +44,7 @@ private:
     // The commands from first on that share one exchange.
     Segment encode(const std::vector<SpiCommand> &commands, std::size_t first) const;
     std::vector<uint8_t> exchange(Ch341aSpiStream &stream, std::chrono::milliseconds timeout);
-    void drain();
 
     std::shared_ptr<UsbBulkPipe> pipe_;
-    bool drained_ = false;
-    unsigned roundTrips_ = 0;
+    Ch341aExchanges exchanges_;
 };

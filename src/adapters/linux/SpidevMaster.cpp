@@ -53,9 +53,9 @@ std::string nodeName(int bus, int chipSelect)
 } // namespace
 
 SpidevMaster::SpidevMaster(int bus, int chipSelect, unsigned kilohertz, std::filesystem::path devRoot,
-                           std::filesystem::path sysRoot)
+                           std::filesystem::path sysRoot, bool chipSelectHigh)
     : device_(devRoot / nodeName(bus, chipSelect)), devRoot_(std::move(devRoot)), sysRoot_(std::move(sysRoot)),
-      askedHz_(kilohertz * 1000u), clockHz_(askedHz_)
+      askedHz_(kilohertz * 1000u), clockHz_(askedHz_), chipSelectHigh_(chipSelectHigh)
 {
     if (kilohertz == 0)
         throw SpiError("an SPI clock of 0 kHz: give the clock in kHz, 1 or more");
@@ -101,12 +101,13 @@ void SpidevMaster::close()
 
 void SpidevMaster::configure(int fd)
 {
-    uint8_t mode = SPI_MODE_0;
+    uint8_t mode = SPI_MODE_0 | (chipSelectHigh_ ? SPI_CS_HIGH : 0);
     if (deviceIoctl(fd, SPI_IOC_WR_MODE, &mode) != 0) {
         const int error = errno;
         if (error == ENOTTY)
             throw SpiError(name() + " is not an SPI device node");
-        throw SpiError(name() + " refuses SPI mode 0: " + std::strerror(error));
+        throw SpiError(name() + " refuses SPI mode 0" + (chipSelectHigh_ ? " with chip select active high" : "")
+                       + ": " + std::strerror(error));
     }
     uint8_t bits = 8;
     if (deviceIoctl(fd, SPI_IOC_WR_BITS_PER_WORD, &bits) != 0)
@@ -191,9 +192,34 @@ void SpidevMaster::send(std::vector<spi_ioc_transfer> &transfers)
 
 std::vector<std::vector<uint8_t>> SpidevMaster::run(const std::vector<SpiCommand> &commands)
 {
+    std::vector<std::vector<uint8_t>> tx(commands.size()), rx;
+    std::vector<std::chrono::microseconds> waits;
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+        tx[c] = commands[c].out;
+        tx[c].resize(commands[c].out.size() + commands[c].readCount, 0xFF);
+        waits.push_back(commands[c].waitAfter);
+    }
+    play(tx, rx, waits);
+    std::vector<std::vector<uint8_t>> answers;
+    for (std::size_t c = 0; c < commands.size(); ++c)
+        answers.emplace_back(rx[c].begin() + static_cast<std::ptrdiff_t>(commands[c].out.size()), rx[c].end());
+    return answers;
+}
+
+std::vector<std::vector<uint8_t>> SpidevMaster::exchange(const std::vector<std::vector<uint8_t>> &frames,
+                                                         const std::vector<std::chrono::microseconds> &waits)
+{
+    std::vector<std::vector<uint8_t>> tx = frames, rx;
+    play(tx, rx, waits);
+    return rx;
+}
+
+// Each frame's bytes both ways; the kernel reads and writes them in place.
+void SpidevMaster::play(std::vector<std::vector<uint8_t>> &tx, std::vector<std::vector<uint8_t>> &rx,
+                        const std::vector<std::chrono::microseconds> &waits)
+{
     open();
-    // Each command's bytes both ways; the kernel reads and writes them in place.
-    std::vector<std::vector<uint8_t>> tx(commands.size()), rx(commands.size());
+    rx.assign(tx.size(), {});
     Message message;
     const auto flush = [&](bool holdSelect) {
         if (!message.transfers.empty())
@@ -201,10 +227,7 @@ std::vector<std::vector<uint8_t>> SpidevMaster::run(const std::vector<SpiCommand
         send(message.transfers);
         message.used = 0;
     };
-    for (std::size_t c = 0; c < commands.size(); ++c) {
-        const SpiCommand &command = commands[c];
-        tx[c] = command.out;
-        tx[c].resize(command.out.size() + command.readCount, 0xFF);
+    for (std::size_t c = 0; c < tx.size(); ++c) {
         rx[c].resize(tx[c].size());
         std::size_t at = 0;
         do {
@@ -219,16 +242,12 @@ std::vector<std::vector<uint8_t>> SpidevMaster::run(const std::vector<SpiCommand
             add(message, tx[c].data() + at, rx[c].data() + at, length, clockHz_);
             at += length;
         } while (at < tx[c].size());
-        if (command.waitAfter.count() > 0 || c + 1 == commands.size()) {
+        if (waits.at(c).count() > 0 || c + 1 == tx.size()) {
             flush(false);
-            if (command.waitAfter.count() > 0)
-                sleep(command.waitAfter);
+            if (waits[c].count() > 0)
+                sleep(waits[c]);
         } else {
             message.transfers.back().cs_change = 1;
         }
     }
-    std::vector<std::vector<uint8_t>> answers;
-    for (std::size_t c = 0; c < commands.size(); ++c)
-        answers.emplace_back(rx[c].begin() + static_cast<std::ptrdiff_t>(commands[c].out.size()), rx[c].end());
-    return answers;
 }

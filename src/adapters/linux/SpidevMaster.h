@@ -31,8 +31,9 @@ public:
     // What one SPI_IOC_MESSAGE can name: its size field has 14 bits.
     static constexpr std::size_t kMaxTransfers = 511;
 
+    // chipSelectHigh: chip select active high (SPI_CS_HIGH), as a Microwire part takes it.
     SpidevMaster(int bus, int chipSelect, unsigned kilohertz, std::filesystem::path devRoot = "/dev",
-                 std::filesystem::path sysRoot = "/sys");
+                 std::filesystem::path sysRoot = "/sys", bool chipSelectHigh = false);
     ~SpidevMaster() override;
     SpidevMaster(const SpidevMaster &) = delete;
     SpidevMaster &operator=(const SpidevMaster &) = delete;
@@ -44,9 +45,15 @@ public:
 
     // Opens first when needed.
     std::vector<std::vector<uint8_t>> run(const std::vector<SpiCommand> &commands) override;
+    // Full duplex: each frame's bytes out inside its own chip select, what came back the whole
+    // time returned, then its wait slept. For buses whose answers run alongside their commands.
+    std::vector<std::vector<uint8_t>> exchange(const std::vector<std::vector<uint8_t>> &frames,
+                                               const std::vector<std::chrono::microseconds> &waits);
     // The asked clock, capped by the device's maximum once open.
     uint32_t clockHz() const override { return clockHz_; }
     std::string name() const { return device_.string(); }
+    // The host waits, on the clock the sleeps run on.
+    void pause(std::chrono::microseconds time) { sleep(time); }
     std::size_t bufferSize() const { return bufsiz_; }
 
 protected:
@@ -64,12 +71,17 @@ private:
     std::string permissionRemedy() const;
     // One SPI_IOC_MESSAGE; the transfers are spent.
     void send(std::vector<spi_ioc_transfer> &transfers);
+    // The frames in as few messages as spidev takes, each wait slept after its frame; rx gets
+    // what came back.
+    void play(std::vector<std::vector<uint8_t>> &tx, std::vector<std::vector<uint8_t>> &rx,
+              const std::vector<std::chrono::microseconds> &waits);
 
     std::filesystem::path device_;
     std::filesystem::path devRoot_;
     std::filesystem::path sysRoot_;
     uint32_t askedHz_;
     uint32_t clockHz_;
+    bool chipSelectHigh_;
     std::size_t bufsiz_ = kDefaultBufsiz;
     int fd_ = -1;
 };

@@ -3,6 +3,7 @@
 #include "BitBangMaster.h"
 #include "DeviceCatalogue.h"
 #include "EepromChipAccess.h"
+#include "Microwire93ChipAccess.h"
 #include "NoBusSideError.h"
 #include "PortChipAccess.h"
 #include "Spi25ChipAccess.h"
@@ -25,6 +26,10 @@ std::unique_ptr<ChipAccess> AdapterChoice::chipAccess(const DeviceEntry &entry, 
         if (note)
             *note = identity.note();
         return std::make_unique<SpiFlashChipAccess>(spi, identity.type(), unprotect);
+    }
+    if (entry.microwire) {
+        requireMicrowireSide();
+        return std::make_unique<Microwire93ChipAccess>(microwire, *entry.microwire, supplyMillivolts);
     }
     requireI2cSide();
     const EepromChipAccess::Mode mode = fast ? EepromChipAccess::Mode::Fast : EepromChipAccess::Mode::Bytes;
@@ -49,6 +54,14 @@ void AdapterChoice::requireI2cSide() const
                              + "): I2C memories go on a parallel port (--adapter ppdev or direct), a CH341A "
                                "(--adapter ch341), a Linux I2C bus (--adapter i2c-dev:N) or their simulators "
                                "(simulator, simulator:ch341, simulator:i2c-dev)");
+}
+
+void AdapterChoice::requireMicrowireSide() const
+{
+    if (!microwire)
+        throw NoBusSideError("the adapter in use has no Microwire side (" + statusText
+                             + "): 93Cxx parts go on a CH341A with a 93xx adapter (--adapter ch341), a Linux SPI bus "
+                               "(--adapter spidev:B.C) or their simulators (simulator:ch341, simulator:spidev)");
 }
 
 std::shared_ptr<I2cMaster> AdapterChoice::i2cMaster() const

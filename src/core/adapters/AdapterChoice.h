@@ -5,6 +5,7 @@
 
 class ChipAccess;
 class I2cMaster;
+class MicrowireMaster;
 class PortBackend;
 class SpiMaster;
 class UsbBulkPipe;
@@ -18,6 +19,10 @@ struct AdapterChoice {
     std::shared_ptr<PortBackend> backend;
     std::shared_ptr<I2cMaster> master;
     std::shared_ptr<SpiMaster> spi;
+    // Its Microwire side, on the same pins as the SPI side (a 93xx adapter in the socket).
+    std::shared_ptr<MicrowireMaster> microwire;
+    // The supply the user says the Microwire part runs at: ERAL and WRAL need 4.5 V on some.
+    unsigned supplyMillivolts = 3300;
     // The CH341A's USB pipe (its model's too), which both its sides share; null for any other
     // adapter. The self-test measures the device through it.
     std::shared_ptr<UsbBulkPipe> usbPipe;
@@ -38,15 +43,16 @@ struct AdapterChoice {
     // the SPI side, a flash identified by its JEDEC ID and SFDP table now, a 25xx EEPROM checked
     // by reading that it fits the part named (note: what the identification found worth
     // saying, e.g. an ID not the named part's, a blank 25xx not measured); unprotect: its block
-    // protection is lifted for the changes and put back after. Throws NoBusSideError for an
-    // adapter without the chip's bus, SpiError for an empty socket, a flash nothing describes or
-    // a 25xx that reads unlike the part named.
+    // protection is lifted for the changes and put back after. A 93Cxx goes through the
+    // Microwire side. Throws NoBusSideError for an adapter without the chip's bus, SpiError for
+    // an empty socket, a flash nothing describes or a 25xx that reads unlike the part named.
     std::unique_ptr<ChipAccess> chipAccess(const DeviceEntry &entry, bool fast, bool unprotect = false,
                                            std::string *note = nullptr) const;
     bool hasI2cSide() const { return backend || master; }
     // Throw NoBusSideError saying which adapters have that bus when this one has none.
     SpiMaster &spiSide() const;
     void requireI2cSide() const;
+    void requireMicrowireSide() const;
     // Whole messages on this adapter's bus: its master, or on a port backend the bit-banged one
     // (which drives PortIO, so the backend must be installed there).
     std::shared_ptr<I2cMaster> i2cMaster() const;

@@ -1,6 +1,7 @@
 #include "AdapterChooser.h"
 
 #include "Ch341aI2cMaster.h"
+#include "Ch341aMicrowireMaster.h"
 #include "Ch341aSpiMaster.h"
 #include "Ch341aUsb.h"
 #include "DirectIoBackend.h"
@@ -15,9 +16,11 @@
 #include "SimCh341a.h"
 #include "SimSpidevMaster.h"
 #include "SimulatedAdapter.h"
+#include "SimulatedMicrowireSocket.h"
 #include "SimulatedSocket.h"
 #include "SimulatedSpiSocket.h"
 #include "SpidevMaster.h"
+#include "SpidevMicrowireMaster.h"
 
 #include <algorithm>
 #include <unistd.h>
@@ -161,6 +164,7 @@ AdapterChoice AdapterChooser::ch341(const std::string &location, unsigned kilohe
     auto master = std::make_shared<Ch341aI2cMaster>(pipe, speed);
     AdapterChoice choice;
     choice.spi = std::make_shared<Ch341aSpiMaster>(pipe);
+    choice.microwire = std::make_shared<Ch341aMicrowireMaster>(pipe);
     choice.usbPipe = pipe;
     choice.spiText = spiClockText(Ch341aSpiMaster::kClockHz);
     choice.statusText = "Adapter: " + master->name() + ", "
@@ -193,6 +197,10 @@ AdapterChoice AdapterChooser::spiDev(int bus, int chipSelect, unsigned kilohertz
     choice.spiText = spiClockText(master->clockHz());
     choice.lockName = "spidev" + std::to_string(bus) + "." + std::to_string(chipSelect);
     choice.spi = std::move(master);
+    // A second opening of the node, with chip select active high, for a 93xx part.
+    choice.microwire = std::make_shared<SpidevMicrowireMaster>(std::make_shared<SpidevMaster>(
+        bus, chipSelect, std::min(kilohertz, SpidevMicrowireMaster::kMaxKilohertz), system_.devRoot, system_.sysRoot,
+        true));
     return choice;
 }
 
@@ -206,8 +214,10 @@ AdapterChoice AdapterChooser::simulated(const AdapterSetting &setting, uint16_t 
     {
         auto device = std::make_shared<SimCh341a>(socket.bus());
         device->spi().insert(socket.spi());
+        device->spi().insertMicrowire(socket.microwire());
         auto master = std::make_shared<Ch341aI2cMaster>(device, Ch341aI2cMaster::speedFor(setting.kilohertz));
         choice.spi = std::make_shared<Ch341aSpiMaster>(device);
+        choice.microwire = std::make_shared<Ch341aMicrowireMaster>(device);
         choice.usbPipe = device;
         choice.spiText = spiClockText(Ch341aSpiMaster::kClockHz);
         choice.statusText = "Adapter: simulated CH341A, " + std::to_string(Ch341aI2cMaster::kilohertz(master->speed()))
@@ -226,6 +236,7 @@ AdapterChoice AdapterChooser::simulated(const AdapterSetting &setting, uint16_t 
         choice.spiText = spiClockText(master->clockHz());
         choice.statusText = "Adapter: simulated SPI bus " + master->name() + " (no hardware; " + why + ")";
         choice.spi = std::move(master);
+        choice.microwire = socket.spidevMicrowireMaster(setting.kilohertz);
         break;
     }
     default:

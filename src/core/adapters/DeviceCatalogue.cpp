@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 #include <strings.h>
 
 namespace {
@@ -92,12 +93,30 @@ void addSpiEntries(std::vector<DeviceEntry> &list)
     list.push_back({"SpiFlash1", SpiFlashIdentity::kSfdpOnly, 0, 0, nullptr, true, nullptr, nullptr, kAnyFlashFamily});
 }
 
+void addMicrowireEntries(std::vector<DeviceEntry> &list)
+{
+    static const std::vector<Microwire93Type> types = [] {
+        std::vector<Microwire93Type> parts;
+        for (const std::string &name : Microwire93Type::names())
+            parts.push_back(Microwire93Type::byName(name));
+        return parts;
+    }();
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        const std::string name = Microwire93Type::names()[i];
+        std::string item = menuItemFor(name);
+        item.erase(std::remove(item.begin(), item.end(), '-'), item.end());
+        list.push_back({item, name, 0, 0, nullptr, false, nullptr, nullptr, DeviceCatalogue::kMicrowireFamily, &types[i]});
+    }
+}
+
 } // namespace
 
 uint32_t DeviceEntry::bytes() const
 {
     if (type)
         return type->size;
+    if (microwire)
+        return microwire->size;
     if (spiEeprom)
         return spiEeprom->size;
     return flash ? flash->size : 0;
@@ -126,6 +145,7 @@ const std::vector<DeviceEntry> &DeviceCatalogue::entries()
                 list.push_back({menuItemFor(type.name), type.name, 0, 0, &type, false, nullptr, nullptr, {}});
         }
         addSpiEntries(list);
+        addMicrowireEntries(list);
         return list;
     }();
     return table;
@@ -147,7 +167,21 @@ const DeviceEntry *DeviceCatalogue::findByName(const std::string &name)
             || (anyFlash && ::strcasecmp(name.c_str(), entry.name.c_str()) == 0))
             return &entry;
     }
-    return nullptr;
+    try {
+        return Microwire93Type::isPartName(name) ? &findMicrowire(name, 0) : nullptr;
+    } catch (const std::invalid_argument &) {
+        return nullptr;
+    }
+}
+
+const DeviceEntry &DeviceCatalogue::findMicrowire(const std::string &name, unsigned orgBits)
+{
+    const Microwire93Type type = Microwire93Type::byName(name, orgBits);
+    for (const DeviceEntry &entry : entries()) {
+        if (entry.microwire && entry.microwire->size == type.size && entry.microwire->wordBits == type.wordBits)
+            return entry;
+    }
+    throw std::logic_error("no catalogue entry for the " + type.title());
 }
 
 void DeviceCatalogue::select(const DeviceEntry &entry)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EepromType.h"
+#include "Microwire93Type.h"
 #include "Spi25Type.h"
 #include "SpiFlashType.h"
 
@@ -20,6 +21,8 @@ struct DeviceEntry {
     const Spi25Type *spiEeprom = nullptr;
     const SpiFlashType *flash = nullptr;
     std::string family; // SPI menus group by it: "Winbond W25Q"
+    // A 93Cxx Microwire EEPROM in one organisation ("93C66-x16"); null for the others.
+    const Microwire93Type *microwire = nullptr;
 
     // 0 for a flash whose size only its SFDP table gives: known once the chip answers.
     uint32_t bytes() const;
@@ -27,19 +30,25 @@ struct DeviceEntry {
     // the parallel port; the others go through the EEPROM protocol on every adapter.
     bool classic() const { return deviceType != 0; }
     // Writes a page at a time by default (the 24C family beyond its oldest, every SPI memory).
-    bool pageWrites() const { return spi || type->pageWrites(); }
+    bool pageWrites() const { return spi || microwire || type->pageWrites(); }
 };
 
 // Every device type the program serves: the seven classic ones in their menu order, then the
 // other sizes of the 24C family, smallest first, then the SPI memories of SpiChipTable by
-// family and "spi-flash". Sizes and addressing come from EepromTypes and SpiChipTable.
+// family and "spi-flash", then the 93Cxx Microwire EEPROMs in both organisations. Sizes and
+// addressing come from EepromTypes, SpiChipTable and Microwire93Type.
 class DeviceCatalogue {
 public:
     static const std::vector<DeviceEntry> &entries();
     // The SPI families in menu order, each entry's family one of them.
     static std::vector<std::string> spiFamilies();
-    // By name or alias, case-insensitive; nullptr when no entry has that name.
+    static constexpr const char *kMicrowireFamily = "Microwire 93Cxx";
+    // By name or alias, case-insensitive (a 93Cxx by any maker's name that gives its
+    // organisation); nullptr when no entry has that name.
     static const DeviceEntry *findByName(const std::string &name);
+    // A 93Cxx with the organisation its ORG pin is set to (8 or 16; 0: the name gives it).
+    // Throws std::invalid_argument saying what does not fit.
+    static const DeviceEntry &findMicrowire(const std::string &name, unsigned orgBits);
 
     // Codes above 5 are the SDA family; everything else is driven as 24C.
     static bool isSdaFamily(uint8_t deviceType) { return deviceType > 5; }

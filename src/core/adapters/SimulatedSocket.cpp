@@ -5,6 +5,8 @@
 #include "SimI2cDevMaster.h"
 #include "SimSpidevMaster.h"
 #include "SimulatedAdapter.h"
+#include "SimulatedMicrowireSocket.h"
+#include "SpidevMicrowireMaster.h"
 #include "SimulatedSpiSocket.h"
 #include "SpiChipTable.h"
 #include "UserFolders.h"
@@ -22,7 +24,7 @@ std::filesystem::path SimulatedSocket::defaultFolder()
 
 SimulatedSocket::SimulatedSocket(std::filesystem::path folder)
     : folder_(std::move(folder)), adapter_(std::make_shared<SimulatedAdapter>()),
-      spi_(std::make_shared<SimulatedSpiSocket>(folder_))
+      spi_(std::make_shared<SimulatedSpiSocket>(folder_)), microwire_(std::make_shared<SimulatedMicrowireSocket>(folder_))
 {
 }
 
@@ -31,10 +33,12 @@ void SimulatedSocket::place(const DeviceEntry &entry)
     if (entry.spi) {
         spi_->insert(modelFor(entry));
         noteFaults(entry, SimChipFaults::applyToSpi(faultsFileFor(entry), spi_->contact(), spi_->intruder()));
+    } else if (entry.microwire) {
+        microwire_->insert(entry.name, entry.microwire->size, entry.microwire->wordBits);
     } else {
         insert(entry);
     }
-    spiInUse_ = entry.spi;
+    inUse_ = entry.spi ? Bus::Spi : entry.microwire ? Bus::Microwire : Bus::I2c;
 }
 
 void SimulatedSocket::noteFaults(const DeviceEntry &entry, const std::string &given)
@@ -44,7 +48,7 @@ void SimulatedSocket::noteFaults(const DeviceEntry &entry, const std::string &gi
 
 SimChip &SimulatedSocket::insert(const DeviceEntry &entry)
 {
-    if (entry.spi)
+    if (entry.spi || entry.microwire)
         throw std::logic_error("insert() takes I2C chips; place() any chip");
     SimChip *present = adapter_->chip();
     if (present && entry.name == present->name())
@@ -100,21 +104,35 @@ std::shared_ptr<I2cMaster> SimulatedSocket::i2cDevMaster() const
     return std::make_shared<SimI2cDevMaster>(bus(), SimI2cDevKernel::kDesignWare, 0, root / "dev", root / "sys");
 }
 
-std::shared_ptr<SpidevMaster> SimulatedSocket::spidevMaster(unsigned kilohertz) const
+// Beside the simulated I2C bus's node, out of the data folder, which may be read-only.
+std::filesystem::path SimulatedSocket::spidevRoot() const
 {
-    // Beside the simulated I2C bus's node, out of the data folder, which may be read-only.
     if (i2cDevRoot_.empty())
         i2cDevRoot_ = makeDevRoot("SPI");
-    const std::filesystem::path &root = i2cDevRoot_;
-    std::ofstream node(root / "dev/spidev0.0", std::ios::app);
+    std::ofstream node(i2cDevRoot_ / "dev/spidev0.0", std::ios::app);
     if (!node)
-        throw std::runtime_error("cannot set up the simulated SPI bus in '" + root.string() + "'");
-    node.close();
+        throw std::runtime_error("cannot set up the simulated SPI bus in '" + i2cDevRoot_.string() + "'");
+    return i2cDevRoot_;
+}
+
+std::shared_ptr<SpidevMaster> SimulatedSocket::spidevMaster(unsigned kilohertz) const
+{
+    const std::filesystem::path root = spidevRoot();
     auto master = std::make_shared<SimSpidevMaster>(SimSpidevKernel::Options{}, 0, 0, kilohertz, root / "dev",
                                                     root / "sys");
     master->kernel().insert(spi_);
     master->open();
     return master;
+}
+
+std::shared_ptr<MicrowireMaster> SimulatedSocket::spidevMicrowireMaster(unsigned kilohertz) const
+{
+    const std::filesystem::path root = spidevRoot();
+    auto spi = std::make_shared<SimSpidevMaster>(SimSpidevKernel::Options{}, 0, 0,
+                                                 std::min(kilohertz, SpidevMicrowireMaster::kMaxKilohertz), root / "dev",
+                                                 root / "sys", true);
+    spi->kernel().insertMicrowire(microwire_);
+    return std::make_shared<SpidevMicrowireMaster>(spi);
 }
 
 // The I2C node and its sysfs name in a fresh private folder, whole or not at all; bus: the one
@@ -147,16 +165,20 @@ std::filesystem::path SimulatedSocket::makeDevRoot(const std::string &bus)
 
 void SimulatedSocket::reload() const
 {
-    if (spiInUse_)
+    if (inUse_ == Bus::Spi)
         spi_->reload();
+    else if (inUse_ == Bus::Microwire)
+        microwire_->reload();
     else if (SimChip *chip = adapter_->chip())
         chip->load(folder_ / (std::string(chip->name()) + ".bin"));
 }
 
 void SimulatedSocket::save() const
 {
-    if (spiInUse_)
+    if (inUse_ == Bus::Spi)
         spi_->save();
+    else if (inUse_ == Bus::Microwire)
+        microwire_->save();
     else if (const SimChip *chip = adapter_->chip())
         chip->save(folder_ / (std::string(chip->name()) + ".bin"));
 }

@@ -7,7 +7,9 @@
 class I2cMaster;
 class SimByteBus;
 class SimulatedAdapter;
+class SimulatedMicrowireSocket;
 class SimulatedSpiSocket;
+class MicrowireMaster;
 class SpidevMaster;
 class SimChip;
 struct DeviceEntry;
@@ -38,11 +40,15 @@ public:
     std::shared_ptr<SpidevMaster> spidevMaster(unsigned kilohertz) const;
     // The SPI socket, where the simulated SPI adapters meet the same chip.
     const std::shared_ptr<SimulatedSpiSocket> &spi() const { return spi_; }
+    // The 93xx socket on the same pins, and the simulated spidev's Microwire master in front of
+    // it (chip select active high, at most 1 MHz).
+    const std::shared_ptr<SimulatedMicrowireSocket> &microwire() const { return microwire_; }
+    std::shared_ptr<MicrowireMaster> spidevMicrowireMaster(unsigned kilohertz) const;
 
-    // Puts the chip of that type into its socket with the contents it was last saved with
-    // (all FF the first time) and the faults its faults file gives it (SimChipFaults). The chip
-    // already there stays if it is of that type. A SPI entry meets the part the SPI socket
-    // holds (spiPartFor); any flash (spi-flash) is a W25Q32 there, which
+    // Puts the chip of that type into its socket (I2C, SPI or 93xx) with the contents it was last
+    // saved with (all FF the first time) and the faults its faults file gives it (SimChipFaults).
+    // The chip already there stays if it is of that type. A SPI entry meets the part the SPI
+    // socket holds (spiPartFor); any flash (spi-flash) is a W25Q32 there, which
     // describes itself by SFDP. Throws std::runtime_error when the simulator has no such chip or
     // a file cannot be read.
     void place(const DeviceEntry &entry);
@@ -78,8 +84,12 @@ private:
     std::filesystem::path folder_;
     mutable std::filesystem::path i2cDevRoot_; // the simulated nodes, made on first use
     std::shared_ptr<SimulatedAdapter> adapter_;
+    // The simulated spidev node, made on first use.
+    std::filesystem::path spidevRoot() const;
+
     std::shared_ptr<SimulatedSpiSocket> spi_;
-    bool spiInUse_ = false;
     std::string spiPart_;
+    std::shared_ptr<SimulatedMicrowireSocket> microwire_;
+    enum class Bus { I2c, Spi, Microwire } inUse_ = Bus::I2c;
     std::string faults_;
 };

@@ -45,7 +45,7 @@ public:
     std::vector<ChangeStep> steps() const
     {
         if (!geometry_.needsErase())
-            return inPlace(0, geometry_.size).steps;
+            return replacedInPlace();
         Option blocks;
         if (!types_.empty()) {
             for (uint32_t address = 0; address < geometry_.size; address += types_.back().size)
@@ -61,6 +61,17 @@ public:
     }
 
 private:
+    // A memory whose programs replace bytes, and which may erase the whole chip at once
+    // (a 93Cxx's ERAL) where that is shorter than writing the words.
+    std::vector<ChangeStep> replacedInPlace() const
+    {
+        const Option words = inPlace(0, geometry_.size);
+        if (geometry_.chipEraseTime.count() == 0)
+            return words.steps;
+        const Option chip = erasedFirst({ChangeStep::Action::EraseChip, 0, geometry_.size}, geometry_.chipEraseTime);
+        return chip.shorterThan(words) ? chip.steps : words.steps;
+    }
+
     // The block of types_[level] at address, erased whole or left to its parts.
     Option best(size_t level, uint32_t address) const
     {

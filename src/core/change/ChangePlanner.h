@@ -11,7 +11,8 @@
 // alone. Per erase block (a page on memories without erase): a block that holds the target is
 // left alone; one whose target only clears bits gets its differing pages programmed; any other
 // is erased, then its pages that are not all FF programmed. A larger block, or the whole chip,
-// is erased instead of its parts where the datasheet's longest times make that shorter. Steps
+// is erased instead of its parts where the datasheet's longest times make that shorter (on a
+// memory without erase blocks too, when it has a chip erase). Steps
 // go in address order, each erase before the programs of its block.
 class ChangePlanner {
 public:

@@ -40,7 +40,7 @@ SimCh341a::SimCh341a(std::shared_ptr<SimByteBus> bus) : SimCh341a(std::move(bus)
 }
 
 SimCh341a::SimCh341a(std::shared_ptr<SimByteBus> bus, Options options)
-    : bus_(std::move(bus)), options_(options), spi_(options.spiByteTime)
+    : bus_(std::move(bus)), options_(options), spi_(options.spiByteTime, options.uioStepTime)
 {
 }
 
@@ -217,7 +217,9 @@ void SimCh341a::runPacket(const uint8_t *packet, std::size_t length)
         return;
     }
     if (packet[0] == kUioStream) {
-        elapse(spi_.runUio(packet, length, nowNs()));
+        elapse(spi_.runUio(packet, length, nowNs(), answer));
+        if (!answer.empty())
+            answers_.push_back(std::move(answer));
         return;
     }
     if (packet[0] != kI2cStream) {

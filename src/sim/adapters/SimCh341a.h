@@ -44,6 +44,9 @@ public:
         std::chrono::microseconds transferLatency{500};
         // One SPI byte with the adapter's gaps between bytes, as measured on the bus.
         std::chrono::nanoseconds spiByteTime{14700};
+        // One UIO stream command other than a wait: an estimate, not measured (the SPI side's
+        // 14.7 us a byte is about 1.8 us a clock).
+        std::chrono::nanoseconds uioStepTime{1000};
     };
 
     explicit SimCh341a(std::shared_ptr<SimByteBus> bus);

@@ -1,5 +1,6 @@
 #include "SimCh341aSpi.h"
 
+#include "SimMicrowireTarget.h"
 #include "SimSpiTarget.h"
 
 #include <algorithm>
@@ -13,7 +14,11 @@ constexpr uint8_t kUioDirections = 0x40;
 constexpr uint8_t kUioLevels = 0x80;
 constexpr uint8_t kUioWait = 0xC0;
 constexpr uint8_t kUioValue = 0x3F;
+constexpr uint8_t kUioIn = 0x00;
 constexpr uint8_t kChipSelect = 0x01;
+constexpr uint8_t kClock = 0x08;
+constexpr uint8_t kDataOut = 0x20;
+constexpr uint8_t kDataIn = 0x80;
 constexpr uint8_t kClockAndDataOut = 0x28;
 constexpr uint8_t kUndriven = 0xFF;
 
@@ -34,8 +39,14 @@ uint8_t reversed(uint8_t value)
 
 } // namespace
 
-SimCh341aSpi::SimCh341aSpi(std::chrono::nanoseconds byteTime) : byteTime_(byteTime)
+SimCh341aSpi::SimCh341aSpi(std::chrono::nanoseconds byteTime, std::chrono::nanoseconds uioStepTime)
+    : byteTime_(byteTime), uioStepTime_(uioStepTime)
 {
+}
+
+void SimCh341aSpi::insertMicrowire(std::shared_ptr<SimMicrowireTarget> part)
+{
+    microwire_ = std::move(part);
 }
 
 void SimCh341aSpi::insert(std::shared_ptr<SimSpiTarget> chip)
@@ -46,15 +57,26 @@ void SimCh341aSpi::insert(std::shared_ptr<SimSpiTarget> chip)
 
 void SimCh341aSpi::sync(uint64_t nowNs)
 {
-    if (chip_ && nowNs > syncedNs_)
-        chip_->elapse(std::chrono::nanoseconds(nowNs - syncedNs_));
+    const std::chrono::nanoseconds passed(nowNs > syncedNs_ ? nowNs - syncedNs_ : 0);
+    if (chip_ && passed.count() > 0)
+        chip_->elapse(passed);
+    if (microwire_ && passed.count() > 0)
+        microwire_->elapse(passed);
     syncedNs_ = std::max(syncedNs_, nowNs);
 }
 
 void SimCh341aSpi::setPins(uint8_t directions, uint8_t levels, uint64_t nowNs)
 {
+    const uint8_t before = static_cast<uint8_t>(levels_ & directions_);
     directions_ = directions;
     levels_ = levels;
+    const uint8_t driven = static_cast<uint8_t>(levels_ & directions_);
+    if (microwire_) {
+        sync(nowNs);
+        microwire_->setSelect(driven & kChipSelect);
+        if ((driven & kClock) && !(before & kClock))
+            microwire_->clockRise(driven & kDataOut);
+    }
     const bool select = (directions_ & kChipSelect) && !(levels_ & kChipSelect);
     if (select == selected_)
         return;
@@ -65,12 +87,21 @@ void SimCh341aSpi::setPins(uint8_t directions, uint8_t levels, uint64_t nowNs)
     select ? chip_->select() : chip_->deselect();
 }
 
-std::chrono::nanoseconds SimCh341aSpi::runUio(const uint8_t *packet, std::size_t length, uint64_t nowNs)
+uint8_t SimCh341aSpi::inputs() const
+{
+    const auto pins = static_cast<uint8_t>((levels_ & directions_) | (~directions_ & kUioValue) | 0x40);
+    return static_cast<uint8_t>(pins | (!microwire_ || microwire_->dataOut() ? kDataIn : 0));
+}
+
+std::chrono::nanoseconds SimCh341aSpi::runUio(const uint8_t *packet, std::size_t length, uint64_t nowNs,
+                                              std::vector<uint8_t> &answer)
 {
     uint64_t at = nowNs;
     for (std::size_t i = 1; i < length && packet[i] != kUioEnd; ++i) {
         const uint8_t command = packet[i];
         const auto value = static_cast<uint8_t>(command & kUioValue);
+        if ((command & kUioKind) != kUioWait)
+            at += static_cast<uint64_t>(uioStepTime_.count());
         switch (command & kUioKind) {
         case kUioDirections:
             setPins(value, levels_, at);
@@ -82,7 +113,12 @@ std::chrono::nanoseconds SimCh341aSpi::runUio(const uint8_t *packet, std::size_t
             at += value * 1000u;
             break;
         default:
-            faults_.push_back("UIO stream command " + hex(command) + " is not modelled");
+            if (command != kUioIn) {
+                faults_.push_back("UIO stream command " + hex(command) + " is not modelled");
+                break;
+            }
+            sync(at);
+            answer.push_back(inputs());
         }
     }
     return std::chrono::nanoseconds(at - nowNs);

@@ -1,5 +1,6 @@
 #include "SimSpidevKernel.h"
 
+#include "SimMicrowireTarget.h"
 #include "SimSpiTarget.h"
 
 #include <algorithm>
@@ -24,6 +25,38 @@ void SimSpidevKernel::insert(std::shared_ptr<SimSpiTarget> chip)
     selected_ = false;
 }
 
+void SimSpidevKernel::insertMicrowire(std::shared_ptr<SimMicrowireTarget> part)
+{
+    microwire_ = std::move(part);
+    driveMicrowireSelect();
+}
+
+void SimSpidevKernel::driveMicrowireSelect()
+{
+    if (microwire_)
+        microwire_->setSelect(selected_ == ((mode_ & SPI_CS_HIGH) != 0));
+}
+
+uint8_t SimSpidevKernel::exchange(uint8_t mosi, uint64_t byteNs)
+{
+    if (chip_) {
+        const uint8_t miso = chip_->exchange(mosi);
+        elapse(byteNs);
+        return miso;
+    }
+    if (!microwire_) {
+        elapse(byteNs);
+        return 0xFF;
+    }
+    uint8_t miso = 0;
+    for (int bit = 7; bit >= 0; --bit) {
+        miso = static_cast<uint8_t>(miso << 1 | microwire_->dataOut());
+        microwire_->clockRise((mosi >> bit) & 1);
+        elapse(byteNs / 8);
+    }
+    return miso;
+}
+
 int SimSpidevKernel::fail(int error)
 {
     errno = error;
@@ -35,6 +68,8 @@ void SimSpidevKernel::elapse(uint64_t ns)
     nowNs_ += ns;
     if (chip_)
         chip_->elapse(std::chrono::nanoseconds(ns));
+    if (microwire_)
+        microwire_->elapse(std::chrono::nanoseconds(ns));
 }
 
 void SimSpidevKernel::pause(std::chrono::microseconds time)
@@ -47,6 +82,7 @@ int SimSpidevKernel::ioctl(unsigned long request, void *argument)
     switch (request) {
     case SPI_IOC_WR_MODE:
         mode_ = *static_cast<uint8_t *>(argument);
+        driveMicrowireSelect();
         return 0;
     case SPI_IOC_RD_MODE:
         *static_cast<uint8_t *>(argument) = mode_;
@@ -112,6 +148,7 @@ void SimSpidevKernel::setSelected(bool selected)
     selected_ = selected;
     if (chip_)
         selected ? chip_->select() : chip_->deselect();
+    driveMicrowireSelect();
 }
 
 void SimSpidevKernel::play(const spi_ioc_transfer &transfer, bool last)
@@ -124,10 +161,9 @@ void SimSpidevKernel::play(const spi_ioc_transfer &transfer, bool last)
     auto *rx = reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(transfer.rx_buf));
     const uint64_t byteNs = 8'000'000'000ull / hz;
     for (uint32_t i = 0; i < transfer.len; ++i) {
-        const uint8_t in = chip_ ? chip_->exchange(tx ? tx[i] : 0x00) : 0xFF;
+        const uint8_t in = exchange(tx ? tx[i] : 0x00, byteNs);
         if (rx)
             rx[i] = in;
-        elapse(byteNs);
     }
     elapse(uint64_t{transfer.delay_usecs} * 1000u);
     if ((transfer.cs_change != 0) == last)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class SimMicrowireTarget;
 class SimSpiTarget;
 
 // Stands in for the kernel behind /dev/spidevB.C: spidev's ioctls as its source has them, and a
@@ -15,8 +16,11 @@ class SimSpiTarget;
 // moves. Chip select falls at a message's first transfer and rises at its end or after a
 // transfer marked cs_change, for at least 10 us; cs_change on a message's last transfer keeps it
 // low into the next message. A transfer's clock is its speed_hz (the device's when 0), lowered
-// to the controller's maximum; a transfer without tx_buf shifts out zeros. Time is virtual: eight
-// clocks a byte, and the host's sleeps.
+// to the controller's maximum; a transfer without tx_buf shifts out zeros. A Microwire part may
+// sit on the chip select instead, as the kernel's eeprom_93xx46 driver has one: it sees chip
+// select's line (high while selected only in SPI_CS_HIGH mode), each bit's rising clock edge
+// with MOSI, and MISO is its DO sampled at that edge. Time is virtual: eight clocks a byte, and
+// the host's sleeps.
 class SimSpidevKernel {
 public:
     struct Options {
@@ -38,6 +42,7 @@ public:
 
     // The chip on this chip select; null empties the socket.
     void insert(std::shared_ptr<SimSpiTarget> chip);
+    void insertMicrowire(std::shared_ptr<SimMicrowireTarget> part);
     // ioctl(2) on the node: its result, or -1 with errno set.
     int ioctl(unsigned long request, void *argument);
     // The host sleeps.
@@ -56,11 +61,15 @@ private:
     int check(const struct spi_ioc_transfer *transfers, std::size_t count) const;
     void play(const struct spi_ioc_transfer &transfer, bool last);
     void setSelected(bool selected);
+    void driveMicrowireSelect();
+    // One byte on the chip in the socket, its time passing (a Microwire part's bit by bit).
+    uint8_t exchange(uint8_t mosi, uint64_t byteNs);
     void elapse(uint64_t ns);
     static int fail(int error);
 
     Options options_;
     std::shared_ptr<SimSpiTarget> chip_;
+    std::shared_ptr<SimMicrowireTarget> microwire_;
     uint8_t mode_ = 0;
     uint8_t bits_ = 8;
     bool selected_ = false;

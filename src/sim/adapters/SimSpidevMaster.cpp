@@ -1,8 +1,8 @@
 #include "SimSpidevMaster.h"
 
 SimSpidevMaster::SimSpidevMaster(SimSpidevKernel::Options kernel, int bus, int chipSelect, unsigned kilohertz,
-                                 std::filesystem::path devRoot, std::filesystem::path sysRoot)
-    : SpidevMaster(bus, chipSelect, kilohertz, std::move(devRoot), std::move(sysRoot)), kernel_(kernel)
+                                 std::filesystem::path devRoot, std::filesystem::path sysRoot, bool chipSelectHigh)
+    : SpidevMaster(bus, chipSelect, kilohertz, std::move(devRoot), std::move(sysRoot), chipSelectHigh), kernel_(kernel)
 {
 }
 

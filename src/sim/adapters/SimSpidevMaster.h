@@ -11,7 +11,7 @@
 class SimSpidevMaster : public SpidevMaster {
 public:
     SimSpidevMaster(SimSpidevKernel::Options kernel, int bus, int chipSelect, unsigned kilohertz,
-                    std::filesystem::path devRoot, std::filesystem::path sysRoot);
+                    std::filesystem::path devRoot, std::filesystem::path sysRoot, bool chipSelectHigh = false);
 
     SimSpidevKernel &kernel() { return kernel_; }
 

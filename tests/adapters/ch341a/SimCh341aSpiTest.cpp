@@ -75,8 +75,9 @@ TEST_F(SimCh341aSpiTest, PinWaitsPassOnTheDeviceAndTheChipsClock)
     const auto start = far.elapsed();
     send({0xAB, 0xC0 | 63, 0xC0 | 10, 0x20, 0xC0 | 63});
     send({0xAB, 0x80 | 0x37, 0x40 | 0x3F, 0x80 | 0x36, 0x20});
-    EXPECT_EQ(far.elapsed() - start, 73us);
-    EXPECT_EQ(chip->frames.at(0).selectedAt, 73us);
+    // Each pin command takes the step time, 1 us.
+    EXPECT_EQ(far.elapsed() - start, 76us);
+    EXPECT_EQ(chip->frames.at(0).selectedAt, 76us);
 }
 
 TEST_F(SimCh341aSpiTest, ItHoldsOneUnreadAnswerAndTakesNoPacketPastIt)

@@ -27,8 +27,8 @@ TEST(ChipGeometryTest, EveryEepromIsItsPagesWithoutErase)
 {
     const auto master = std::make_shared<SimI2cMaster>(std::make_shared<SimByteBus>());
     for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
-        if (entry.spi)
-            continue; // SPI memories: their own tests
+        if (!entry.type)
+            continue; // SPI and Microwire memories: their own tests
         for (auto mode : {EepromChipAccess::Mode::Bytes, EepromChipAccess::Mode::Fast})
             expectEepromGeometry(EepromChipAccess(master, *entry.type, mode).geometry(), *entry.type, "on I2C");
         if (entry.classic()) {

@@ -41,7 +41,7 @@ TEST(DeviceCatalogueTest, HoldsTheClassicTypesInMenuOrderThenTheOtherSizes)
     const auto &all = DeviceCatalogue::entries();
     const auto firstSpi = std::find_if(all.begin(), all.end(), [](const DeviceEntry &entry) { return entry.spi; });
     const std::vector<DeviceEntry> entries(all.begin(), firstSpi);
-    EXPECT_TRUE(std::all_of(firstSpi, all.end(), [](const DeviceEntry &entry) { return entry.spi; }));
+    EXPECT_TRUE(std::all_of(firstSpi, all.end(), [](const DeviceEntry &entry) { return !entry.type; }));
     ASSERT_EQ(entries.size(), std::size(expected));
     for (size_t i = 0; i < entries.size(); ++i) {
         const DeviceEntry &entry = entries[i];
@@ -122,7 +122,25 @@ TEST(DeviceCatalogueTest, SpiMemoriesFollowByFamily)
         EXPECT_EQ(entry->family, c.family) << c.name;
         EXPECT_EQ(entry->bytes(), c.bytes) << c.name;
     }
-    EXPECT_EQ(DeviceCatalogue::entries().back().name, "spi-flash");
+    const auto lastSpi = std::find_if(DeviceCatalogue::entries().rbegin(), DeviceCatalogue::entries().rend(),
+                                      [](const DeviceEntry &entry) { return entry.spi; });
+    EXPECT_EQ(lastSpi->name, "spi-flash");
+}
+
+// The 93Cxx last, each size in both organisations, found by any maker's name that says it.
+TEST(DeviceCatalogueTest, MicrowirePartsComeLastInBothOrganisations)
+{
+    const auto &all = DeviceCatalogue::entries();
+    const auto first = std::find_if(all.begin(), all.end(), [](const DeviceEntry &entry) { return entry.microwire; });
+    ASSERT_EQ(all.end() - first, 10);
+    EXPECT_TRUE(std::all_of(first, all.end(), [](const DeviceEntry &entry) {
+        return entry.microwire && entry.family == DeviceCatalogue::kMicrowireFamily && entry.pageWrites();
+    }));
+    EXPECT_EQ(DeviceCatalogue::findByName("93lc46b"), DeviceCatalogue::findByName("93C46-x16"));
+    EXPECT_EQ(DeviceCatalogue::findByName("93AA86A")->bytes(), 2048u);
+    EXPECT_EQ(&DeviceCatalogue::findMicrowire("AT93C66", 16), DeviceCatalogue::findByName("93C66-x16"));
+    EXPECT_EQ(DeviceCatalogue::findByName("93C66"), nullptr) << "its ORG pin decides";
+    EXPECT_THROW(DeviceCatalogue::findMicrowire("93C66", 0), std::invalid_argument);
 }
 
 TEST(DeviceCatalogueTest, FindsByNameIgnoringCase)

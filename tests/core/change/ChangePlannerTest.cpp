@@ -37,6 +37,17 @@ MemoryGeometry eeprom()
     return EepromChipAccess::geometryOf(EepromTypes::byName("24C256"));
 }
 
+// A 93C66 in x16: words that a WRITE replaces, 10 ms each, and ERAL in 10 ms.
+MemoryGeometry wordEeprom()
+{
+    MemoryGeometry geometry;
+    geometry.size = 512;
+    geometry.pageSize = 2;
+    geometry.pageTime = milliseconds(10);
+    geometry.chipEraseTime = milliseconds(10);
+    return geometry;
+}
+
 Bytes randomBytes(size_t size, unsigned seed)
 {
     std::mt19937 generator(seed);
@@ -220,6 +231,16 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  [] { return programs(0, 64, 64) + programs(0x1000, 0x1040, 64) + programs(0x7FC0, 0x8000, 64); }},
         PlanCase{"AnEepromNotReadFirst", eeprom, nothing, [] { return programs(0, 0x8000, 64); }, false},
+        // An EEPROM with a chip erase: it erases when that is shorter than the words, and never
+        // to write words it would have to write anyway.
+        PlanCase{"AWordEepromErasedWhole", wordEeprom,
+                 [](Bytes &, Bytes &target) { std::fill(target.begin(), target.end(), 0xFF); },
+                 [] { return Steps{{Action::EraseChip, 0, 512}}; }},
+        PlanCase{"AWordEepromWithOneWordToErase", wordEeprom, [](Bytes &, Bytes &target) { target[0x101] = 0xFF; },
+                 [] { return programs(0x100, 0x102, 2); }},
+        PlanCase{"AWordEepromFilled", wordEeprom,
+                 [](Bytes &, Bytes &target) { std::fill(target.begin(), target.end(), 0x12); },
+                 [] { return programs(0, 512, 2); }},
         PlanCase{"AnSdaChipTakesBytes", [] { return EepromChipAccess::geometryOf(EepromTypes::byName("SDA3526")); },
                  [](Bytes &, Bytes &target) {
                      target[7] ^= 1;

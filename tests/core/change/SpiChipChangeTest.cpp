@@ -2,7 +2,7 @@
 #include "ChipLock.h"
 #include "ChipChange.h"
 #include "ChipSite.h"
-#include "OperationObserver.h"
+#include "QuietObserver.h"
 #include "SimSpiFlash.h"
 #include "SimSpiMaster.h"
 #include "SpiChipTable.h"

@@ -1,0 +1,81 @@
+// A 93Cxx from the window: chosen from the Microwire menu, read through the simulated CH341A's
+// 93xx adapter, and shown as 16-bit words with their byte order.
+#include "DeviceOpsWindow.h"
+#include "MessageBoxCatcher.h"
+
+#include "THexGrid.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestMicrowire : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void readsA16BitPartAndShowsItsWordsHighByteFirst();
+    void fillsAPartThroughTheChangePath();
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<DeviceOpsWindow> window_;
+};
+
+void TestMicrowire::init()
+{
+    QDir().mkpath(folder_.path() + QStringLiteral("/config"));
+    QFile ini(folder_.path() + QStringLiteral("/config/Kavlet.INI"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Adapter]\nKind=simulator:ch341\n");
+    ini.close();
+    window_ = std::make_unique<DeviceOpsWindow>(folder_.path());
+}
+
+void TestMicrowire::cleanup()
+{
+    window_.reset();
+}
+
+void TestMicrowire::readsA16BitPartAndShowsItsWordsHighByteFirst()
+{
+    TMainForm &form = window_->form();
+    QCOMPARE(form.HexGrid3->Cells(1, 0), QStringLiteral("01"));
+    const QByteArray contents = patternBytes(512);
+    QDir().mkpath(QFileInfo(chipFile("93C66-x16")).path());
+    QFile chip(chipFile("93C66-x16"));
+    QVERIFY(chip.open(QIODevice::WriteOnly));
+    chip.write(contents);
+    chip.close();
+
+    form.findChild<QAction *>(QStringLiteral("N93c66x161"))->trigger();
+    QCOMPARE(form.Panel1->text(), QStringLiteral("93C66-x16"));
+    QCOMPARE(form.HexGrid3->Cells(0, 0), QStringLiteral("0H"));
+    QCOMPARE(form.HexGrid3->Cells(1, 0), QStringLiteral("0L"));
+    QCOMPARE(form.HexGrid3->Cells(15, 0), QStringLiteral("7L"));
+    QVERIFY(form.HexGrid3->toolTip().contains(QStringLiteral("high byte (H) first")));
+
+    form.ReadBtn->click();
+    QTRY_COMPARE_WITH_TIMEOUT(form.Meter1->Caption(), QStringLiteral("Operation completed"), 5000);
+    QCOMPARE(window_->workFile(), contents);
+    QCOMPARE(form.HexGrid1->Cells(1, 0), QStringLiteral("%1").arg(uint8_t(contents[1]), 2, 16, QLatin1Char('0')).toUpper());
+
+    form.findChild<QAction *>(QStringLiteral("N24c021"))->trigger();
+    QCOMPARE(form.HexGrid3->Cells(1, 0), QStringLiteral("01"));
+    QVERIFY(form.HexGrid3->toolTip().isEmpty());
+}
+
+// Fill 00 from the window: every word written through the one change path, read back.
+void TestMicrowire::fillsAPartThroughTheChangePath()
+{
+    TMainForm &form = window_->form();
+    form.findChild<QAction *>(QStringLiteral("N93c46x81"))->trigger();
+    catchMessageBoxes([&] { form.BitBtn4->click(); });
+    QTRY_COMPARE_WITH_TIMEOUT(form.Meter1->Caption(), QStringLiteral("Operation completed"), 5000);
+    QFile chip(chipFile("93C46-x8"));
+    QVERIFY(chip.open(QIODevice::ReadOnly));
+    QCOMPARE(chip.readAll(), QByteArray(128, '\0'));
+}
+
+QTEST_MAIN(TestMicrowire)
+#include "tst_Microwire.moc"

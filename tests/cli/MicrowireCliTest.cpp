@@ -1,0 +1,161 @@
+// 93Cxx parts through kavlet-cli on the simulated CH341A (its 93xx adapter) and spidev.
+#include "CliRunner.h"
+#include "CliTestData.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+
+namespace {
+
+using CliTestData::contains;
+using CliTestData::randomImage;
+using Arguments = std::vector<std::string>;
+
+struct MicrowireCase {
+    const char *adapter;
+    Arguments device; // --device and --org as the user gives them
+    const char *model;
+    size_t bytes;
+};
+
+void PrintTo(const MicrowireCase &run, std::ostream *out)
+{
+    *out << run.adapter << ' ' << run.model;
+}
+
+Arguments with(const char *adapter, const Arguments &device, const Arguments &command)
+{
+    Arguments arguments = {"--adapter", adapter};
+    arguments.insert(arguments.end(), device.begin(), device.end());
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return arguments;
+}
+
+class MicrowireRoundTrip : public ::testing::TestWithParam<MicrowireCase> {};
+
+} // namespace
+
+// The whole part written, read back and verified; a second write of one changed word writes
+// that word alone.
+TEST_P(MicrowireRoundTrip, WriteReadVerifyAndOnlyTheWordThatDiffers)
+{
+    const MicrowireCase run = GetParam();
+    CliRunner cli;
+    std::vector<uint8_t> image = randomImage(run.bytes, static_cast<unsigned>(run.bytes));
+    CliRunner::writeBytes(cli.path("image.bin"), image);
+    const CliResult written = cli.run(with(run.adapter, run.device, {"write", "image.bin"}));
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile(run.model)), image);
+
+    const CliResult read = cli.run(with(run.adapter, run.device, {"--quiet", "read", "back.bin"}));
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(CliRunner::readBytes(cli.path("back.bin")), image);
+
+    image[run.bytes / 2] ^= 0x5A;
+    CliRunner::writeBytes(cli.path("image.bin"), image);
+    const CliResult again = cli.run(with(run.adapter, run.device, {"write", "image.bin"}));
+    ASSERT_EQ(again.status, 0) << again.err;
+    const bool x16 = contains(run.model, "x16");
+    EXPECT_TRUE(contains(again.err, "Wrote 1 of " + std::to_string(run.bytes / (x16 ? 2 : 1)) + " pages")) << again.err;
+    EXPECT_EQ(cli.run(with(run.adapter, run.device, {"verify", "image.bin"})).status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, MicrowireRoundTrip,
+    ::testing::Values(MicrowireCase{"simulator:ch341", {"--device", "93C66", "--org", "16"}, "93C66-x16", 512},
+                      MicrowireCase{"simulator:ch341", {"--device", "93C86-x8"}, "93C86-x8", 2048},
+                      MicrowireCase{"simulator:spidev", {"--device", "93LC46B"}, "93C46-x16", 128},
+                      MicrowireCase{"simulator:spidev", {"--device", "AT93C56", "--org", "8"}, "93C56-x8", 256}),
+    [](const ::testing::TestParamInfo<MicrowireCase> &info) {
+        std::string name = std::string(info.param.adapter).substr(10) + "_" + info.param.model;
+        for (char &c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        }
+        return name;
+    });
+
+// An image saved low byte first goes on and comes off in the part's own order.
+TEST(MicrowireCliTest, SwapBytesTurnsEachWordAround)
+{
+    CliRunner cli;
+    CliRunner::writeBytes(cli.path("low-first.bin"), {0x34, 0x12, 0x78, 0x56});
+    const Arguments part = {"--device", "93C46-x16", "--swap-bytes"};
+    const CliResult written = cli.run(with("simulator:ch341", part, {"write", "low-first.bin"}));
+    ASSERT_EQ(written.status, 0) << written.err;
+    const std::vector<uint8_t> chip = CliRunner::readBytes(cli.chipFile("93C46-x16"));
+    EXPECT_EQ(std::vector<uint8_t>(chip.begin(), chip.begin() + 4), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78}));
+    ASSERT_EQ(cli.run(with("simulator:ch341", part, {"read", "back.bin"})).status, 0);
+    const std::vector<uint8_t> back = CliRunner::readBytes(cli.path("back.bin"));
+    EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.begin() + 4), (std::vector<uint8_t>{0x34, 0x12, 0x78, 0x56}));
+}
+
+// Erase is ERAL only at a supply every maker allows it at; below, every word is written.
+TEST(MicrowireCliTest, EraseUsesEralOnlyAtFiveVolts)
+{
+    CliRunner cli;
+    CliRunner::writeBytes(cli.path("image.bin"), std::vector<uint8_t>(512, 0x11));
+    const Arguments part = {"--device", "93C66-x8"};
+    for (const char *supply : {"3.3", "5"}) {
+        ASSERT_EQ(cli.run(with("simulator:ch341", part, {"--no-backup", "write", "image.bin"})).status, 0);
+        const CliResult erased = cli.run(with("simulator:ch341", part, {"--supply", supply, "--no-backup", "erase"}));
+        ASSERT_EQ(erased.status, 0) << erased.err;
+        const bool bulk = std::string(supply) == "5";
+        EXPECT_TRUE(contains(erased.err, bulk ? "Erased the whole chip (512 bytes) and wrote 0 of 512 pages"
+                                              : "Wrote 512 of 512 pages"))
+            << erased.err;
+        EXPECT_EQ(CliRunner::readBytes(cli.chipFile("93C66-x8")), std::vector<uint8_t>(512, 0xFF));
+    }
+}
+
+struct RefusalCase {
+    const char *name;
+    Arguments arguments;
+    const char *says;
+};
+
+void PrintTo(const RefusalCase &refusal, std::ostream *out)
+{
+    *out << refusal.name;
+}
+
+class MicrowireRefusals : public ::testing::TestWithParam<RefusalCase> {};
+
+// Refused before anything touches the part, with what to say instead.
+TEST_P(MicrowireRefusals, SayWhatIsMissing)
+{
+    CliRunner cli;
+    CliRunner::writeBytes(cli.path("big.bin"), randomImage(129, 1));
+    const RefusalCase &refusal = GetParam();
+    const CliResult result = cli.run(with("simulator:ch341", refusal.arguments, {}));
+    EXPECT_NE(result.status, 0);
+    EXPECT_TRUE(contains(result.err, refusal.says)) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(cli.chipFile("93C46-x16")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MicrowireRefusals,
+    ::testing::Values(
+        RefusalCase{"NoOrganisation", {"--device", "93C66", "read", "x.bin"}, "takes its organisation from its ORG pin"},
+        RefusalCase{"FixedOrganisation", {"--device", "93LC46B", "--org", "8", "read", "x.bin"}, "x16, not x8"},
+        RefusalCase{"OrgOnAnotherChip", {"--device", "24C02", "--org", "8", "read", "x.bin"}, "--org is for 93Cxx"},
+        RefusalCase{"SwapOnX8", {"--device", "93C46-x8", "--swap-bytes", "read", "x.bin"}, "--swap-bytes is for"},
+        RefusalCase{"SupplyOnI2c", {"--device", "24C02", "--supply", "5", "read", "x.bin"}, "--supply is for 93Cxx"},
+        RefusalCase{"ImageTooLarge", {"--device", "93C46-x16", "write", "big.bin"}, "129"},
+        RefusalCase{"SwapHalfAWord", {"--device", "93C46-x16", "--swap-bytes", "write", "big.bin"},
+                    "not whole 16-bit words"}),
+    [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
+
+// detect --bus microwire reads only, on the adapters that have the pins for it.
+TEST(MicrowireCliTest, DetectTellsTheAddressBitsAndWhereThereIsNoMicrowireSide)
+{
+    CliRunner cli;
+    const CliResult found = cli.run({"--adapter", "simulator:spidev", "--device", "93C46-x16", "detect", "--bus", "microwire"});
+    ASSERT_EQ(found.status, 0) << found.err;
+    EXPECT_TRUE(contains(found.out, "a part answers a READ after 6 address bits: a 93C46 (x16)")) << found.out;
+    const CliResult none = cli.run({"--adapter", "simulator", "detect", "--bus", "microwire"});
+    EXPECT_NE(none.status, 0);
+    EXPECT_TRUE(contains(none.err, "no Microwire side")) << none.err;
+}
