@@ -21,6 +21,9 @@ struct Spi25Type {
     SpiStatusRegister::Layout status{0x0C, 0x80,
                                      {"WIP", "WEL", "BP0", "BP1", "bit 4", "bit 5", "bit 6", "WPEN"},
                                      std::chrono::milliseconds(5)};
+    // The chip list's: the datasheet its figures are from, and where the entry was read.
+    std::string datasheet;
+    std::string source;
 
     std::chrono::milliseconds writeCycle() const { return status.writeMaxTime; }
     MemoryGeometry geometry() const;

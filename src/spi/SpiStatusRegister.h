@@ -24,7 +24,7 @@ public:
         uint8_t protectBits;
         // The bit that locks the register while /WP is low (SRWD, WPEN): bit 7, or none.
         uint8_t lockBit;
-        std::array<const char *, 8> names;
+        std::array<std::string, 8> names;
         std::chrono::milliseconds writeMaxTime;
     };
 
