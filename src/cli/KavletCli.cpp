@@ -4,6 +4,8 @@
 #include "AdapterChooser.h"
 #include "BackupStore.h"
 #include "ChipDetector.h"
+#include "ChipList.h"
+#include "ChipListError.h"
 #include "CliSession.h"
 #include "DetectReport.h"
 #include "DeviceCatalogue.h"
@@ -34,6 +36,12 @@ int KavletCli::runOnStandardStreams(const std::vector<std::string> &arguments)
     // a tee that died): without SIGPIPE the write fails and says so, and a chip's change is not
     // cut off half way with no report.
     ::signal(SIGPIPE, SIG_IGN);
+    try {
+        ChipList::load();
+    } catch (const ChipListError &error) {
+        std::cerr << "kavlet-cli: " << error.what() << '\n';
+        return WrongUsage;
+    }
     OutputStreamBuffer buffer("-");
     std::ostream out(&buffer);
     out.exceptions(std::ios::badbit);
@@ -168,7 +176,7 @@ void KavletCli::printDevices(std::ostream &out)
             out << " 0x" << hexDigits(address, 2);
         for (std::size_t i = 0; i < type.aliases.size(); ++i)
             out << (i == 0 ? "; also sold as " : ", ") << type.aliases[i];
-        out << '\n';
+        out << "\n           " << entry.origin() << '\n';
     }
     printSpiDevices(out);
 }
@@ -179,7 +187,7 @@ void KavletCli::printSpiDevices(std::ostream &out)
         std::string parts;
         for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
             if (entry.spi && entry.family == family)
-                parts += "\n  " + spiLine(entry);
+                parts += "\n  " + spiLine(entry) + (entry.origin().empty() ? "" : "\n      " + entry.origin());
         }
         if (!parts.empty())
             out << "\nSPI: " << family << parts << '\n';

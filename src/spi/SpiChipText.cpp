@@ -30,7 +30,7 @@ std::vector<SpiEraseCommand> erasesOf(ChipListLine &line, uint32_t chipSize)
     for (const std::string &item : line.list("erase")) {
         const std::size_t first = item.find('/');
         const std::size_t second = item.find('/', first == std::string::npos ? first : first + 1);
-        if (first == std::string::npos || second == std::string::npos)
+        if (std::count(item.begin(), item.end(), '/') != 3)
             line.fail("erase=" + item + ": size/opcode/typical/max, as 4K/20h/45ms/400ms");
         const std::vector<std::string> times = line.pair("erase", item.substr(second + 1));
         const SpiEraseCommand erase{line.bytesOf("erase", item.substr(0, first)),
