@@ -97,7 +97,7 @@ bool measure(Setup &setup, const std::string &folder)
     const double fullRatio = fullTime / fullReference;
     const double oneRatio = oneTime / oneReference;
     std::printf("%s, %s: full read %.3f s, a page on the wire %.5f s, write cycle %.4f s\n", setup.name.c_str(),
-                type.name, read, pageWire, cycle);
+                type.name.c_str(), read, pageWire, cycle);
     std::printf("  random image: %u of %u pages in %.3f s, %.3f of its reference (goal <= %.2f) %s; %s\n",
                 full.pagesWritten, full.pages, fullTime, fullRatio, kGoal, fullRatio <= kGoal ? "met" : "MISSED",
                 fullTransfers.c_str());

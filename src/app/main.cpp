@@ -1,3 +1,6 @@
+#include "ChipList.h"
+#include "ChipListError.h"
+#include "ErrorBox.h"
 #include "KavletApplication.h"
 #include "SignalWatcher.h"
 #include "TAboutBox.h"
@@ -15,6 +18,13 @@
 int main(int argc, char *argv[])
 {
     KavletApplication application(argc, argv);
+    try {
+        ChipList::load();
+    } catch (const ChipListError &error) {
+        // Nothing of the lists was taken: the window runs with the chip list built into it.
+        showErrorBox(QString::fromStdString(error.what())
+                     + QStringLiteral("\n\nKavlet goes on with its built-in chip list."));
+    }
 
     auto splash = std::make_unique<TSplashForm>();
     SplashForm = splash.get();

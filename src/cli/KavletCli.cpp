@@ -5,6 +5,8 @@
 #include "BackupStore.h"
 #include "CheckCommand.h"
 #include "ChipDetector.h"
+#include "ChipList.h"
+#include "ChipListError.h"
 #include "CliSession.h"
 #include "DetectReport.h"
 #include "DeviceCatalogue.h"
@@ -38,6 +40,12 @@ int KavletCli::runOnStandardStreams(const std::vector<std::string> &arguments)
     // a tee that died): without SIGPIPE the write fails and says so, and a chip's change is not
     // cut off half way with no report.
     ::signal(SIGPIPE, SIG_IGN);
+    try {
+        ChipList::load();
+    } catch (const ChipListError &error) {
+        std::cerr << "kavlet-cli: " << error.what() << '\n';
+        return WrongUsage;
+    }
     OutputStreamBuffer buffer("-");
     std::ostream out(&buffer);
     out.exceptions(std::ios::badbit);
@@ -190,7 +198,7 @@ void KavletCli::printDevices(std::ostream &out)
             out << " 0x" << hexDigits(address, 2);
         for (std::size_t i = 0; i < type.aliases.size(); ++i)
             out << (i == 0 ? "; also sold as " : ", ") << type.aliases[i];
-        out << '\n';
+        out << "\n           " << entry.origin() << '\n';
     }
     printSpiDevices(out);
     printMicrowireDevices(out);
@@ -219,7 +227,7 @@ void KavletCli::printSpiDevices(std::ostream &out)
         std::string parts;
         for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
             if (entry.spi && entry.family == family)
-                parts += "\n  " + spiLine(entry);
+                parts += "\n  " + spiLine(entry) + (entry.origin().empty() ? "" : "\n      " + entry.origin());
         }
         if (!parts.empty())
             out << "\nSPI: " << family << parts << '\n';

@@ -20,8 +20,11 @@ struct Spi25Type {
     // register while /WP is low on parts that have it; bits 4-6 are not used. The write time is
     // the write cycle.
     SpiStatusRegister::Layout status{0x0C, 0x80,
-                                     {"WIP", "WEL", "BP0", "BP1", nullptr, nullptr, nullptr, "WPEN"},
+                                     {"WIP", "WEL", "BP0", "BP1", "", "", "", "WPEN"},
                                      std::chrono::milliseconds(5)};
+    // The chip list's: the datasheet its figures are from, and where the entry was read.
+    std::string datasheet;
+    std::string source;
 
     std::chrono::milliseconds writeCycle() const { return status.writeMaxTime; }
     MemoryGeometry geometry() const;

@@ -8,19 +8,28 @@
 #include <string>
 #include <vector>
 
-// Common SPI memories by the name printed on them, each from its maker's datasheet. A flash
-// entry with size 0 names the part and its status register only: its geometry and times come
-// from the chip's own SFDP table. 25xx EEPROMs have no ID and are only ever chosen by name.
+// Common SPI memories by the name printed on them, each from its maker's datasheet: the chip
+// list's flash and spi25 parts, the built-in list's until install() puts in the list the program
+// read. A flash entry with size 0 names the part and its status register only: its geometry and
+// times come from the chip's own SFDP table. 25xx EEPROMs have no ID and are only ever chosen by
+// name.
 class SpiChipTable {
 public:
     static const std::vector<SpiFlashType> &flashes();
     static const std::vector<Spi25Type> &eeproms();
+    // Once, before anything looks at the table: entries are handed out by address.
+    static void install(std::vector<SpiFlashType> flashes, std::vector<Spi25Type> eeproms);
 
     // Ignoring case; 25AA and 25LC (the same part for another supply range) name the same entry.
     // nullptr when the table has no such part.
     static const SpiFlashType *flashByName(const std::string &name);
     static const SpiFlashType *flashById(const std::array<uint8_t, 3> &id);
+    // Where two parts answer one ID, one with an SFDP table and an older one without (MX25L1606E
+    // and MX25L1605D), the one that is as the chip is; else as flashById.
+    static const SpiFlashType *flashById(const std::array<uint8_t, 3> &id, bool answersSfdp);
     static const Spi25Type *eepromByName(const std::string &name);
+    // Whether two names name one part, as the lookups by name take them.
+    static bool sameName(const std::string &first, const std::string &second);
     // Every part's name, flashes first, comma-separated: for messages.
     static std::string partNames();
     // The maker a JEDEC manufacturer ID (the first ID byte) belongs to; empty when not known.

@@ -30,11 +30,12 @@ std::string SpiFlashIdentity::jedecIdText() const
 void SpiFlashIdentity::chooseType(const std::string &named)
 {
     const bool byName = !named.empty() && named != kSfdpOnly;
-    const SpiFlashType *entry = byName ? SpiChipTable::flashByName(named) : SpiChipTable::flashById(jedecId_);
+    const bool answersSfdp = sfdp_.has_value();
+    const SpiFlashType *entry = byName ? SpiChipTable::flashByName(named) : SpiChipTable::flashById(jedecId_, answersSfdp);
     if (byName && !entry)
         throw SpiError("the chip table has no SPI flash named " + named);
     if (byName && entry->jedecId != jedecId_) {
-        if (const SpiFlashType *other = SpiChipTable::flashById(jedecId_))
+        if (const SpiFlashType *other = SpiChipTable::flashById(jedecId_, answersSfdp))
             throw SpiError("the chip answers JEDEC ID " + jedecIdText() + ", a " + other->name + "'s, not a " + entry->name
                            + "'s (" + entry->jedecIdText() + ")");
         note_ = "the chip answers JEDEC ID " + jedecIdText() + ", not a " + entry->name + "'s (" + entry->jedecIdText()

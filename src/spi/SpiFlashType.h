@@ -48,6 +48,9 @@ struct SpiFlashType {
     std::string changesRefused;
     // The part serves an SFDP table (5Ah); the older ones do not.
     bool sfdp = true;
+    // The chip list's: the datasheet its figures are from, and where the entry was read.
+    std::string datasheet;
+    std::string source;
 
     MemoryGeometry geometry() const;
     std::string jedecIdText() const;

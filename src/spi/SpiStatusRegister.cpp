@@ -140,7 +140,7 @@ std::string SpiStatusRegister::text(uint8_t status) const
 {
     std::string names;
     for (int bit = 0; bit < 8; ++bit) {
-        if ((status & (1 << bit)) && layout_.names[bit])
+        if ((status & (1 << bit)) && !layout_.names[bit].empty())
             names += std::string(names.empty() ? "" : " ") + layout_.names[bit];
     }
     return "status register " + hex(status) + (names.empty() ? "" : " (" + names + ")");

@@ -24,8 +24,8 @@ public:
         uint8_t protectBits;
         // The bit that locks the register while /WP is low (SRWD, WPEN): bit 7, or none.
         uint8_t lockBit;
-        // nullptr for a bit the part does not have: what it reads there means nothing.
-        std::array<const char *, 8> names;
+        // Empty for a bit the part does not have: what it reads there means nothing.
+        std::array<std::string, 8> names;
         std::chrono::milliseconds writeMaxTime;
     };
 
@@ -41,7 +41,7 @@ public:
                 const std::string &what);
 
     uint8_t protectBits() const { return layout_.protectBits; }
-    // "status register 1Ch (BP0 BP1 BP2)": the bits the part has, by name.
+    // "status register 1Ch (BP0 BP1 BP2)".
     std::string text(uint8_t status) const;
     // Empty when no block is protected; else what protects the chip.
     std::string protection(uint8_t status) const;

@@ -99,7 +99,8 @@ pid_t CliRunner::spawn(const std::vector<std::string> &arguments, int inFd, int 
 {
     std::vector<std::string> environment = {
         "HOME=" + home_, "XDG_CONFIG_HOME=" + home_ + "/config",
-        "XDG_DATA_HOME=" + home_ + "/data", "PATH=/usr/bin:/bin", "LC_ALL=C"};
+        "XDG_DATA_HOME=" + home_ + "/data", "PATH=/usr/bin:/bin", "LC_ALL=C",
+        "KAVLET_DATA_DIR=" KAVLET_DATA_DIR};
     std::vector<char *> argv;
     std::string program = KAVLET_CLI;
     argv.push_back(program.data());

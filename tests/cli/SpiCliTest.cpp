@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 
 namespace {
@@ -296,6 +297,31 @@ TEST(SpiCliTest, DevicesListTheSpiFamilies)
     for (const char *line : {"SPI: Winbond W25Q", "W25Q32", "SPI: Macronix MX25L", "SPI: Microchip 25xx",
                              "25LC1024", "spi-flash"})
         EXPECT_TRUE(contains(devices.out, line)) << line << '\n' << devices.out;
+}
+
+} // namespace
+
+namespace {
+
+// The user's chip list adds a part that devices lists with its file and line; a bad line stops
+// the program with the same.
+TEST(SpiCliTest, TheUsersChipListAddsPartsAndIsReadStrictly)
+{
+    CliRunner cli;
+    const std::string list = cli.home() + "/config/kavlet/chips.txt";
+    std::filesystem::create_directories(cli.home() + "/config/kavlet");
+    std::ofstream(list) << "# mine\nspi25 25XX080 size=1K page=16 address=2 write=5ms status=WIP,WEL,BP0,BP1,-,-,-,- "
+                           "protect=0Ch lock=none datasheet=\"a maker's 25XX080\"\n";
+    const CliResult devices = cli.run({"devices"});
+    ASSERT_EQ(devices.status, 0) << devices.err;
+    EXPECT_TRUE(contains(devices.out, "25XX080          1024 bytes")) << devices.out;
+    EXPECT_TRUE(contains(devices.out, "from " + list + ":2, datasheet: a maker's 25XX080")) << devices.out;
+    EXPECT_TRUE(contains(devices.out, "from " KAVLET_DATA_DIR "/chips.txt:")) << devices.out;
+
+    std::ofstream(list) << "spi25 25XX080 size=1K\n";
+    const CliResult refused = cli.run({"devices"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(contains(refused.err, "kavlet-cli: " + list + ":1: 25XX080: a spi25 needs page=")) << refused.err;
 }
 
 } // namespace

@@ -59,6 +59,7 @@ expected="./usr/bin/kavlet
 ./usr/share/doc/kavlet/changelog.Debian.gz
 ./usr/share/doc/kavlet/copyright
 ./usr/share/icons/hicolor/scalable/apps/kavlet.svg
+./usr/share/kavlet/chips.txt
 ./usr/share/man/man1/kavlet-cli.1.gz
 ./usr/share/man/man1/kavlet.1.gz"
 files=$(awk '$1 !~ /^d/ { print $6 }' "$work/contents" | sort)
@@ -89,4 +90,9 @@ cd "$HOME"
 cat read.log
 [ "$(stat -c %s chip.bin)" = 256 ] || fail "read gave $(stat -c %s chip.bin) bytes, not 256"
 grep -qi "simulat" read.log || fail "the run did not say it used the simulator"
+# The chip list is the package's own file, not the copy built into the program.
+env -u KAVLET_DATA_DIR "$root/usr/bin/kavlet-cli" devices >devices.txt 2>devices.log \
+    || { cat devices.log; fail "kavlet-cli devices from the unpacked tree failed"; }
+grep -q "from $root/usr/share/kavlet/chips.txt:" devices.txt \
+    || { cat devices.txt; fail "devices does not name the package's chip list"; }
 echo "package ok: $deb"

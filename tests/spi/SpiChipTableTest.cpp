@@ -48,7 +48,7 @@ TEST(SpiChipTable, EntriesAreConsistent)
         EXPECT_TRUE(type.status.protectBits & 0x1C);
         // Every bit named BP0, BP1 ... protects (BPL, SST's lock bit, does not).
         for (int bit = 0; bit < 8; ++bit) {
-            if (!type.status.names[bit])
+            if (type.status.names[bit].empty())
                 continue;
             const std::string name = type.status.names[bit];
             if (name.size() == 3 && name.rfind("BP", 0) == 0 && std::isdigit(static_cast<unsigned char>(name[2]))) {

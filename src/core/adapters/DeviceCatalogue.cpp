@@ -122,6 +122,18 @@ uint32_t DeviceEntry::bytes() const
     return flash ? flash->size : 0;
 }
 
+std::string DeviceEntry::origin() const
+{
+    const auto from = [](const std::string &source, const std::string &datasheet) {
+        return "from " + source + ", datasheet: " + datasheet;
+    };
+    if (type)
+        return from(type->source, type->datasheet);
+    if (spiEeprom)
+        return from(spiEeprom->source, spiEeprom->datasheet);
+    return flash ? from(flash->source, flash->datasheet) : std::string();
+}
+
 std::vector<std::string> DeviceCatalogue::spiFamilies()
 {
     std::vector<std::string> names;

@@ -26,6 +26,8 @@ struct DeviceEntry {
 
     // 0 for a flash whose size only its SFDP table gives: known once the chip answers.
     uint32_t bytes() const;
+    // "from FILE:LINE, datasheet: ..." of the chip list; empty for "spi-flash".
+    std::string origin() const;
     // One of the seven classic types, driven byte by byte through their own transactions on
     // the parallel port; the others go through the EEPROM protocol on every adapter.
     bool classic() const { return deviceType != 0; }

@@ -2,7 +2,6 @@
 
 #include "SpiChipTable.h"
 
-#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -12,7 +11,7 @@ uint8_t writableBits(const SpiStatusRegister::Layout &status)
 {
     uint8_t bits = 0;
     for (unsigned bit = 2; bit < 8; ++bit) {
-        if (std::strncmp(status.names[bit], "bit ", 4) != 0)
+        if (!status.names[bit].empty())
             bits |= static_cast<uint8_t>(1u << bit);
     }
     return bits;
@@ -61,7 +60,7 @@ SimSpiFlashSheet flashSheet(const SpiFlashType &part)
     sheet.statusWriteTime = part.status.writeMaxTime;
     sheet.statusWritable = writableBits(part.status);
     sheet.bpBits = bpBitsOf(part.status.protectBits);
-    sheet.tbBit = std::strcmp(part.status.names[5], "TB") == 0;
+    sheet.tbBit = part.status.names[5] == "TB";
     sheet.hasSfdp = part.sfdp;
     return sheet;
 }

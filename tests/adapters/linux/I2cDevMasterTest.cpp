@@ -170,7 +170,7 @@ TEST_P(I2cDevRoundTrip, ARandomImageComesBackWhole)
 {
     use(*GetParam().driver);
     const EepromType &type = EepromTypes::byName(GetParam().type);
-    SimChip &chip = insert(type.name);
+    SimChip &chip = insert(type.name.c_str());
     std::mt19937 random(type.size);
     std::vector<uint8_t> image(type.size);
     std::generate(image.begin(), image.end(), [&] { return static_cast<uint8_t>(random()); });

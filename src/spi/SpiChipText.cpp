@@ -1,0 +1,130 @@
+#include "SpiChipText.h"
+
+#include "ChipListLine.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+std::array<uint8_t, 3> jedecIdOf(ChipListLine &line)
+{
+    const std::string id = line.text("id");
+    const bool hex = id.size() == 6
+                     && std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+    if (!hex)
+        line.fail("id=" + id + ": the three JEDEC ID bytes in hex, as EF4016");
+    std::array<uint8_t, 3> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(std::stoul(id.substr(2 * i, 2), nullptr, 16));
+    return bytes;
+}
+
+// "4K/20h/45ms/400ms", smallest first, each dividing the chip.
+std::vector<SpiEraseCommand> erasesOf(ChipListLine &line, uint32_t chipSize)
+{
+    std::vector<SpiEraseCommand> erases;
+    for (const std::string &item : line.list("erase")) {
+        const std::size_t first = item.find('/');
+        const std::size_t second = item.find('/', first == std::string::npos ? first : first + 1);
+        if (std::count(item.begin(), item.end(), '/') != 3)
+            line.fail("erase=" + item + ": size/opcode/typical/max, as 4K/20h/45ms/400ms");
+        const std::vector<std::string> times = line.pair("erase", item.substr(second + 1));
+        const SpiEraseCommand erase{line.bytesOf("erase", item.substr(0, first)),
+                                    line.hexByteOf("erase", item.substr(first + 1, second - first - 1)),
+                                    line.timeOf<milliseconds>("erase", times[0]),
+                                    line.timeOf<milliseconds>("erase", times[1])};
+        if (erase.size == 0 || chipSize % erase.size != 0)
+            line.fail("erase=" + item + ": the block does not divide the chip");
+        if (!erases.empty() && erase.size <= erases.back().size)
+            line.fail("erase=: the blocks go smallest first");
+        erases.push_back(erase);
+    }
+    return erases;
+}
+
+} // namespace
+
+SpiFlashType SpiChipText::flash(ChipListLine &line)
+{
+    SpiFlashType type;
+    type.name = line.name();
+    type.jedecId = jedecIdOf(line);
+    type.status = status(line, "status-write");
+    if (line.has("size"))
+        readGeometry(line, type);
+    else if (line.has("page") || line.has("program") || line.has("erase") || line.has("chip-erase"))
+        line.fail("page=, program=, erase= and chip-erase= come with size= (without it they are the SFDP table's)");
+    type.sfdp = line.flag("sfdp", true);
+    if (type.size == 0 && !type.sfdp)
+        line.fail("a flash without SFDP needs size= and its geometry");
+    if (line.has("refuse-changes"))
+        type.changesRefused = line.text("refuse-changes");
+    type.datasheet = line.text("datasheet");
+    type.source = line.origin();
+    line.finish();
+    return type;
+}
+
+void SpiChipText::readGeometry(ChipListLine &line, SpiFlashType &type)
+{
+    type.size = line.bytes("size");
+    if (line.has("page"))
+        type.pageSize = line.bytes("page");
+    if (line.has("address"))
+        type.addressBytes = static_cast<uint8_t>(line.number("address"));
+    if (type.addressBytes != 3 && type.addressBytes != 4)
+        line.fail("address= is 3 or 4");
+    const std::vector<std::string> program = line.pair("program", line.text("program"));
+    type.pageTypicalTime = line.timeOf<microseconds>("program", program[0]);
+    type.pageMaxTime = line.timeOf<microseconds>("program", program[1]);
+    type.eraseCommands = erasesOf(line, type.size);
+    if (line.has("chip-erase")) {
+        const std::vector<std::string> chip = line.pair("chip-erase", line.text("chip-erase"));
+        type.chipEraseTypicalTime = line.timeOf<milliseconds>("chip-erase", chip[0]);
+        type.chipEraseMaxTime = line.timeOf<milliseconds>("chip-erase", chip[1]);
+    }
+}
+
+Spi25Type SpiChipText::eeprom(ChipListLine &line)
+{
+    Spi25Type type;
+    type.name = line.name();
+    type.size = line.bytes("size");
+    type.pageSize = line.bytes("page");
+    type.addressBytes = static_cast<uint8_t>(line.number("address"));
+    if (type.addressBytes < 1 || type.addressBytes > 3)
+        line.fail("address= is 1, 2 or 3");
+    type.a8InInstruction = line.flag("a8", false);
+    type.status = status(line, "write");
+    type.datasheet = line.text("datasheet");
+    type.source = line.origin();
+    line.finish();
+    return type;
+}
+
+// status= names bits 0 to 7 ("-" for one the datasheet leaves unused), protect= the BP bits,
+// lock= the bit that locks the register (80h) or none.
+SpiStatusRegister::Layout SpiChipText::status(ChipListLine &line, const char *writeKey)
+{
+    SpiStatusRegister::Layout layout{};
+    const std::vector<std::string> names = line.list("status");
+    if (names.size() != layout.names.size())
+        line.fail("status= names the eight bits from bit 0, - for an unused one");
+    for (std::size_t bit = 0; bit < names.size(); ++bit)
+        layout.names[bit] = names[bit] == "-" ? std::string() : names[bit];
+    layout.protectBits = line.hexByte("protect");
+    const std::string lock = line.text("lock");
+    layout.lockBit = lock == "none" ? 0 : line.hexByteOf("lock", lock);
+    if (layout.lockBit != 0 && layout.lockBit != 0x80)
+        line.fail("lock= is 80h (bit 7) or none");
+    for (unsigned bit = 0; bit < 8; ++bit) {
+        if (((layout.protectBits | layout.lockBit) >> bit & 1) && names[bit] == "-")
+            line.fail("status=: bit " + std::to_string(bit) + " protects or locks, so it has a name");
+    }
+    layout.writeMaxTime = line.time<milliseconds>(writeKey);
+    return layout;
+}
