@@ -19,6 +19,8 @@ LAYERS = [
     ["usb"],
     # What each bus is, whoever drives it.
     ["i2c", "spi"],
+    # What several adapters of one maker share.
+    ["adapters/wch"],
     # One folder an adapter: its masters for each bus it has, over usb/ or the system's own.
     ["adapters/ch341a", "adapters/linux", "adapters/parport"],
     # Chip models know nothing of the program; adapter models stand at each adapter's seam.
