@@ -1,0 +1,124 @@
+#include "Ch347SpiMaster.h"
+
+#include "Ch347Exchange.h"
+#include "Ch347Frames.h"
+#include "SpiError.h"
+#include "UsbBulkPipe.h"
+
+#include <algorithm>
+
+namespace {
+
+// Chip select stays high at least this long between commands (datasheets ask for 50-500 ns).
+constexpr std::chrono::microseconds kDeselected{1};
+// A generous time per frame on the device besides its SPI bytes.
+constexpr std::chrono::microseconds kFrameBudget{100};
+
+} // namespace
+
+struct Ch347SpiMaster::Segment {
+    Ch347Frames frames;
+    // Where each command's read bytes start in the data answered.
+    std::vector<std::size_t> readsAt;
+    std::chrono::microseconds deviceWaits{0};
+    std::chrono::microseconds hostWait{0};
+};
+
+Ch347SpiMaster::Ch347SpiMaster(std::shared_ptr<UsbBulkPipe> pipe, Ch347Usb::Model model, unsigned divisor)
+    : pipe_(std::move(pipe)), model_(model), divisor_(std::min(divisor, kSlowestDivisor))
+{
+}
+
+Ch347SpiMaster::~Ch347SpiMaster() = default;
+
+std::string Ch347SpiMaster::name() const
+{
+    return Ch347Usb::device(model_).name + " at " + pipe_->location();
+}
+
+unsigned Ch347SpiMaster::divisorFor(unsigned kilohertz)
+{
+    unsigned divisor = 0;
+    while (divisor < kSlowestDivisor && clockHz(divisor) > kilohertz * 1000u)
+        ++divisor;
+    return divisor;
+}
+
+void Ch347SpiMaster::setDivisor(unsigned divisor)
+{
+    divisor_ = std::min(divisor, kSlowestDivisor);
+    configured_ = false;
+}
+
+Ch347SpiMaster::Segment Ch347SpiMaster::encode(const std::vector<SpiCommand> &commands, std::size_t first) const
+{
+    Segment segment;
+    if (!configured_)
+        segment.frames.init(0, divisor_);
+    for (std::size_t c = first; c < commands.size(); ++c) {
+        const SpiCommand &command = commands[c];
+        segment.frames.select();
+        segment.frames.write(command.out);
+        segment.readsAt.push_back(command.readCount > 0 ? segment.frames.read(command.readCount)
+                                                        : segment.frames.dataLength());
+        if (command.waitAfter > Ch347Frames::kMaxDelay) {
+            segment.frames.deselect(kDeselected);
+            segment.hostWait = command.waitAfter;
+            break;
+        }
+        const auto wait = std::max(command.waitAfter, kDeselected);
+        segment.frames.deselect(wait);
+        segment.deviceWaits += wait;
+    }
+    return segment;
+}
+
+std::vector<std::vector<uint8_t>> Ch347SpiMaster::run(const std::vector<SpiCommand> &commands)
+{
+    std::vector<std::vector<uint8_t>> answers;
+    while (answers.size() < commands.size()) {
+        Segment segment = encode(commands, answers.size());
+        const std::vector<uint8_t> data = exchange(segment.frames, segment.deviceWaits);
+        for (std::size_t at : segment.readsAt) {
+            const SpiCommand &command = commands[answers.size()];
+            answers.emplace_back(data.begin() + static_cast<std::ptrdiff_t>(at),
+                                 data.begin() + static_cast<std::ptrdiff_t>(at + command.readCount));
+        }
+        if (segment.hostWait.count() > 0)
+            pipe_->pause(segment.hostWait);
+    }
+    return answers;
+}
+
+std::vector<uint8_t> Ch347SpiMaster::exchange(const Ch347Frames &frames, std::chrono::microseconds waits)
+{
+    const auto busTime = std::chrono::nanoseconds(uint64_t{8'000'000'000} / clockHz() * frames.busBytes())
+                         + kFrameBudget * frames.frames().size() + waits;
+    const auto timeout = std::chrono::milliseconds(1000) + 2 * std::chrono::ceil<std::chrono::milliseconds>(busTime);
+    try {
+        if (!drained_)
+            drain();
+        ++roundTrips_;
+        std::vector<uint8_t> data = Ch347Exchange::run(*pipe_, Ch347Usb::errors(model_), frames, timeout);
+        configured_ = true;
+        return data;
+    } catch (const UsbError &error) {
+        drained_ = false;
+        pipe_->cancel();
+        throw SpiError(error.what());
+    } catch (...) {
+        drained_ = false;
+        pipe_->cancel();
+        throw;
+    }
+}
+
+// Answers left in the chip by a run that was stopped half way would be taken for ours.
+void Ch347SpiMaster::drain()
+{
+    if (pipe_->drainAnswers(Ch347Usb::kPacketSize)) {
+        drained_ = true;
+        return;
+    }
+    throw Ch347Usb::errors(model_).failed(pipe_->location(), "settle", "it keeps answering with nothing asked");
+}
