@@ -1,6 +1,5 @@
 #include "CliOptions.h"
 
-#include "Ch341aI2cMaster.h"
 #include "DeviceCatalogue.h"
 #include "ImageFileError.h"
 #include "UsageError.h"
@@ -32,31 +31,6 @@ bool optionTakesValue(const std::string &name)
 {
     return name == "--device" || name == "--port" || name == "--adapter" || name == "--trace"
            || name == "--format" || name == "--speed" || name == "--bus";
-}
-
-bool spiBusKind(const std::optional<AdapterSetting> &adapter)
-{
-    return adapter && (adapter->kind == AdapterKind::SpiDev || adapter->kind == AdapterKind::SimulatedSpiDev);
-}
-
-// A Linux SPI bus takes any clock (its driver caps it); the CH341A's rates are the chip's own,
-// and its master knows them.
-unsigned parseSpeed(const std::string &text, bool spiBus)
-{
-    try {
-        std::size_t used = 0;
-        const unsigned long kilohertz = std::stoul(text, &used);
-        if (used == text.size() && spiBus && kilohertz >= 1 && kilohertz <= 200000)
-            return static_cast<unsigned>(kilohertz);
-        if (used == text.size() && !spiBus) {
-            Ch341aI2cMaster::speedFor(static_cast<unsigned>(kilohertz));
-            return static_cast<unsigned>(kilohertz);
-        }
-    } catch (const std::exception &) {
-    }
-    if (spiBus)
-        throw UsageError("speed '" + text + "': a Linux SPI bus takes a clock of 1 to 200000 kHz");
-    throw UsageError("speed '" + text + "': the CH341A runs its bus at 20, 100, 400 or 750 kHz");
 }
 
 std::string deviceNames()
@@ -107,7 +81,6 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
     bool sawHelp = false;
     bool sawVersion = false;
     bool optionsEnded = false;
-    std::optional<std::string> speedText; // checked once the adapter is known
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
         if (optionsEnded) {
@@ -144,10 +117,7 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
                 value = arguments[++i];
             else
                 throw UsageError("option " + name + " needs a value");
-            if (name == "--speed")
-                speedText = value;
-            else
-                options.takeOption(name, value);
+            options.takeOption(name, value);
         } else if (argument.size() > 1 && argument[0] == '-') {
             throw UsageError("unknown option '" + argument + "'");
         } else {
@@ -162,8 +132,6 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
         options.command = CliCommand::Version;
         return options;
     }
-    if (speedText)
-        options.kilohertz = parseSpeed(*speedText, spiBusKind(options.adapter));
     options.takeCommand(words);
     if (options.usesDevice() && !options.device)
         throw UsageError("say which chip with --device NAME (one of " + deviceNames() + ")");
@@ -194,6 +162,10 @@ void CliOptions::takeOption(const std::string &name, const std::string &value)
         adapter = parseAdapter(value);
     } else if (name == "--format") {
         format = parseFormat(value);
+    } else if (name == "--speed") {
+        kilohertz = AdapterSetting::parseKilohertz(value);
+        if (!kilohertz)
+            throw UsageError("speed '" + value + "': give " + AdapterSetting::kilohertzForm());
     } else if (name == "--bus") {
         if (!sameText(value, "i2c") && !sameText(value, "spi"))
             throw UsageError("bus '" + value + "': use i2c or spi");

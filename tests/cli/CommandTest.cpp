@@ -243,7 +243,7 @@ TEST(CommandTest, UsageErrorsExitWithTwoAndAHint)
         {{"--trace", "t.vcd", "devices"}, "--trace records the bus"},
         {{"--device", "24C02", "--trace=", "dump"}, "option --trace needs a file name"},
         {{"--device", "24C02", "write", "empty.bin"}, "'empty.bin' is empty: nothing to write"},
-        {{"--device", "24C02", "--speed", "300", "dump"}, "speed '300': the CH341A runs its bus at 20, 100, 400 or 750 kHz"},
+        {{"--device", "24C02", "--speed", "0", "dump"}, "speed '0': give the clock in kHz, a whole number from 1 to 200000"},
         {{"--device", "24C02", "--speed", "fast", "dump"}, "speed 'fast'"},
     };
     CliRunner cli;
@@ -350,6 +350,35 @@ TEST(CommandTest, SpeedSetsTheClockOfTheCh341aThatRunsTheCommand)
         SCOPED_TRACE(kilohertz);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_TRUE(contains(result.err, "simulated CH341A, " + std::string(kilohertz) + " kHz")) << result.err;
+    }
+}
+
+// One meaning for --speed and Speed= whichever adapter runs and wherever it was named: the clock
+// asked for, which the adapter rounds down to one it has, and the adapter line says which.
+TEST(CommandTest, SpeedIsTheClockAskedOnEveryAdapterFromTheCommandLineOrTheSettings)
+{
+    CliRunner cli;
+    struct Case {
+        const char *settings;
+        std::vector<std::string> arguments;
+        const char *says;
+    } cases[] = {
+        {"[Adapter]\nKind=simulator:spidev\n", {"--speed", "5000"}, "SPI at 5000 kHz"},
+        {"[Adapter]\nKind=simulator:spidev\nSpeed=400\n", {}, "SPI at 400 kHz"},
+        {"[Adapter]\nKind=simulator:spidev\n", {}, "SPI at 1000 kHz"},
+        {"[Adapter]\nKind=simulator:ch347\nSpeed=20000\n", {}, "SPI at 15000 kHz (asked 20000 kHz)"},
+        {"[Adapter]\nKind=simulator:ch341\nSpeed=500\n", {}, "simulated CH341A, 400 kHz (asked 500 kHz)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settings);
+        const std::string text = c.settings;
+        CliRunner::writeBytes(cli.settingsFile(), {text.begin(), text.end()});
+        std::vector<std::string> arguments = c.arguments;
+        for (const char *word : {"--device", "W25Q32", "read", "back.bin"})
+            arguments.emplace_back(word);
+        const CliResult result = cli.run(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(contains(result.err, c.says)) << result.err;
     }
 }
 
@@ -470,7 +499,7 @@ TEST(CommandTest, SettingsAreReadStrictlyAndNothingFoundIsNoSimulator)
     } cases[] = {
         {"[Adapter]\nKind=ch341a\n", "Kavlet.INI, line 2: Kind=ch341a names no adapter; it takes auto, ppdev"},
         {"[Adapter]\nKind=i2c-dev\n", "Kavlet.INI, line 2: Kind=i2c-dev needs Bus=N"},
-        {"[Device Port]\nPort=Port1\n", "no adapter found: no parallel port at 0378, no CH341A on USB"},
+        {"[Device Port]\nPort=Port1\n", "no adapter found: no parallel port at 0378, no CH341A or CH347 on USB"},
         {"", "to work on the simulated chips, say so: --adapter simulator"},
     };
     for (const auto &setting : cases) {

@@ -60,7 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SpiCase{"simulator:ch341", "25LC040", "25LC040", 512},
                       SpiCase{"simulator:spidev", "25AA040", "25LC040", 512},
                       SpiCase{"simulator:ch341", "25LC640A", "25LC640A", 8192},
-                      SpiCase{"simulator:spidev", "25LC1024", "25LC1024", 128u << 10}),
+                      SpiCase{"simulator:spidev", "25LC1024", "25LC1024", 128u << 10},
+                      SpiCase{"simulator:ch347", "W25Q32", "W25Q32", 4u << 20},
+                      SpiCase{"simulator:ch347", "M25P20", "M25P20", 256u << 10},
+                      SpiCase{"simulator:ch347", "25LC640A", "25LC640A", 8192}),
     [](const ::testing::TestParamInfo<SpiCase> &info) {
         std::string name = std::string(info.param.adapter) + "_" + info.param.device;
         for (char &c : name) {

@@ -1,7 +1,6 @@
 #include "Ch341aI2cMaster.h"
 
 #include "Ch341aUsb.h"
-#include "I2cError.h"
 
 const WchI2cMaster::Chip &Ch341aI2cMaster::chip()
 {
@@ -23,9 +22,5 @@ unsigned Ch341aI2cMaster::kilohertz(Speed speed)
 
 Ch341aI2cMaster::Speed Ch341aI2cMaster::speedFor(unsigned kilohertz)
 {
-    for (Speed speed : {Speed::Khz20, Speed::Khz100, Speed::Khz400, Speed::Khz750}) {
-        if (Ch341aI2cMaster::kilohertz(speed) == kilohertz)
-            return speed;
-    }
-    throw I2cError("the CH341A runs its bus at 20, 100, 400 or 750 kHz, not " + std::to_string(kilohertz));
+    return static_cast<Speed>(WchI2cMaster::speedFor(chip(), kilohertz));
 }

@@ -17,7 +17,7 @@ public:
     void setSpeed(Speed speed) { setSpeedCode(static_cast<uint8_t>(speed)); }
     Speed speed() const { return static_cast<Speed>(speedCode()); }
     static unsigned kilohertz(Speed speed);
-    // The speed of that rate; throws I2cError naming the rates the chip has for any other.
+    // The fastest rate at or below that many kHz; 20 kHz for any slower.
     static Speed speedFor(unsigned kilohertz);
     using WchI2cMaster::kilohertz;
 

@@ -24,18 +24,6 @@ std::vector<unsigned> Ch347I2cMaster::rates(Ch347Usb::Model model, uint16_t firm
     return rates;
 }
 
-uint8_t Ch347I2cMaster::speedFor(const Chip &chip, unsigned kilohertz)
-{
-    std::size_t best = 0;
-    for (std::size_t code = 0; code < chip.rates.size(); ++code) {
-        const unsigned rate = chip.rates[code];
-        const unsigned bestRate = chip.rates[best];
-        if (rate <= kilohertz ? (bestRate > kilohertz || rate > bestRate) : (bestRate > kilohertz && rate < bestRate))
-            best = code;
-    }
-    return static_cast<uint8_t>(best);
-}
-
 Ch347I2cMaster::Ch347I2cMaster(std::shared_ptr<UsbBulkPipe> pipe, Ch347Usb::Model model, uint16_t firmware,
                                unsigned kilohertz)
     : WchI2cMaster(std::move(pipe), chip(model, firmware), speedFor(chip(model, firmware), kilohertz))

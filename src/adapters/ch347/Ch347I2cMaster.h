@@ -20,7 +20,5 @@ public:
 
     // The rates the board offers, slowest first.
     static std::vector<unsigned> rates(Ch347Usb::Model model, uint16_t firmware);
-    // The code of the fastest rate not above that many kHz; the slowest for any slower.
-    static uint8_t speedFor(const Chip &chip, unsigned kilohertz);
     static Chip chip(Ch347Usb::Model model, uint16_t firmware);
 };

@@ -24,6 +24,18 @@ std::string WchI2cMaster::name() const
     return chip_.name + " at " + pipe_->location();
 }
 
+uint8_t WchI2cMaster::speedFor(const Chip &chip, unsigned kilohertz)
+{
+    std::size_t best = 0;
+    for (std::size_t code = 0; code < chip.rates.size(); ++code) {
+        const unsigned rate = chip.rates[code];
+        const unsigned bestRate = chip.rates[best];
+        if (rate <= kilohertz ? (bestRate > kilohertz || rate > bestRate) : (bestRate > kilohertz && rate < bestRate))
+            best = code;
+    }
+    return static_cast<uint8_t>(best);
+}
+
 void WchI2cMaster::setSpeedCode(uint8_t speed)
 {
     speed_ = speed;

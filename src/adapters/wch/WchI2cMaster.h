@@ -59,6 +59,9 @@ public:
     std::chrono::microseconds elapsed() const override;
     void pause(std::chrono::microseconds time) override;
 
+    // The code of the chip's fastest rate at or below that many kHz; its slowest for any slower.
+    static uint8_t speedFor(const Chip &chip, unsigned kilohertz);
+
     // Takes effect with the next transfer, which carries the setting.
     void setSpeedCode(uint8_t speed);
     uint8_t speedCode() const { return speed_; }

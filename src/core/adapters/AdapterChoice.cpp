@@ -13,12 +13,15 @@ std::unique_ptr<ChipAccess> AdapterChoice::chipAccess(const DeviceEntry &entry, 
                                                       std::string *note) const
 {
     if (entry.spi) {
-        spiSide();
+        std::string clockNote;
+        settledSpiSide(&clockNote);
+        if (note)
+            *note = clockNote;
         if (entry.spiEeprom)
             return std::make_unique<Spi25ChipAccess>(spi, *entry.spiEeprom, unprotect);
         const SpiFlashIdentity identity = SpiFlashIdentity::identify(*spi, entry.name);
-        if (note)
-            *note = identity.note();
+        if (note && !identity.note().empty())
+            *note += (note->empty() ? "" : "; ") + identity.note();
         return std::make_unique<SpiFlashChipAccess>(spi, identity.type(), unprotect);
     }
     const EepromChipAccess::Mode mode = fast ? EepromChipAccess::Mode::Fast : EepromChipAccess::Mode::Bytes;
@@ -31,9 +34,21 @@ SpiMaster &AdapterChoice::spiSide() const
 {
     if (!spi)
         throw SpiError("the adapter in use has no SPI side (" + statusText
-                       + "): SPI memories go on a CH341A (--adapter ch341), a Linux SPI bus (--adapter "
-                         "spidev:B.C) or their simulators (simulator:ch341, simulator:spidev)");
+                       + "): SPI memories go on a CH341A (--adapter ch341), a CH347 (--adapter ch347), a Linux "
+                         "SPI bus (--adapter spidev:B.C) or their simulators (simulator:ch341, simulator:ch347, "
+                         "simulator:spidev)");
     return *spi;
+}
+
+SpiMaster &AdapterChoice::settledSpiSide(std::string *note) const
+{
+    SpiMaster &side = spiSide();
+    if (settleSpiClock) {
+        const std::string found = settleSpiClock();
+        if (note)
+            *note = found;
+    }
+    return side;
 }
 
 std::shared_ptr<I2cMaster> AdapterChoice::i2cMaster() const

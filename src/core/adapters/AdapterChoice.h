@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,10 @@ struct AdapterChoice {
     std::shared_ptr<UsbBulkPipe> usbPipe;
     // The SPI side's clock for the status text ("SPI at 1500 kHz"); empty without one.
     std::string spiText;
+    // Where the SPI clock is found by trial on the chip in the socket (a CH347 with no clock
+    // asked): runs the trial, puts the master on the clock found and returns what is worth
+    // saying about it; null elsewhere.
+    std::function<std::string()> settleSpiClock;
     // Says which adapter is in use, e.g. "Adapter: parallel port /dev/parport0 at 0378".
     std::string statusText;
     bool simulated = false;
@@ -44,6 +49,9 @@ struct AdapterChoice {
     bool hasI2cSide() const { return backend || master; }
     // Throws SpiError saying which adapters have a SPI side when this one has none.
     SpiMaster &spiSide() const;
+    // The SPI side with its clock settled for the chip in the socket; note: what the trial found
+    // worth saying, if anything.
+    SpiMaster &settledSpiSide(std::string *note = nullptr) const;
     // Whole messages on this adapter's bus: its master, or on a port backend the bit-banged one
     // (which drives PortIO, so the backend must be installed there).
     std::shared_ptr<I2cMaster> i2cMaster() const;
