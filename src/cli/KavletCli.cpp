@@ -143,8 +143,13 @@ int KavletCli::detect(const CliOptions &options, std::ostream &out, std::ostream
     std::optional<ChipDetection> detection;
     if (i2c)
         detection = ChipDetector(*session.master()).detect();
-    if (spi)
-        SpiDetectReport::print(out, adapter.spiSide());
+    if (spi) {
+        std::string note;
+        SpiMaster &side = adapter.settledSpiSide(&note);
+        if (!note.empty())
+            err << "kavlet-cli: note: " << note << '\n';
+        SpiDetectReport::print(out, side);
+    }
     // detect only reads: the simulated chip's file is left as it was, and may be read-only.
     session.finish(false);
     if (detection)
