@@ -30,7 +30,9 @@ SpiClockTrial::Result SpiClockTrial::run(SpiMaster &master, const std::vector<ui
     const std::vector<std::vector<uint8_t>> slow = sample(master);
     std::string unstable;
     const auto settle = [&](uint32_t hz) {
-        return Result{hz, unstable.empty() ? std::string() : "reads at " + unstable + " were not stable; using " + clockText(hz)};
+        if (unstable.empty())
+            return Result{hz, "SPI at " + clockText(hz) + ", which reads as " + clockText(clocks.back()) + " does"};
+        return Result{hz, "reads at " + unstable + " were not stable; using " + clockText(hz)};
     };
     for (std::size_t at = 0; at + 1 < clocks.size(); ++at) {
         setClock(clocks[at]);

@@ -16,7 +16,7 @@ class SpiClockTrial {
 public:
     struct Result {
         uint32_t hz;
-        // Says which clocks were passed over and why; empty when the fastest held.
+        // The clock found, and which were passed over and why.
         std::string note;
     };
 

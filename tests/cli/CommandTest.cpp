@@ -353,6 +353,22 @@ TEST(CommandTest, SpeedSetsTheClockOfTheCh341aThatRunsTheCommand)
     }
 }
 
+// The simulated CH347 carries the I2C chips as well as its SPI socket, and is listed.
+TEST(CommandTest, TheSimulatedCh347WritesAndReadsAnI2cChipAndIsListed)
+{
+    CliRunner cli;
+    const std::vector<uint8_t> image = CliTestData::randomImage(2048, 16);
+    CliRunner::writeBytes(cli.path("image.bin"), image);
+    const CliResult written = cli.run({"--adapter", "simulator:ch347", "--speed", "400", "--device", "24C16", "write", "image.bin"});
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_TRUE(contains(written.err, "simulated CH347T, I2C at 400 kHz")) << written.err;
+    const CliResult read = cli.run({"--adapter", "simulator:ch347", "--device", "24C16", "--quiet", "read", "back.bin"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(CliRunner::readBytes(cli.path("back.bin")), image);
+    const CliResult listed = cli.run({"adapters"});
+    EXPECT_TRUE(contains(listed.out, "simulator:ch347")) << listed.out;
+}
+
 // One meaning for --speed and Speed= whichever adapter runs and wherever it was named: the clock
 // asked for, which the adapter rounds down to one it has, and the adapter line says which.
 TEST(CommandTest, SpeedIsTheClockAskedOnEveryAdapterFromTheCommandLineOrTheSettings)
