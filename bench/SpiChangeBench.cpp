@@ -6,23 +6,16 @@
 //   pages x (page bytes on the wire + program time);
 //   a random image over another one against the same plus a 64 KB erase per block;
 //   one byte changed: one 4 KB erase and at most 16 page programs.
-#include "BackupStore.h"
 #include "Ch341aSpiMaster.h"
-#include "ChipChange.h"
-#include "ChipSite.h"
-#include "QuietChange.h"
 #include "SimByteBus.h"
 #include "SimCh341a.h"
-#include "SimSpiFlash.h"
-#include "SpiFlashChipAccess.h"
-#include "SpiFlashIdentity.h"
+#include "SpiChangeRun.h"
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -33,21 +26,7 @@ constexpr std::chrono::nanoseconds kByteTime{14700};
 constexpr double kPageProgram = 0.0004;
 constexpr double kBlockErase = 0.150;
 
-std::vector<uint8_t> randomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t &byte : bytes)
-        byte = static_cast<uint8_t>(generator());
-    return bytes;
-}
-
-struct Run {
-    double seconds;
-    unsigned programs;
-    unsigned erases;
-    bool verified;
-};
+using SpiChangeRun::Run;
 
 // One write of image onto a W25Q32 that holds before, with a backup, through the CH341A model.
 Run write(const std::vector<uint8_t> &before, const std::vector<uint8_t> &image, const std::filesystem::path &folder)
@@ -57,32 +36,12 @@ Run write(const std::vector<uint8_t> &before, const std::vector<uint8_t> &image,
     auto device = std::make_shared<SimCh341a>(std::make_shared<SimByteBus>(),
                                               SimCh341a::Options{1, std::chrono::milliseconds(1), kByteTime});
     device->spi().insert(flash);
-    auto master = std::make_shared<Ch341aSpiMaster>(device);
-    const SpiFlashIdentity identity = SpiFlashIdentity::identify(*master, "W25Q32");
-    SpiFlashChipAccess chip(master, identity.type());
-    BackupStore backups((folder / "backups").string());
-    ChipSite site{chip, chip, "W25Q32", {{(folder / "chip.lock").string(), "the bench chip"}}, {}, {}};
-    ChipChange::Request request;
-    request.image = image;
-    request.method = ChipChange::Method::ChangedPages;
-    request.backups = &backups;
-    QuietChange quiet;
-    const unsigned programs = flash->programs(), erases = flash->erases();
-    const auto start = device->elapsed();
-    const ChipChange::Outcome outcome = ChipChange(site, quiet).run(request);
-    return {std::chrono::duration<double>(device->elapsed() - start).count(), flash->programs() - programs,
-            flash->erases() - erases, outcome.verify.ok() && flash->memory() == image};
+    return SpiChangeRun::write(std::make_shared<Ch341aSpiMaster>(device), *device, *flash, "W25Q32", image, folder);
 }
 
 bool report(const char *what, const Run &run, double expected)
 {
-    const double ratio = run.seconds / expected;
-    const bool met = run.verified && ratio <= kGoal;
-    std::printf("%-28s %7.1f s on the model's clock, expected %7.1f s: %.3f (goal %.2f), %u page programs, "
-                "%u erases%s\n",
-                what, run.seconds, expected, ratio, kGoal, run.programs, run.erases,
-                run.verified ? "" : ", NOT VERIFIED");
-    return met;
+    return SpiChangeRun::report(what, run, expected, kGoal);
 }
 
 } // namespace
@@ -98,7 +57,7 @@ int main()
         const double read = size * byte;
         const double programming = pages * ((4 + 256) * byte + kPageProgram);
         const std::vector<uint8_t> erased(size, 0xFF);
-        const std::vector<uint8_t> first = randomBytes(size, 1), second = randomBytes(size, 2);
+        const std::vector<uint8_t> first = SpiChangeRun::randomBytes(size, 1), second = SpiChangeRun::randomBytes(size, 2);
 
         bool met = report("random onto erased", write(erased, first, folder), 2 * read + programming);
         met = report("random over random", write(first, second, folder), 2 * read + programming + blocks * kBlockErase)
