@@ -84,7 +84,7 @@ std::vector<uint8_t> Ch341aSpiMaster::exchange(Ch341aSpiStream &stream, std::chr
 {
     try {
         if (!drained_)
-            drain();
+            settle();
         ++roundTrips_;
         return Ch341aSpiExchange::run(*pipe_, stream, timeout);
     } catch (const UsbError &error) {
@@ -99,11 +99,8 @@ std::vector<uint8_t> Ch341aSpiMaster::exchange(Ch341aSpiStream &stream, std::chr
 }
 
 // Answers left in the chip by a run that was stopped half way would be taken for ours.
-void Ch341aSpiMaster::drain()
+void Ch341aSpiMaster::settle()
 {
-    if (pipe_->drainAnswers(Ch341aUsb::kPacketSize)) {
-        drained_ = true;
-        return;
-    }
-    throw Ch341aUsb::errors().failed(pipe_->location(), "settle", "it keeps answering with nothing asked");
+    pipe_->settle(Ch341aUsb::kPacketSize, Ch341aUsb::errors());
+    drained_ = true;
 }

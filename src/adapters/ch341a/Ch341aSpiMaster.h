@@ -43,7 +43,7 @@ private:
     // The commands from first on that share one exchange.
     Segment encode(const std::vector<SpiCommand> &commands, std::size_t first) const;
     std::vector<uint8_t> exchange(Ch341aSpiStream &stream, std::chrono::milliseconds timeout);
-    void drain();
+    void settle();
 
     std::shared_ptr<UsbBulkPipe> pipe_;
     bool drained_ = false;

@@ -13,8 +13,7 @@ constexpr std::chrono::milliseconds kTimeout{1000};
 uint16_t Ch347Setup::prepare(UsbBulkPipe &pipe, Ch347Usb::Model model)
 {
     const UsbErrors &errors = Ch347Usb::errors(model);
-    if (!pipe.drainAnswers(Ch347Usb::kPacketSize))
-        throw errors.failed(pipe.location(), "settle", "it keeps answering with nothing asked");
+    pipe.settle(Ch347Usb::kPacketSize, errors);
     Ch347Frames frames;
     frames.firmware();
     if (model == Ch347Usb::Model::F)

@@ -97,7 +97,7 @@ std::vector<uint8_t> Ch347SpiMaster::exchange(const Ch347Frames &frames, std::ch
     const auto timeout = std::chrono::milliseconds(1000) + 2 * std::chrono::ceil<std::chrono::milliseconds>(busTime);
     try {
         if (!drained_)
-            drain();
+            settle();
         ++roundTrips_;
         std::vector<uint8_t> data = Ch347Exchange::run(*pipe_, Ch347Usb::errors(model_), frames, timeout);
         configured_ = true;
@@ -114,11 +114,8 @@ std::vector<uint8_t> Ch347SpiMaster::exchange(const Ch347Frames &frames, std::ch
 }
 
 // Answers left in the chip by a run that was stopped half way would be taken for ours.
-void Ch347SpiMaster::drain()
+void Ch347SpiMaster::settle()
 {
-    if (pipe_->drainAnswers(Ch347Usb::kPacketSize)) {
-        drained_ = true;
-        return;
-    }
-    throw Ch347Usb::errors(model_).failed(pipe_->location(), "settle", "it keeps answering with nothing asked");
+    pipe_->settle(Ch347Usb::kPacketSize, Ch347Usb::errors(model_));
+    drained_ = true;
 }

@@ -52,7 +52,7 @@ private:
     // The commands from first on that share one exchange.
     Segment encode(const std::vector<SpiCommand> &commands, std::size_t first) const;
     std::vector<uint8_t> exchange(const Ch347Frames &frames, std::chrono::microseconds waits);
-    void drain();
+    void settle();
 
     std::shared_ptr<UsbBulkPipe> pipe_;
     Ch347Usb::Model model_;

@@ -104,22 +104,12 @@ std::chrono::milliseconds WchI2cMaster::timeout(std::size_t busBytes, std::chron
     return std::chrono::milliseconds(1000) + 2 * busMs;
 }
 
-// Answers left in the chip by a run that was stopped half way would be taken for ours.
-void WchI2cMaster::drain()
-{
-    if (pipe_->drainAnswers(chip_.dialect.packet)) {
-        drained_ = true;
-        return;
-    }
-    throw chip_.errors->failed(pipe_->location(), "settle", "it keeps answering with nothing asked");
-}
-
 std::vector<uint8_t> WchI2cMaster::exchange(const WchI2cStream &stream, std::chrono::milliseconds timeout)
 {
     std::vector<uint8_t> answer;
     try {
         if (!drained_)
-            drain();
+            settle();
         ++roundTrips_;
         if (stream.answerLength() > 0)
             pipe_->startIn(stream.answerLength());
@@ -210,4 +200,11 @@ std::chrono::microseconds WchI2cMaster::elapsed() const
 void WchI2cMaster::pause(std::chrono::microseconds time)
 {
     pipe_->pause(time);
+}
+
+// Answers left in the chip by a run that was stopped half way would be taken for ours.
+void WchI2cMaster::settle()
+{
+    pipe_->settle(chip_.dialect.packet, *chip_.errors);
+    drained_ = true;
 }

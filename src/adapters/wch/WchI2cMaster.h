@@ -91,7 +91,7 @@ private:
     // byte, itself included.
     void encodeWrite(WchI2cStream &stream, const I2cMessage &message, std::size_t tail = 2,
                      std::size_t tailAnswers = 1);
-    void drain();
+    void settle();
     std::vector<uint8_t> exchange(const WchI2cStream &stream, std::chrono::milliseconds timeout);
     void awaitAll(std::vector<uint8_t> &answer, std::size_t length, std::chrono::milliseconds timeout);
     bool acknowledged(uint8_t answer) const { return (answer & chip_.ackMask) == chip_.ackValue; }
