@@ -6,7 +6,7 @@ const WchI2cMaster::Chip &Ch341aI2cMaster::chip()
 {
     // Bits 6-0 of an acknowledge answer are not documented: only bit 7 counts.
     static const Chip ch341a{"CH341A", {Ch341aUsb::kPacketSize, 32, false, 0x03}, &Ch341aUsb::errors(),
-                             {20, 100, 400, 750}, 0x80, 0x00, 20};
+                             {20, 100, 400, 750}, 0x80, 0x00, 20, false};
     return ch341a;
 }
 

@@ -14,7 +14,7 @@ WchI2cMaster::Chip Ch347I2cMaster::chip(Ch347Usb::Model model, uint16_t firmware
     if (model == Ch347Usb::Model::F || firmware >= kFirmwareWithMoreRates)
         byCode.insert(byCode.end(), {50, 200, 1000});
     return {Ch347Usb::device(model).name, {Ch347Usb::kPacketSize, 63, true, 0x07}, &Ch347Usb::errors(model),
-            byCode, 0xFF, 0x01, 0};
+            byCode, 0xFF, 0x01, 0, true};
 }
 
 std::vector<unsigned> Ch347I2cMaster::rates(Ch347Usb::Model model, uint16_t firmware)

@@ -14,6 +14,9 @@
 // 3 750 kHz on every firmware; 4 50 kHz, 5 200 kHz, 6 1 MHz on a CH347F or a CH347T whose
 // firmware is 3.41 or later (the driver refuses codes above 3 on older ones; its README lists
 // 20, 100, 400, 750 kHz and 1 MHz). The header's code 7 (2 MHz) is in no list and not offered.
+// What the chip answers after a refused byte is documented nowhere (WCH's library has a switch
+// to go on after one, so by default it may stop): a short answer that shows a refusal is taken
+// as the refusal, not waited on.
 class Ch347I2cMaster : public WchI2cMaster {
 public:
     Ch347I2cMaster(std::shared_ptr<UsbBulkPipe> pipe, Ch347Usb::Model model, uint16_t firmware, unsigned kilohertz);

@@ -142,12 +142,24 @@ void WchI2cMaster::awaitAll(std::vector<uint8_t> &answer, std::size_t length, st
         if (done->data.empty())
             throw chip_.errors->failed(pipe_->location(), "answer", "it sent nothing");
         answer.insert(answer.end(), done->data.begin(), done->data.end());
+        if (answer.size() < length && chip_.stopsAtRefusal && refusedIn(answer)) {
+            // What the rest of the transfer makes the chip answer is left to the next settle.
+            pipe_->cancel();
+            drained_ = false;
+            return;
+        }
         // A short packet ends a transfer; the rest of the answer needs another one.
         if (answer.size() < length) {
             ++roundTrips_;
             pipe_->startIn(length - answer.size());
         }
     }
+}
+
+bool WchI2cMaster::refusedIn(const std::vector<uint8_t> &answer) const
+{
+    return std::any_of(checks_.begin(), checks_.end(),
+                       [&](const Check &check) { return check.answer < answer.size() && !acknowledged(answer[check.answer]); });
 }
 
 void WchI2cMaster::deliver(const std::vector<uint8_t> &answer, std::size_t checks) const

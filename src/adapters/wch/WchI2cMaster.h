@@ -46,6 +46,8 @@ public:
         uint8_t ackValue;
         // At this rate the bus settles before a START, as the maker's library does (0: never).
         unsigned settleAtKhz;
+        // The chip may end a packet's stream at a refused byte, answering no more of it.
+        bool stopsAtRefusal;
     };
 
     WchI2cMaster(std::shared_ptr<UsbBulkPipe> pipe, Chip chip, uint8_t speed);
@@ -95,6 +97,8 @@ private:
     std::vector<uint8_t> exchange(const WchI2cStream &stream, std::chrono::milliseconds timeout);
     void awaitAll(std::vector<uint8_t> &answer, std::size_t length, std::chrono::milliseconds timeout);
     bool acknowledged(uint8_t answer) const { return (answer & chip_.ackMask) == chip_.ackValue; }
+    // A refused byte among the answers come so far.
+    bool refusedIn(const std::vector<uint8_t> &answer) const;
     void deliver(const std::vector<uint8_t> &answer, std::size_t checks) const;
 
     std::shared_ptr<UsbBulkPipe> pipe_;

@@ -17,7 +17,7 @@ constexpr std::size_t kPacket = 32;
 
 // Bits 6-0 of an acknowledge answer are not documented; a fixed pattern shows a master that
 // reads more than bit 7.
-const SimWchI2c::Chip kI2c{kPacket, 32, false, 0x15, 0x95, {20, 100, 400, 750}, 0x03};
+const SimWchI2c::Chip kI2c{kPacket, 32, false, 0x15, 0x95, {20, 100, 400, 750}, 0x03, false};
 
 std::string hex(uint8_t value)
 {

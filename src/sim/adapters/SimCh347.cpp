@@ -22,7 +22,7 @@ SimWchI2c::Chip i2cChip(const SimCh347::Options &options)
     std::vector<unsigned> rates{20, 100, 400, 750};
     if (options.model == Ch347Usb::Model::F || options.firmware >= 0x0341)
         rates.insert(rates.end(), {50, 200, 1000});
-    return {kPacket, 63, true, 0x01, 0x00, rates, 0x07};
+    return {kPacket, 63, true, 0x01, 0x00, rates, 0x07, options.stopsAtRefusal};
 }
 
 std::string hex(uint8_t value)

@@ -22,7 +22,9 @@ class SimByteBus;
 //   C4 SPI write, answered [C4 01 00 00]               C3 SPI read of a 32-bit count, answered in
 //   CA 00 the firmware, answered [CA 04 00 lo hi 0 0]     frames of up to 507 data bytes
 //   E2 the CH347F's pin functions, answered [E2 01 00 00]
-// A frame must fill its packet to the length it gives; frames that do not, unknown frames, and
+// What the device answers after a refused I2C byte is documented nowhere; as the weakest reading
+// of WCH's library (which has a switch to go on after one) the refused byte ends its packet's
+// stream unless told otherwise. A frame must fill its packet to the length it gives; frames that do not, unknown frames, and
 // the CH347T's pin functions, are listed as faults and not carried out. The model holds two
 // unread answer frames (as little as a read that keeps the wire busy allows) and takes no
 // packet while they wait, or while a read still has bytes to clock. Time is virtual: a set
@@ -37,6 +39,8 @@ public:
         std::chrono::microseconds transferLatency{125};
         // What the device takes to run one frame besides the bytes it clocks.
         std::chrono::nanoseconds frameTime{2000};
+        // An I2C byte refused ends its packet's stream, as WCH's library allows by default.
+        bool stopsAtRefusal = true;
     };
 
     explicit SimCh347(std::shared_ptr<SimByteBus> bus);

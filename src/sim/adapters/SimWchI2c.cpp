@@ -40,7 +40,8 @@ void SimWchI2c::busStep(const char *what)
 
 void SimWchI2c::run(const uint8_t *packet, std::size_t length, std::vector<uint8_t> &answer)
 {
-    for (std::size_t at = 1; at < length && packet[at] != kEnd;)
+    stopped_ = false;
+    for (std::size_t at = 1; at < length && packet[at] != kEnd && !stopped_;)
         at = runCommand(packet, at, length, answer);
     if (answer.size() > chip_.packet)
         fault_(std::to_string(answer.size()) + " answer bytes from one packet");
@@ -100,6 +101,10 @@ std::size_t SimWchI2c::runOut(const uint8_t *packet, std::size_t at, std::size_t
         events_.push_back(hex(value) + (acknowledged ? "+" : "-"));
         if (checked || chip_.everyByteAnswered)
             answer.push_back(acknowledged ? chip_.acknowledged : chip_.refused);
+        if (!acknowledged && chip_.stopsAtRefusal && (checked || chip_.everyByteAnswered)) {
+            stopped_ = true;
+            return length;
+        }
     }
     return at + 1 + bytes;
 }

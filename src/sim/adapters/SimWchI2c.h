@@ -34,6 +34,8 @@ public:
         // The SCL rate in kHz of each speed code, by code; codes past the end are refused.
         std::vector<unsigned> rates;
         uint8_t speedMask;
+        // A refused byte ends the packet's stream: nothing after it runs or answers.
+        bool stopsAtRefusal;
     };
     // Device time passing, in picoseconds.
     using Elapse = std::function<void(uint64_t)>;
@@ -64,5 +66,6 @@ private:
     Fault fault_;
     unsigned kilohertz_ = 100;
     bool targetDrivesSda_ = false;
+    bool stopped_ = false;
     std::vector<std::string> events_;
 };

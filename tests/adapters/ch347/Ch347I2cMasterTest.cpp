@@ -67,6 +67,23 @@ TEST_F(Ch347I2cTest, AnAbsentChipIsNoAcknowledgeNamingTheAdapter)
     }
 }
 
+// The device may answer nothing past a refused byte: the refusal is reported at once, not after
+// a timeout, and what the rest of the transfer left behind does not reach the next one.
+TEST_F(Ch347I2cTest, ARandomReadOfAnAbsentChipIsNoAcknowledgeAtOnceAndTheNextTransferIsClean)
+{
+    SimChip &socket = *bus->insertChip(SimChip::create("24C02"));
+    socket.setByte(7, 0x3C);
+    uint8_t offset = 7;
+    uint8_t byte = 0;
+    I2cMessage absent[] = {{0x51, false, &offset, 1}, {0x51, true, &byte, 1}};
+    const auto start = pipe->elapsed();
+    EXPECT_THROW(master.transfer(absent, 2), NoAcknowledge);
+    EXPECT_LT(pipe->elapsed() - start, std::chrono::milliseconds(50));
+    I2cMessage present[] = {{0x50, false, &offset, 1}, {0x50, true, &byte, 1}};
+    master.transfer(present, 2);
+    EXPECT_EQ(byte, 0x3C);
+}
+
 TEST(Ch347I2cRates, TheRatesOfferedFollowTheFirmwareAndTheAskedRateIsRoundedDown)
 {
     EXPECT_EQ(Ch347I2cMaster::rates(Ch347Usb::Model::T, 0x0330), (std::vector<unsigned>{20, 100, 400, 750}));

@@ -171,6 +171,13 @@ TEST_F(SimCh347Test, TheI2cStreamAnswersEveryByteSentWithOneWhenAcknowledgedAndZ
     EXPECT_EQ(device.faults(), std::vector<std::string>{});
 }
 
+TEST_F(SimCh347Test, ARefusedI2cByteEndsItsPacketsStream)
+{
+    send({0xAA, 0x74, 0x82, 0xA4, 0x00, 0x74, 0x81, 0xA5, 0xC0, 0x75, 0x00});
+    EXPECT_EQ(answer(), (Bytes{0x00})) << "nothing after the refused address";
+    EXPECT_EQ(device.events(), (std::vector<std::string>{"S", "A4-"}));
+}
+
 TEST_F(SimCh347Test, TheI2cRatesAreThoseOfTheFirmware)
 {
     send({0xAA, 0x66, 0x00});
