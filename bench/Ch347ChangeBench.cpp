@@ -36,7 +36,7 @@ public:
     explicit FlashromPattern(std::shared_ptr<UsbBulkPipe> pipe) : pipe_(std::move(pipe))
     {
         Ch347Frames init;
-        init.init(0, 0);
+        init.init(0, 0, {});
         send(init, 0);
     }
 

@@ -11,14 +11,15 @@ void putLe16(std::vector<uint8_t> &frame, std::size_t at, unsigned value)
 }
 
 // The configuration's fields, by their offsets in the payload (WCH's stream_hw_cfgs).
-constexpr std::size_t kConfigLength = 26;
 constexpr std::size_t kMasterMode = 2;     // 0x0104: master
 constexpr std::size_t kClockPolarity = 6;  // 0x0002: idles high
 constexpr std::size_t kClockPhase = 8;     // 0x0001: second edge
 constexpr std::size_t kSelectControl = 10; // 0x0200: chip select by command
 constexpr std::size_t kPrescaler = 12;     // divisor * 8
-constexpr std::size_t kCrcPolynomial = 16; // 7, as flashrom and the maker's library leave it
+constexpr std::size_t kFirstBit = 14;      // 0x0080: least significant first
+constexpr std::size_t kInterval = 18;      // us between a write and a read
 constexpr std::size_t kReadFill = 20;      // the byte clocked out while reading
+constexpr std::size_t kMisc = 21;          // bits 7 and 6: the chip selects active high
 
 constexpr uint8_t kApply = 0x80;
 constexpr uint8_t kDeselect = 0x40;
@@ -33,15 +34,22 @@ std::vector<uint8_t> &Ch347Frames::frame(uint8_t command, std::size_t payload)
     return frame;
 }
 
-void Ch347Frames::init(unsigned mode, unsigned divisor)
+void Ch347Frames::init(unsigned mode, unsigned divisor, std::vector<uint8_t> current)
 {
     std::vector<uint8_t> &config = frame(kSpiInit, kConfigLength);
+    current.resize(kConfigLength);
+    std::copy(current.begin(), current.end(), config.begin() + kHeader);
+    // Full duplex, 8 bits.
+    putLe16(config, kHeader, 0);
+    putLe16(config, kHeader + 4, 0);
+    putLe16(config, kHeader + kFirstBit, 0);
+    putLe16(config, kHeader + kInterval, 0);
+    config[kHeader + kMisc] &= 0x3F;
     putLe16(config, kHeader + kMasterMode, 0x0104);
     putLe16(config, kHeader + kClockPolarity, (mode & 2) ? 0x0002 : 0);
     putLe16(config, kHeader + kClockPhase, (mode & 1) ? 0x0001 : 0);
     putLe16(config, kHeader + kSelectControl, 0x0200);
     putLe16(config, kHeader + kPrescaler, (divisor & 7) * 8);
-    putLe16(config, kHeader + kCrcPolynomial, 7);
     config[kHeader + kReadFill] = 0xFF;
     answers_.push_back({kSpiInit, 1, true, false});
 }
@@ -84,6 +92,13 @@ std::size_t Ch347Frames::read(uint32_t count)
     dataLength_ += count;
     busBytes_ += count;
     return first;
+}
+
+void Ch347Frames::readConfiguration()
+{
+    frame(kInformation, 1)[kHeader] = 1;
+    answers_.push_back({kInformation, kConfigLength, false, false});
+    dataLength_ += kConfigLength;
 }
 
 void Ch347Frames::firmware()

@@ -17,7 +17,8 @@
 //        selecting (us, 16 bits), the delay after deselecting (us, 16 bits); not answered
 //   0xC3 read: the byte count (32 bits); answered with frames of up to 507 data bytes
 //   0xC4 write: up to 507 bytes; answered with one status byte, 0 when done
-//   0xCA information: one byte, 0 for the firmware (answered with its version, low byte first)
+//   0xCA information: one byte, 0 for the firmware (answered with its version, low byte first),
+//        1 for the configuration in force (answered with its 26 bytes)
 //   0xE2 the CH347F's pin functions: 8 bytes; answered with a status byte, 0 when taken
 // All numbers are little-endian.
 class Ch347Frames {
@@ -45,9 +46,12 @@ public:
         bool anyLength;
     };
 
+    static constexpr std::size_t kConfigLength = 26;
     // Mode 0-3, the clock 60 MHz / 2^divisor (0-7), both chip selects active low, most
-    // significant bit first, FF clocked out while reading.
-    void init(unsigned mode, unsigned divisor);
+    // significant bit first, FF clocked out while reading; the rest (the I2C bits among them) as
+    // in current, the configuration the device reported (WCH's driver changes it so too).
+    void init(unsigned mode, unsigned divisor, std::vector<uint8_t> current);
+    void readConfiguration();
     void select();
     // The device waits that long after chip select rises before it goes on (up to kMaxDelay).
     void deselect(std::chrono::microseconds wait);

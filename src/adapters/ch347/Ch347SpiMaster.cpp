@@ -54,7 +54,7 @@ Ch347SpiMaster::Segment Ch347SpiMaster::encode(const std::vector<SpiCommand> &co
 {
     Segment segment;
     if (!configured_)
-        segment.frames.init(0, divisor_);
+        segment.frames.init(0, divisor_, reported_);
     for (std::size_t c = first; c < commands.size(); ++c) {
         const SpiCommand &command = commands[c];
         segment.frames.select();
@@ -75,10 +75,16 @@ Ch347SpiMaster::Segment Ch347SpiMaster::encode(const std::vector<SpiCommand> &co
 
 std::vector<std::vector<uint8_t>> Ch347SpiMaster::run(const std::vector<SpiCommand> &commands)
 {
+    if (reported_.empty()) {
+        Ch347Frames read;
+        read.readConfiguration();
+        reported_ = exchange(read, std::chrono::microseconds(0));
+    }
     std::vector<std::vector<uint8_t>> answers;
     while (answers.size() < commands.size()) {
         Segment segment = encode(commands, answers.size());
         const std::vector<uint8_t> data = exchange(segment.frames, segment.deviceWaits);
+        configured_ = true;
         for (std::size_t at : segment.readsAt) {
             const SpiCommand &command = commands[answers.size()];
             answers.emplace_back(data.begin() + static_cast<std::ptrdiff_t>(at),
@@ -99,9 +105,7 @@ std::vector<uint8_t> Ch347SpiMaster::exchange(const Ch347Frames &frames, std::ch
         if (!drained_)
             settle();
         ++roundTrips_;
-        std::vector<uint8_t> data = Ch347Exchange::run(*pipe_, Ch347Usb::errors(model_), frames, timeout);
-        configured_ = true;
-        return data;
+        return Ch347Exchange::run(*pipe_, Ch347Usb::errors(model_), frames, timeout);
     } catch (const UsbError &error) {
         drained_ = false;
         pipe_->cancel();

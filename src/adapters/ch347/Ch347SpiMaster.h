@@ -14,8 +14,9 @@ class UsbBulkPipe;
 
 // The SPI side of the CH347: mode 0 on CS0 (active low), the clock 60 MHz / 2^n for n = 0-7
 // (60 MHz to 468.75 kHz, the divisors flashrom, ufprog and spi-nand-prog agree on). The
-// configuration goes out with the first run and whenever the clock changes, and its answer is
-// checked. One run() goes to the device as one exchange: every command's chip select, write
+// configuration in force is read first, as WCH's driver does (a capture of the maker's library
+// reads it before every change), and sent back changed with the first run and whenever the clock
+// changes; its answer is checked. One run() goes to the device as one exchange: every command's chip select, write
 // and read frames and all their answers under way together, so a long read keeps the device
 // busy and a page program, its wait (carried by the deselect frame, on the device) and its status
 // polls cost one round trip. Only a wait longer than a deselect frame carries (an erase) ends
@@ -58,6 +59,8 @@ private:
     Ch347Usb::Model model_;
     unsigned divisor_;
     bool configured_ = false;
+    // The configuration the device reported, read once before the first is sent.
+    std::vector<uint8_t> reported_;
     bool drained_ = false;
     unsigned roundTrips_ = 0;
 };

@@ -106,7 +106,12 @@ void SimCh347::runFrame(uint8_t command, const uint8_t *payload, std::size_t len
                     | std::size_t{payload[3]} << 24;
         break;
     case kInformation:
-        answer(frame(kInformation, {static_cast<uint8_t>(options_.firmware), static_cast<uint8_t>(options_.firmware >> 8), 0, 0}));
+        if (length == 1 && payload[0] == 0)
+            answer(frame(kInformation, {static_cast<uint8_t>(options_.firmware), static_cast<uint8_t>(options_.firmware >> 8), 0, 0}));
+        else if (length == 1 && payload[0] == 1)
+            answer(frame(kInformation, spi_.configuration()));
+        else
+            fault("an information frame asking for what the model does not know");
         break;
     case kFunctions:
         if (options_.model != Ch347Usb::Model::F) {

@@ -21,6 +21,7 @@ class SimByteBus;
 //   C0 configuration, answered [C0 01 00 status]      C1 chip select, not answered
 //   C4 SPI write, answered [C4 01 00 00]               C3 SPI read of a 32-bit count, answered in
 //   CA 00 the firmware, answered [CA 04 00 lo hi 0 0]     frames of up to 507 data bytes
+//   CA 01 the SPI configuration, answered [CA 1A 00] and its 26 bytes
 //   E2 the CH347F's pin functions, answered [E2 01 00 00]
 // What the device answers after a refused I2C byte is documented nowhere; as the weakest reading
 // of WCH's library (which has a switch to go on after one) the refused byte ends its packet's

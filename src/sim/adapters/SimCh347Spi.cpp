@@ -20,8 +20,13 @@ unsigned le16(const uint8_t *at)
 
 } // namespace
 
-SimCh347Spi::SimCh347Spi(std::chrono::nanoseconds frameTime) : frameTime_(frameTime)
+SimCh347Spi::SimCh347Spi(std::chrono::nanoseconds frameTime) : frameTime_(frameTime), configuration_(kConfigLength)
 {
+    configuration_[2] = 0x04;
+    configuration_[3] = 0x01;
+    configuration_[11] = 0x02;
+    configuration_[14] = 0x80;
+    configuration_[16] = 7;
 }
 
 void SimCh347Spi::insert(std::shared_ptr<SimSpiTarget> chip)
@@ -69,6 +74,7 @@ uint8_t SimCh347Spi::configure(const uint8_t *payload, std::size_t length, uint6
     }
     divisor_ = field(12) / 8;
     readFill_ = payload[20];
+    configuration_.assign(payload, payload + length);
     configured_ = true;
     return 0;
 }

@@ -33,6 +33,10 @@ public:
     bool selected() const { return selected_; }
     // Zero before a configuration is taken.
     uint32_t clockHz() const;
+    // The configuration in force, as the information frame reports it: at power-up what a
+    // capture of the maker's library read (master mode, software chip select, least significant
+    // bit first, CRC polynomial 7), the last one taken after.
+    const std::vector<uint8_t> &configuration() const { return configuration_; }
     // Long wires: above this clock every read byte may come back with a bit flipped.
     void corruptReadsAbove(uint32_t hz) { corruptAboveHz_ = hz; }
 
@@ -56,6 +60,7 @@ private:
     bool configured_ = false;
     unsigned divisor_ = 0;
     uint8_t readFill_ = 0;
+    std::vector<uint8_t> configuration_;
     bool selected_ = false;
     uint64_t syncedNs_ = 0;
     uint32_t corruptAboveHz_ = ~0u;

@@ -102,11 +102,35 @@ TEST_F(Ch347SpiTest, TheFirstRunConfiguresTheDeviceThenFramesEachCommandInChipSe
                                       {0xC4, 1, 0, 0x9F},
                                       {0xC3, 4, 0, 3, 0, 0, 0},
                                       frame({0xC1, 10, 0, 0xC0, 0, 0, 20, 0}, 13)};
-    // Whatever the first drain read, the frames follow it.
-    ASSERT_GE(pipe->sent.size(), expected.size());
+    // The configuration in force is read first, in an exchange of its own.
+    ASSERT_EQ(pipe->sent.size(), expected.size() + 1);
+    EXPECT_EQ(pipe->sent[0], (Bytes{0xCA, 1, 0, 1}));
     EXPECT_EQ(std::vector<Bytes>(pipe->sent.end() - 5, pipe->sent.end()), expected);
     ASSERT_EQ(chip->frames.size(), 1u);
     EXPECT_EQ(chip->frames[0].mosi, (Bytes{0x9F, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(far->spi().clockHz(), 15'000'000u);
+}
+
+// What another program left (clock stretching and the I2C NACK bit, the slowest clock) is read
+// with CA 01 first: the I2C bits stay, the SPI fields become ours.
+TEST_F(Ch347SpiTest, TheConfigurationStartsFromWhatTheDeviceReports)
+{
+    Bytes left = frame({0xC0, 26, 0, 0, 0, 0x04, 0x01}, 29);
+    left[14] = 0x02;
+    left[15] = 7 << 3;
+    left[19] = 7;
+    left[24] = 0x30;
+    far->startOut(left);
+    far->startIn(512);
+    ASSERT_TRUE(far->wait(100ms));
+    ASSERT_TRUE(far->wait(100ms));
+    master.run({{{0x05}, 1}});
+    auto read = std::find(pipe->sent.begin(), pipe->sent.end(), Bytes{0xCA, 1, 0, 1});
+    ASSERT_NE(read, pipe->sent.end()) << "the configuration is read first";
+    auto sent = std::find_if(read, pipe->sent.end(), [](const Bytes &b) { return b[0] == 0xC0; });
+    ASSERT_NE(sent, pipe->sent.end());
+    EXPECT_EQ((*sent)[24], 0x30);
+    EXPECT_EQ((*sent)[15], 2 << 3);
     EXPECT_EQ(far->spi().clockHz(), 15'000'000u);
 }
 
