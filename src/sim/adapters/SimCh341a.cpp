@@ -2,8 +2,8 @@
 
 #include "Ch341aUsb.h"
 #include "SimByteBus.h"
+#include "SimText.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -18,13 +18,6 @@ constexpr std::size_t kPacket = 32;
 // Bits 6-0 of an acknowledge answer are not documented; a fixed pattern shows a master that
 // reads more than bit 7.
 const SimWchI2c::Chip kI2c{kPacket, 32, false, 0x15, 0x95, {20, 100, 400, 750}, 0x03, false};
-
-std::string hex(uint8_t value)
-{
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", value);
-    return text;
-}
 
 } // namespace
 
@@ -50,7 +43,7 @@ void SimCh341a::runPacket(const uint8_t *packet, std::size_t length)
     } else if (packet[0] == kI2cStream) {
         i2c_.run(packet, length, reply);
     } else {
-        fault("packet opens with " + hex(packet[0]) + ", not a stream command");
+        fault("packet opens with " + SimText::hex(packet[0]) + ", not a stream command");
     }
     if (!reply.empty())
         answer(std::move(reply));

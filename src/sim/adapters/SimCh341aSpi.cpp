@@ -1,9 +1,9 @@
 #include "SimCh341aSpi.h"
 
 #include "SimSpiTarget.h"
+#include "SimText.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -16,13 +16,6 @@ constexpr uint8_t kUioValue = 0x3F;
 constexpr uint8_t kChipSelect = 0x01;
 constexpr uint8_t kClockAndDataOut = 0x28;
 constexpr uint8_t kUndriven = 0xFF;
-
-std::string hex(uint8_t value)
-{
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", value);
-    return text;
-}
 
 uint8_t reversed(uint8_t value)
 {
@@ -82,7 +75,7 @@ std::chrono::nanoseconds SimCh341aSpi::runUio(const uint8_t *packet, std::size_t
             at += value * 1000u;
             break;
         default:
-            faults_.push_back("UIO stream command " + hex(command) + " is not modelled");
+            faults_.push_back("UIO stream command " + SimText::hex(command) + " is not modelled");
         }
     }
     return std::chrono::nanoseconds(at - nowNs);

@@ -1,7 +1,7 @@
 #include "SimCh347.h"
 
+#include "SimText.h"
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -23,13 +23,6 @@ SimWchI2c::Chip i2cChip(const SimCh347::Options &options)
     if (options.model == Ch347Usb::Model::F || options.firmware >= 0x0341)
         rates.insert(rates.end(), {50, 200, 1000});
     return {kPacket, 63, true, 0x01, 0x00, rates, 0x07, options.stopsAtRefusal};
-}
-
-std::string hex(uint8_t value)
-{
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", value);
-    return text;
 }
 
 std::vector<uint8_t> frame(uint8_t command, std::vector<uint8_t> payload)
@@ -77,7 +70,7 @@ void SimCh347::runPacket(const uint8_t *packet, std::size_t length)
     }
     const std::size_t payload = length < kHeader ? 0 : packet[1] | std::size_t{packet[2]} << 8;
     if (length < kHeader || kHeader + payload != length) {
-        fault("a frame " + hex(packet[0]) + " of " + std::to_string(length) + " bytes that says "
+        fault("a frame " + SimText::hex(packet[0]) + " of " + std::to_string(length) + " bytes that says "
               + std::to_string(payload) + " bytes of payload");
         return;
     }
@@ -122,7 +115,7 @@ void SimCh347::runFrame(uint8_t command, const uint8_t *payload, std::size_t len
         status(kFunctions, 0);
         break;
     default:
-        fault("unknown frame " + hex(command));
+        fault("unknown frame " + SimText::hex(command));
     }
 }
 

@@ -1,9 +1,9 @@
 #include "SimWchI2c.h"
 
 #include "SimByteBus.h"
+#include "SimText.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -11,13 +11,6 @@ constexpr uint8_t kEnd = 0x00;
 constexpr uint8_t kStart = 0x74;
 constexpr uint8_t kStop = 0x75;
 constexpr uint8_t kCountMask = 0x3F;
-
-std::string hex(uint8_t value)
-{
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", value);
-    return text;
-}
 
 } // namespace
 
@@ -66,7 +59,7 @@ std::size_t SimWchI2c::runCommand(const uint8_t *packet, std::size_t at, std::si
         bus_->advance(wait);
         events_.push_back("wait " + std::to_string(wait) + " us");
     } else {
-        fault_("unknown stream command " + hex(command));
+        fault_("unknown stream command " + SimText::hex(command));
     }
     return at + 1;
 }
@@ -98,7 +91,7 @@ std::size_t SimWchI2c::runOut(const uint8_t *packet, std::size_t at, std::size_t
         const uint8_t value = packet[at + 1 + i];
         clocks(9);
         const bool acknowledged = bus_->write(value);
-        events_.push_back(hex(value) + (acknowledged ? "+" : "-"));
+        events_.push_back(SimText::hex(value) + (acknowledged ? "+" : "-"));
         if (checked || chip_.everyByteAnswered)
             answer.push_back(acknowledged ? chip_.acknowledged : chip_.refused);
         if (!acknowledged && chip_.stopsAtRefusal && (checked || chip_.everyByteAnswered)) {
@@ -119,7 +112,7 @@ void SimWchI2c::runIn(uint8_t command, std::vector<uint8_t> &answer)
         clocks(9);
         const uint8_t value = bus_->read();
         answer.push_back(value);
-        events_.push_back("r" + hex(value) + (acknowledge ? "+" : "-"));
+        events_.push_back("r" + SimText::hex(value) + (acknowledge ? "+" : "-"));
     }
     targetDrivesSda_ = acknowledge;
 }

@@ -12,6 +12,7 @@
 #include "SpiError.h"
 #include "SpiFlashChipAccess.h"
 #include "SpiFlashIdentity.h"
+#include "TestFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 namespace {
 
@@ -61,22 +61,13 @@ unsigned writeThrough(SimSpiFlash &flash, const std::vector<uint8_t> &image, con
     return device->outPackets() - before;
 }
 
-std::vector<uint8_t> randomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t &byte : bytes)
-        byte = static_cast<uint8_t>(generator());
-    return bytes;
-}
-
 } // namespace
 
 TEST(Ch347ChangeTest, ABoardPulledHalfWayEndsTheChangeWithWhatTheChipHoldsAndAWholeBackup)
 {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kavlet-ch347-change-test";
     std::filesystem::remove_all(folder);
-    const std::vector<uint8_t> old = randomBytes(4u << 20, 1);
+    const std::vector<uint8_t> old = TestFiles::randomImage(4u << 20, 1);
     const std::vector<uint8_t> image(64u << 10, 0x00);
     auto twin = std::shared_ptr<SimSpiFlash>(SimSpiFlash::create("W25Q32"));
     twin->memory() = old;
