@@ -45,6 +45,7 @@ private slots:
     void otherAdaptersAskNothing();
     void spiMenuGroupsTheSpiChipsByFamily();
     void readOfW25Q32OnTheCh341aSpiSide();
+    void readOfW25Q32OnTheCh347SaysTheClockItFound();
     void anyFlashIsSizedByTheChipWhenChosen();
     void anyFlashNeedsAnAdapterWithASpiSide();
     void protectedFlashIsChangedOnlyWhenTheUserLiftsIt_data();
@@ -477,6 +478,25 @@ void TestLargeChips::readOfW25Q32OnTheCh341aSpiSide()
     form().UpDown1->upButton()->click();
     QCOMPARE(form().HexGrid2->Cells(0, 15), QStringLiteral("3FFFF0"));
     QCOMPARE(form().HexGrid1->Cells(15, 15), hexText(uint8_t(pattern[(4 << 20) - 1]), 2));
+}
+
+// The CH347 with no clock asked finds its SPI clock on the chip, and the status line says which.
+void TestLargeChips::readOfW25Q32OnTheCh347SaysTheClockItFound()
+{
+    start("simulator:ch347");
+    const QByteArray pattern = patternBytes(4 << 20, 5);
+    QFile chipFile(home_->filePath(QStringLiteral("data/kavlet/W25Q32.bin")));
+    QDir().mkpath(home_->filePath(QStringLiteral("data/kavlet")));
+    QVERIFY(chipFile.open(QIODevice::WriteOnly));
+    chipFile.write(pattern);
+    chipFile.close();
+    form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nw25q321"))->trigger();
+
+    form().ReadBtn->click();
+
+    QCOMPARE(window_->workFile(), pattern);
+    QVERIFY2(status().startsWith(QStringLiteral("Adapter: simulated CH347T, I2C at 100 kHz")), qPrintable(status()));
+    QVERIFY2(status().endsWith(QStringLiteral("; SPI at 60 MHz, which reads as 468.75 kHz does")), qPrintable(status()));
 }
 
 // spi-flash takes its size from the chip when chosen; a chip of another size put in later is
