@@ -396,6 +396,10 @@ TEST(CommandTest, SpeedIsTheClockAskedOnEveryAdapterFromTheCommandLineOrTheSetti
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_TRUE(contains(result.err, c.says)) << result.err;
     }
+    // Taken and ignored no more: an adapter without a clock says the one asked is not used.
+    const CliResult none = cli.run({"--adapter", "simulator", "--speed", "400", "--device", "24C02", "dump"});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_TRUE(contains(none.err, "it has no clock to set, so the 400 kHz asked for is not used")) << none.err;
 }
 
 namespace {

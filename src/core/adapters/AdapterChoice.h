@@ -31,6 +31,8 @@ struct AdapterChoice {
     // Says which adapter is in use, e.g. "Adapter: parallel port /dev/parport0 at 0378".
     std::string statusText;
     bool simulated = false;
+    // A side whose clock the setting's kilohertz sets (the parallel port and i2c-dev have none).
+    bool clockSettable = false;
     // A Linux I2C bus: it may carry the machine's own EEPROMs, so writes are confirmed first.
     bool sharedBus = false;
     // Names the hardware for the lock that keeps two Kavlets apart ("parallel port at 0378"), the

@@ -79,6 +79,16 @@ AdapterChooser::AdapterChooser(System system) : system_(std::move(system))
 AdapterChoice AdapterChooser::choose(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket,
                                      Origin origin, WhenNoneFound whenNoneFound) const
 {
+    AdapterChoice choice = reach(setting, base, socket, origin, whenNoneFound);
+    if (setting.kilohertz && !choice.clockSettable)
+        choice.statusText += "; it has no clock to set, so the " + std::to_string(setting.kilohertz)
+                             + " kHz asked for is not used";
+    return choice;
+}
+
+AdapterChoice AdapterChooser::reach(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket,
+                                    Origin origin, WhenNoneFound whenNoneFound) const
+{
     switch (setting.kind) {
     case AdapterKind::Ppdev:
         return ppdev(base);
@@ -191,6 +201,7 @@ AdapterChoice AdapterChooser::ch341(const std::string &location, unsigned kilohe
     AdapterChoice choice;
     choice.spi = std::make_shared<Ch341aSpiMaster>(pipe);
     choice.usbPipe = pipe;
+    choice.clockSettable = true;
     choice.spiText = spiClockText(Ch341aSpiMaster::kClockHz);
     choice.statusText = "Adapter: " + master->name() + ", " + granted(master->kilohertz(), kilohertz);
     // Where the device was found, not how it was asked for: "ch341" and "ch341:bus 1 port 4"
@@ -250,6 +261,7 @@ AdapterChoice AdapterChooser::ch347Sides(const std::shared_ptr<UsbBulkPipe> &pip
     auto spi = std::make_shared<Ch347SpiMaster>(pipe, model, Ch347SpiMaster::divisorFor(kilohertz ? kilohertz : 60000));
     AdapterChoice choice;
     choice.usbPipe = pipe;
+    choice.clockSettable = true;
     choice.statusText = "Adapter: " + name + ", I2C at " + granted(master->kilohertz(), kilohertz);
     if (kilohertz) {
         choice.spiText = "SPI at " + granted(spi->clockHz() / 1000, kilohertz);
@@ -289,6 +301,7 @@ AdapterChoice AdapterChooser::spiDev(int bus, int chipSelect, unsigned kilohertz
     AdapterChoice choice;
     choice.statusText = "Adapter: SPI bus " + master->name();
     choice.spiText = "SPI at " + granted(master->clockHz() / 1000, kilohertz);
+    choice.clockSettable = true;
     choice.lockName = "spidev" + std::to_string(bus) + "." + std::to_string(chipSelect);
     choice.spi = std::move(master);
     return choice;
@@ -308,6 +321,7 @@ AdapterChoice AdapterChooser::simulated(const AdapterSetting &setting, uint16_t 
             device, Ch341aI2cMaster::speedFor(setting.kilohertz ? setting.kilohertz : kI2cKilohertz));
         choice.spi = std::make_shared<Ch341aSpiMaster>(device);
         choice.usbPipe = device;
+        choice.clockSettable = true;
         choice.spiText = spiClockText(Ch341aSpiMaster::kClockHz);
         choice.statusText = "Adapter: simulated CH341A, " + granted(master->kilohertz(), setting.kilohertz)
                             + " (a model of the chip, no hardware; " + why + ")";
@@ -333,6 +347,7 @@ AdapterChoice AdapterChooser::simulated(const AdapterSetting &setting, uint16_t 
     {
         auto master = socket.spidevMaster(setting.kilohertz ? setting.kilohertz : kSpidevKilohertz);
         choice.spiText = "SPI at " + granted(master->clockHz() / 1000, setting.kilohertz);
+        choice.clockSettable = true;
         choice.statusText = "Adapter: simulated SPI bus " + master->name() + " (no hardware; " + why + ")";
         choice.spi = std::move(master);
         break;

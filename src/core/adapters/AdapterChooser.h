@@ -61,6 +61,8 @@ public:
     std::vector<AdapterListing> list() const;
 
 private:
+    AdapterChoice reach(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket, Origin origin,
+                        WhenNoneFound whenNoneFound) const;
     AdapterChoice ppdev(uint16_t base) const;
     AdapterChoice direct(uint16_t base) const;
     AdapterChoice ch341(const std::string &location, unsigned kilohertz) const;
