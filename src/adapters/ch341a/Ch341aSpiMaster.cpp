@@ -25,7 +25,8 @@ struct Ch341aSpiMaster::Segment {
     std::chrono::microseconds hostWait{0};
 };
 
-Ch341aSpiMaster::Ch341aSpiMaster(std::shared_ptr<UsbBulkPipe> pipe) : pipe_(std::move(pipe))
+Ch341aSpiMaster::Ch341aSpiMaster(std::shared_ptr<UsbBulkPipe> pipe)
+    : session_(std::move(pipe), Ch341aUsb::kPacketSize, Ch341aUsb::errors())
 {
 }
 
@@ -33,7 +34,7 @@ Ch341aSpiMaster::~Ch341aSpiMaster() = default;
 
 std::string Ch341aSpiMaster::name() const
 {
-    return "CH341A at " + pipe_->location();
+    return "CH341A at " + session_.pipe().location();
 }
 
 Ch341aSpiMaster::Segment Ch341aSpiMaster::encode(const std::vector<SpiCommand> &commands, std::size_t first) const
@@ -75,32 +76,12 @@ std::vector<std::vector<uint8_t>> Ch341aSpiMaster::run(const std::vector<SpiComm
                            Ch341aSpiStream::reversed);
         }
         if (segment.hostWait.count() > 0)
-            pipe_->pause(segment.hostWait);
+            session_.pipe().pause(segment.hostWait);
     }
     return answers;
 }
 
 std::vector<uint8_t> Ch341aSpiMaster::exchange(Ch341aSpiStream &stream, std::chrono::milliseconds timeout)
 {
-    try {
-        if (!drained_)
-            settle();
-        ++roundTrips_;
-        return Ch341aSpiExchange::run(*pipe_, stream, timeout);
-    } catch (const UsbError &error) {
-        drained_ = false;
-        pipe_->cancel();
-        throw SpiError(error.what());
-    } catch (...) {
-        drained_ = false;
-        pipe_->cancel();
-        throw;
-    }
-}
-
-// Answers left in the chip by a run that was stopped half way would be taken for ours.
-void Ch341aSpiMaster::settle()
-{
-    pipe_->settle(Ch341aUsb::kPacketSize, Ch341aUsb::errors());
-    drained_ = true;
+    return session_.run<SpiError>([&] { return Ch341aSpiExchange::run(session_.pipe(), stream, timeout); });
 }

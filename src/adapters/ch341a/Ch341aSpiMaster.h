@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SpiMaster.h"
+#include "UsbSession.h"
 
 #include <chrono>
 #include <cstddef>
@@ -35,7 +36,7 @@ public:
     std::string name() const;
 
     // Exchanges with the device: each is one round trip however many transfers it takes.
-    unsigned roundTrips() const { return roundTrips_; }
+    unsigned roundTrips() const { return session_.roundTrips(); }
 
 private:
     struct Segment;
@@ -43,9 +44,6 @@ private:
     // The commands from first on that share one exchange.
     Segment encode(const std::vector<SpiCommand> &commands, std::size_t first) const;
     std::vector<uint8_t> exchange(Ch341aSpiStream &stream, std::chrono::milliseconds timeout);
-    void settle();
 
-    std::shared_ptr<UsbBulkPipe> pipe_;
-    bool drained_ = false;
-    unsigned roundTrips_ = 0;
+    UsbSession session_;
 };

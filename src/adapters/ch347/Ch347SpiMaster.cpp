@@ -25,7 +25,8 @@ struct Ch347SpiMaster::Segment {
 };
 
 Ch347SpiMaster::Ch347SpiMaster(std::shared_ptr<UsbBulkPipe> pipe, Ch347Usb::Model model, unsigned divisor)
-    : pipe_(std::move(pipe)), model_(model), divisor_(std::min(divisor, kSlowestDivisor))
+    : session_(std::move(pipe), Ch347Usb::kPacketSize, Ch347Usb::errors(model)), model_(model),
+      divisor_(std::min(divisor, kSlowestDivisor))
 {
 }
 
@@ -33,7 +34,7 @@ Ch347SpiMaster::~Ch347SpiMaster() = default;
 
 std::string Ch347SpiMaster::name() const
 {
-    return Ch347Usb::device(model_).name + " at " + pipe_->location();
+    return Ch347Usb::device(model_).name + " at " + session_.pipe().location();
 }
 
 unsigned Ch347SpiMaster::divisorFor(unsigned kilohertz)
@@ -91,7 +92,7 @@ std::vector<std::vector<uint8_t>> Ch347SpiMaster::run(const std::vector<SpiComma
                                  data.begin() + static_cast<std::ptrdiff_t>(at + command.readCount));
         }
         if (segment.hostWait.count() > 0)
-            pipe_->pause(segment.hostWait);
+            session_.pipe().pause(segment.hostWait);
     }
     return answers;
 }
@@ -101,25 +102,6 @@ std::vector<uint8_t> Ch347SpiMaster::exchange(const Ch347Frames &frames, std::ch
     const auto busTime = std::chrono::nanoseconds(uint64_t{8'000'000'000} / clockHz() * frames.busBytes())
                          + kFrameBudget * frames.frames().size() + waits;
     const auto timeout = std::chrono::milliseconds(1000) + 2 * std::chrono::ceil<std::chrono::milliseconds>(busTime);
-    try {
-        if (!drained_)
-            settle();
-        ++roundTrips_;
-        return Ch347Exchange::run(*pipe_, Ch347Usb::errors(model_), frames, timeout);
-    } catch (const UsbError &error) {
-        drained_ = false;
-        pipe_->cancel();
-        throw SpiError(error.what());
-    } catch (...) {
-        drained_ = false;
-        pipe_->cancel();
-        throw;
-    }
-}
-
-// Answers left in the chip by a run that was stopped half way would be taken for ours.
-void Ch347SpiMaster::settle()
-{
-    pipe_->settle(Ch347Usb::kPacketSize, Ch347Usb::errors(model_));
-    drained_ = true;
+    return session_.run<SpiError>(
+        [&] { return Ch347Exchange::run(session_.pipe(), session_.errors(), frames, timeout); });
 }

@@ -2,6 +2,7 @@
 
 #include "Ch347Usb.h"
 #include "SpiMaster.h"
+#include "UsbSession.h"
 
 #include <chrono>
 #include <cstddef>
@@ -45,7 +46,7 @@ public:
     static unsigned divisorFor(unsigned kilohertz);
 
     // Exchanges with the device: each is one round trip however many transfers it takes.
-    unsigned roundTrips() const { return roundTrips_; }
+    unsigned roundTrips() const { return session_.roundTrips(); }
 
 private:
     struct Segment;
@@ -53,14 +54,11 @@ private:
     // The commands from first on that share one exchange.
     Segment encode(const std::vector<SpiCommand> &commands, std::size_t first) const;
     std::vector<uint8_t> exchange(const Ch347Frames &frames, std::chrono::microseconds waits);
-    void settle();
 
-    std::shared_ptr<UsbBulkPipe> pipe_;
+    UsbSession session_;
     Ch347Usb::Model model_;
     unsigned divisor_;
     bool configured_ = false;
     // The configuration the device reported, read once before the first is sent.
     std::vector<uint8_t> reported_;
-    bool drained_ = false;
-    unsigned roundTrips_ = 0;
 };

@@ -13,7 +13,7 @@ constexpr std::chrono::microseconds kSlowSettle{10};
 } // namespace
 
 WchI2cMaster::WchI2cMaster(std::shared_ptr<UsbBulkPipe> pipe, Chip chip, uint8_t speed)
-    : pipe_(std::move(pipe)), chip_(std::move(chip)), speed_(speed)
+    : chip_(std::move(chip)), session_(std::move(pipe), chip_.dialect.packet, *chip_.errors), speed_(speed)
 {
 }
 
@@ -21,7 +21,7 @@ WchI2cMaster::~WchI2cMaster() = default;
 
 std::string WchI2cMaster::name() const
 {
-    return chip_.name + " at " + pipe_->location();
+    return chip_.name + " at " + session_.pipe().location();
 }
 
 uint8_t WchI2cMaster::speedFor(const Chip &chip, unsigned kilohertz)
@@ -106,52 +106,43 @@ std::chrono::milliseconds WchI2cMaster::timeout(std::size_t busBytes, std::chron
 
 std::vector<uint8_t> WchI2cMaster::exchange(const WchI2cStream &stream, std::chrono::milliseconds timeout)
 {
-    std::vector<uint8_t> answer;
-    try {
-        if (!drained_)
-            settle();
-        ++roundTrips_;
+    std::vector<uint8_t> answer = session_.run<I2cError>([&] {
+        std::vector<uint8_t> received;
         if (stream.answerLength() > 0)
-            pipe_->startIn(stream.answerLength());
-        pipe_->startOut(stream.packets());
-        awaitAll(answer, stream.answerLength(), timeout);
-    } catch (const UsbError &error) {
-        pipe_->cancel();
-        throw I2cError(error.what());
-    } catch (...) {
-        pipe_->cancel();
-        throw;
-    }
+            session_.pipe().startIn(stream.answerLength());
+        session_.pipe().startOut(stream.packets());
+        awaitAll(received, stream.answerLength(), timeout);
+        return received;
+    });
     speedSent_ = true;
     return answer;
 }
 
 void WchI2cMaster::awaitAll(std::vector<uint8_t> &answer, std::size_t length, std::chrono::milliseconds timeout)
 {
-    const std::chrono::microseconds deadline = pipe_->elapsed() + timeout;
+    const std::chrono::microseconds deadline = session_.pipe().elapsed() + timeout;
     bool sent = false;
     while (!sent || answer.size() < length) {
-        const auto left = std::max(deadline - pipe_->elapsed(), std::chrono::microseconds(0));
-        const auto done = pipe_->wait(std::chrono::ceil<std::chrono::milliseconds>(left));
+        const auto left = std::max(deadline - session_.pipe().elapsed(), std::chrono::microseconds(0));
+        const auto done = session_.pipe().wait(std::chrono::ceil<std::chrono::milliseconds>(left));
         if (!done)
-            throw chip_.errors->timedOut(pipe_->location(), timeout);
+            throw session_.errors().timedOut(session_.pipe().location(), timeout);
         if (!done->in) {
             sent = true;
             continue;
         }
         if (done->data.empty())
-            throw chip_.errors->failed(pipe_->location(), "answer", "it sent nothing");
+            throw session_.errors().failed(session_.pipe().location(), "answer", "it sent nothing");
         answer.insert(answer.end(), done->data.begin(), done->data.end());
         if (answer.size() < length && chip_.stopsAtRefusal && refusedIn(answer)) {
             // What the rest of the transfer makes the chip answer is left to the next settle.
-            pipe_->cancel();
-            drained_ = false;
+            session_.unsettle();
             return;
         }
         // A short packet ends a transfer; the rest of the answer needs another one.
         if (answer.size() < length) {
-            ++roundTrips_;
-            pipe_->startIn(length - answer.size());
+            session_.countRoundTrip();
+            session_.pipe().startIn(length - answer.size());
         }
     }
 }
@@ -206,17 +197,10 @@ I2cMaster::WriteThenPoll WchI2cMaster::writeThenPoll(I2cMessage &write, std::chr
 
 std::chrono::microseconds WchI2cMaster::elapsed() const
 {
-    return pipe_->elapsed();
+    return session_.pipe().elapsed();
 }
 
 void WchI2cMaster::pause(std::chrono::microseconds time)
 {
-    pipe_->pause(time);
-}
-
-// Answers left in the chip by a run that was stopped half way would be taken for ours.
-void WchI2cMaster::settle()
-{
-    pipe_->settle(chip_.dialect.packet, *chip_.errors);
-    drained_ = true;
+    session_.pipe().pause(time);
 }

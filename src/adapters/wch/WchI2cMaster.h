@@ -1,6 +1,7 @@
 #pragma once
 
 #include "I2cMaster.h"
+#include "UsbSession.h"
 #include "WchI2cStream.h"
 
 #include <cstdint>
@@ -70,7 +71,7 @@ public:
     unsigned kilohertz() const { return chip_.rates.at(speed_); }
 
     // Bulk OUT transfers, each with the IN transfers that fetch its answer past the first.
-    unsigned roundTrips() const { return roundTrips_; }
+    unsigned roundTrips() const { return session_.roundTrips(); }
 
 private:
     struct Check {
@@ -93,7 +94,6 @@ private:
     // byte, itself included.
     void encodeWrite(WchI2cStream &stream, const I2cMessage &message, std::size_t tail = 2,
                      std::size_t tailAnswers = 1);
-    void settle();
     std::vector<uint8_t> exchange(const WchI2cStream &stream, std::chrono::milliseconds timeout);
     void awaitAll(std::vector<uint8_t> &answer, std::size_t length, std::chrono::milliseconds timeout);
     bool acknowledged(uint8_t answer) const { return (answer & chip_.ackMask) == chip_.ackValue; }
@@ -101,12 +101,10 @@ private:
     bool refusedIn(const std::vector<uint8_t> &answer) const;
     void deliver(const std::vector<uint8_t> &answer, std::size_t checks) const;
 
-    std::shared_ptr<UsbBulkPipe> pipe_;
     Chip chip_;
+    UsbSession session_;
     uint8_t speed_;
     bool speedSent_ = false;
-    bool drained_ = false;
-    unsigned roundTrips_ = 0;
     std::vector<Check> checks_;
     std::vector<Fetch> fetches_;
 };
