@@ -18,7 +18,7 @@
 #include "SimSpiFlash.h"
 #include "SpiFlashChipAccess.h"
 #include "SpiFlashIdentity.h"
-#include "UmockdevCh341a.h"
+#include "UmockdevUsb.h"
 
 #include <chrono>
 #include <cstdio>
@@ -49,7 +49,7 @@ struct Bench {
     std::shared_ptr<SimCh341a> device = std::make_shared<SimCh341a>(
         std::make_shared<SimByteBus>(), SimCh341a::Options{1, std::chrono::milliseconds(1), kByteTime});
     std::shared_ptr<SimSpiFlash> flash{SimSpiFlash::create("W25Q32")};
-    UmockdevCh341a usb;
+    UmockdevUsb usb;
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "kavlet-flashrom-bench";
 
     Bench()
@@ -89,7 +89,7 @@ void report(const char *what, double flashrom, double kavlet)
 int main(int, char **argv)
 {
     // libusb must meet the testbed, never the machine's devices.
-    if (!UmockdevCh341a::preloadOrRestart(argv))
+    if (!UmockdevUsb::preloadOrRestart(argv))
         return 1;
     try {
         Bench bench;

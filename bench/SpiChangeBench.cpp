@@ -9,23 +9,16 @@
 //   a random image over another one against the same plus a 64 KB erase per block, goal 1.15;
 //   one byte changed: one 4 KB erase, at most 16 page programs, within 1.05 of the backup, the
 //   block read twice, the erase, its pages and the read-back.
-#include "BackupStore.h"
 #include "Ch341aSpiMaster.h"
-#include "ChipChange.h"
-#include "ChipSite.h"
-#include "QuietChange.h"
 #include "SimByteBus.h"
 #include "SimCh341a.h"
-#include "SimSpiFlash.h"
-#include "SpiFlashChipAccess.h"
-#include "SpiFlashIdentity.h"
+#include "SpiChangeRun.h"
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -37,21 +30,7 @@ constexpr std::chrono::nanoseconds kByteTime{14700};
 constexpr double kPageProgram = 0.0004;
 constexpr double kBlockErase = 0.150;
 
-std::vector<uint8_t> randomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t &byte : bytes)
-        byte = static_cast<uint8_t>(generator());
-    return bytes;
-}
-
-struct Run {
-    double seconds;
-    unsigned programs;
-    unsigned erases;
-    bool verified;
-};
+using SpiChangeRun::Run;
 
 // One write of image onto a W25Q32 that holds before, with a backup, through the CH341A model.
 Run write(const std::vector<uint8_t> &before, const std::vector<uint8_t> &image, const std::filesystem::path &folder)
@@ -61,32 +40,7 @@ Run write(const std::vector<uint8_t> &before, const std::vector<uint8_t> &image,
     auto device = std::make_shared<SimCh341a>(std::make_shared<SimByteBus>(),
                                               SimCh341a::Options{1, std::chrono::milliseconds(1), kByteTime});
     device->spi().insert(flash);
-    auto master = std::make_shared<Ch341aSpiMaster>(device);
-    const SpiFlashIdentity identity = SpiFlashIdentity::identify(*master, "W25Q32");
-    SpiFlashChipAccess chip(master, identity.type());
-    BackupStore backups((folder / "backups").string());
-    ChipSite site{chip, chip, "W25Q32", {{(folder / "chip.lock").string(), "the bench chip"}}, {}, {}};
-    ChipChange::Request request;
-    request.image = image;
-    request.method = ChipChange::Method::ChangedPages;
-    request.backups = &backups;
-    QuietChange quiet;
-    const unsigned programs = flash->programs(), erases = flash->erases();
-    const auto start = device->elapsed();
-    const ChipChange::Outcome outcome = ChipChange(site, quiet).run(request);
-    return {std::chrono::duration<double>(device->elapsed() - start).count(), flash->programs() - programs,
-            flash->erases() - erases, outcome.verify.ok() && flash->memory() == image};
-}
-
-bool report(const char *what, const Run &run, double expected, double goal = kGoal)
-{
-    const double ratio = run.seconds / expected;
-    const bool met = run.verified && ratio <= goal;
-    std::printf("%-28s %7.1f s on the model's clock, expected %7.1f s: %.3f (goal %.2f), %u page programs, "
-                "%u erases%s\n",
-                what, run.seconds, expected, ratio, goal, run.programs, run.erases,
-                run.verified ? "" : ", NOT VERIFIED");
-    return met;
+    return SpiChangeRun::write(std::make_shared<Ch341aSpiMaster>(device), *device, *flash, "W25Q32", image, folder);
 }
 
 // The second read against the change it guards.
@@ -109,20 +63,20 @@ int main()
         const double read = size * byte;
         const double programming = pages * ((4 + 256) * byte + kPageProgram);
         const std::vector<uint8_t> erased(size, 0xFF);
-        const std::vector<uint8_t> first = randomBytes(size, 1), second = randomBytes(size, 2);
+        const std::vector<uint8_t> first = SpiChangeRun::randomBytes(size, 1), second = SpiChangeRun::randomBytes(size, 2);
 
         const Run onto = write(erased, first, folder);
-        bool met = report("random onto erased", onto, 3 * read + programming);
+        bool met = SpiChangeRun::report("random onto erased", onto, 3 * read + programming, kGoal);
         confirmationCost("random onto erased", onto, read);
         const Run over = write(first, second, folder);
-        met = report("random over random", over, 3 * read + programming + blocks * kBlockErase) && met;
+        met = SpiChangeRun::report("random over random", over, 3 * read + programming + blocks * kBlockErase, kGoal) && met;
         confirmationCost("random over random", over, read);
         std::vector<uint8_t> oneByte = first;
         oneByte[0x123456] ^= 0x5A;
         const Run small = write(first, oneByte, folder);
         const double block = 4096 * byte;
         const bool smallInTime =
-            report("one byte changed", small, 2 * read + block + 16 * ((4 + 256) * byte + kPageProgram) + 0.045,
+            SpiChangeRun::report("one byte changed", small, 2 * read + block + 16 * ((4 + 256) * byte + kPageProgram) + 0.045,
                    kSmallGoal);
         const bool smallMet = smallInTime && small.erases == 1 && small.programs <= 16;
         std::printf("one byte changed: %u erase (goal 1 of 4 KB), %u page programs (goal at most 16)\n", small.erases,

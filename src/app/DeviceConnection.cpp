@@ -75,6 +75,7 @@ void DeviceConnection::chooseAdapter(const AdapterSetting &setting, const std::s
     }
     if (!settingProblem.empty())
         status += QStringLiteral("; automatic choice, because %1").arg(QString::fromStdString(settingProblem));
+    status_ = status;
     adapterStatus_->setText(status);
 }
 
@@ -141,7 +142,11 @@ std::unique_ptr<ChipAccess> DeviceConnection::chipAccess(bool unprotect) const
 {
     // The classic types byte by byte, as they always were; the other sizes with the fast
     // transfers.
-    std::unique_ptr<ChipAccess> chip = adapter_.chipAccess(device(), !device().classic(), unprotect);
+    std::string note;
+    std::unique_ptr<ChipAccess> chip = adapter_.chipAccess(device(), !device().classic(), unprotect, &note);
+    // Where the SPI clock is found on the chip, the line says which it is.
+    if (adapter_.settleSpiClock && device().spi)
+        adapterStatus_->setText(status_ + QStringLiteral("; ") + QString::fromStdString(note));
     // A flash sized by its SFDP table may have been swapped for another since it was chosen.
     if (chip->size() != deviceBytes())
         throw std::runtime_error("The flash in the SPI socket now has " + std::to_string(chip->size())

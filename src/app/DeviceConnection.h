@@ -3,6 +3,8 @@
 #include "AdapterChoice.h"
 #include "AdapterSetting.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,6 +72,8 @@ private:
 
     QLineEdit *portField_;
     QLabel *adapterStatus_;
+    // What the status line says of the adapter chosen.
+    QString status_;
     std::unique_ptr<SimulatedSocket> simulatedSocket_;
     AdapterChoice adapter_;
     AdapterSetting setting_;

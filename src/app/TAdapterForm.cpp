@@ -8,6 +8,9 @@
 #include "ConfigFile.h"
 #include "IoError.h"
 
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -18,12 +21,13 @@ TAdapterForm::TAdapterForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint),
       AdapterG(new CaptionedGroupBox(QStringLiteral("Adapter"), this)), AdapterList(new QListWidget(AdapterG)),
+      ClockLabel(new QLabel(QStringLiteral("Clock (kHz):"), this)), ClockEdit(new QLineEdit(this)),
       OKBtn(new QPushButton(QStringLiteral("OK"), this)),
       CancelBtn(new QPushButton(QStringLiteral("Cancel"), this))
 {
     setObjectName(QStringLiteral("AdapterForm"));
     setWindowTitle(QStringLiteral("Kavlet Adapter"));
-    setFixedSize(420, 226);
+    setFixedSize(420, 258);
     setFont(sansFont(11));
     move(screen()->geometry().center() - rect().center());
 
@@ -35,16 +39,27 @@ TAdapterForm::TAdapterForm(QWidget *parent)
     // A double click is a choice made and confirmed.
     connect(AdapterList, &QListWidget::itemDoubleClicked, OKBtn, &QPushButton::click);
 
+    ClockLabel->setObjectName(QStringLiteral("ClockLabel"));
+    ClockLabel->setGeometry(18, 192, 90, 23);
+    ClockEdit->setObjectName(QStringLiteral("ClockEdit"));
+    ClockEdit->setGeometry(108, 192, 80, 23);
+    ClockEdit->setValidator(new QIntValidator(1, 200000, ClockEdit));
+    ClockEdit->setPlaceholderText(QStringLiteral("automatic"));
+    ClockEdit->setToolTip(QStringLiteral("The clock asked of the adapter: it runs the fastest it has at or below it, "
+                                         "and the adapter line says which. Empty: the adapter's own choice."));
+    ClockLabel->setBuddy(ClockEdit);
+
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setGeometry(117, 192, 75, 25);
+    OKBtn->setGeometry(117, 224, 75, 25);
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(OKBtn); });
 
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setGeometry(228, 192, 75, 25);
+    CancelBtn->setGeometry(228, 224, 75, 25);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
-    setTabOrder(AdapterList, OKBtn);
+    setTabOrder(AdapterList, ClockEdit);
+    setTabOrder(ClockEdit, OKBtn);
     setTabOrder(OKBtn, CancelBtn);
 }
 
@@ -85,6 +100,7 @@ void TAdapterForm::FormActivate(QObject *)
         addRow(current, QString::fromStdString(current.text()) + QStringLiteral(" (the current setting)"));
         selectSetting(current);
     }
+    ClockEdit->setText(current.kilohertz ? QString::number(current.kilohertz) : QString());
     AdapterList->setFocus();
 }
 
@@ -104,8 +120,7 @@ void TAdapterForm::OKBtnClick(QObject *)
     } acceptOnExit{this};
 
     AdapterSetting chosen = selectedSetting();
-    // The list does not set the CH341A's clock; the one in the settings stays.
-    chosen.kilohertz = WindowConnection->setting().kilohertz;
+    chosen.kilohertz = AdapterSetting::parseKilohertz(ClockEdit->text().toStdString()).value_or(0);
     try {
         ConfigFile::saveAdapter(chosen);
     } catch (const IoError &error) {

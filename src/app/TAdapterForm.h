@@ -7,10 +7,13 @@
 #include <vector>
 
 class QGroupBox;
+class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-// The adapter dialog: automatic choice or one of the adapters the system shows, stored with OK.
+// The adapter dialog: automatic choice or one of the adapters the system shows, and the clock
+// asked of it (empty: the adapter's own choice), stored with OK.
 class TAdapterForm : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +29,8 @@ public:
 
     QGroupBox *AdapterG;
     QListWidget *AdapterList;
+    QLabel *ClockLabel;
+    QLineEdit *ClockEdit;
     QPushButton *OKBtn;
     QPushButton *CancelBtn;
 

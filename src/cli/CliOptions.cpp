@@ -1,6 +1,5 @@
 #include "CliOptions.h"
 
-#include "Ch341aI2cMaster.h"
 #include "DeviceCatalogue.h"
 #include "ImageFileError.h"
 #include "UsageError.h"
@@ -34,31 +33,6 @@ bool optionTakesValue(const std::string &name)
     return name == "--device" || name == "--port" || name == "--adapter" || name == "--trace"
            || name == "--format" || name == "--speed" || name == "--bus" || name == "--socket" || name == "--org"
            || name == "--supply";
-}
-
-bool spiBusKind(const std::optional<AdapterSetting> &adapter)
-{
-    return adapter && (adapter->kind == AdapterKind::SpiDev || adapter->kind == AdapterKind::SimulatedSpiDev);
-}
-
-// A Linux SPI bus takes any clock (its driver caps it); the CH341A's rates are the chip's own,
-// and its master knows them.
-unsigned parseSpeed(const std::string &text, bool spiBus)
-{
-    try {
-        std::size_t used = 0;
-        const unsigned long kilohertz = std::stoul(text, &used);
-        if (used == text.size() && spiBus && kilohertz >= 1 && kilohertz <= 200000)
-            return static_cast<unsigned>(kilohertz);
-        if (used == text.size() && !spiBus) {
-            Ch341aI2cMaster::speedFor(static_cast<unsigned>(kilohertz));
-            return static_cast<unsigned>(kilohertz);
-        }
-    } catch (const std::exception &) {
-    }
-    if (spiBus)
-        throw UsageError("speed '" + text + "': a Linux SPI bus takes a clock of 1 to 200000 kHz");
-    throw UsageError("speed '" + text + "': the CH341A runs its bus at 20, 100, 400 or 750 kHz");
 }
 
 std::string deviceNames()
@@ -146,7 +120,6 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
     bool sawHelp = false;
     bool sawVersion = false;
     bool optionsEnded = false;
-    std::optional<std::string> speedText; // checked once the adapter is known
     std::optional<std::string> deviceText, orgText; // found together
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
@@ -188,9 +161,7 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
                 value = arguments[++i];
             else
                 throw UsageError("option " + name + " needs a value");
-            if (name == "--speed")
-                speedText = value;
-            else if (name == "--device")
+            if (name == "--device")
                 deviceText = value;
             else if (name == "--org")
                 orgText = value;
@@ -212,8 +183,6 @@ CliOptions CliOptions::parse(const std::vector<std::string> &arguments)
         options.command = CliCommand::Version;
         return options;
     }
-    if (speedText)
-        options.kilohertz = parseSpeed(*speedText, spiBusKind(options.adapter));
     if (deviceText)
         options.device = findDevice(*deviceText, orgText);
     else if (orgText)
@@ -247,6 +216,10 @@ void CliOptions::takeOption(const std::string &name, const std::string &value)
         adapter = parseAdapter(value);
     } else if (name == "--format") {
         format = parseFormat(value);
+    } else if (name == "--speed") {
+        kilohertz = AdapterSetting::parseKilohertz(value);
+        if (!kilohertz)
+            throw UsageError("speed '" + value + "': give " + AdapterSetting::kilohertzForm());
     } else if (name == "--bus") {
         for (const char *known : {"i2c", "spi", "microwire"}) {
             if (sameText(value, known))

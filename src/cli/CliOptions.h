@@ -31,7 +31,7 @@ public:
     const DeviceEntry *device = nullptr;
     std::optional<uint16_t> portBase;
     std::optional<AdapterSetting> adapter;
-    std::optional<unsigned> kilohertz; // the CH341A's bus clock
+    std::optional<unsigned> kilohertz; // the clock asked for, kHz
     std::string tracePath;
     bool quiet = false;
     bool byteMode = false; // the classic random reads and byte writes, not the fast transfers

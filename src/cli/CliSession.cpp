@@ -36,8 +36,6 @@ CliSession::CliSession(const CliOptions &options, std::ostream &err)
     AdapterSetting setting = options.adapter.value_or(config.adapter);
     if (options.kilohertz)
         setting.kilohertz = *options.kilohertz;
-    else if (setting.kind == AdapterKind::SimulatedSpiDev)
-        setting.kilohertz = 1000; // a SPI bus's usual clock, not the I2C one
     // --adapter replaces the [Adapter] section, its Socket= with it.
     const std::string socketPart = options.socketPart.value_or(options.adapter ? "" : config.socketPart);
     if (options.socketPart) {

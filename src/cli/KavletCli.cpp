@@ -169,8 +169,13 @@ int KavletCli::detect(const CliOptions &options, std::ostream &out, std::ostream
     std::optional<ChipDetection> detection;
     if (i2c || options.bus == "i2c")
         detection = ChipDetector(*session.master()).detect();
-    if (spi)
-        SpiDetectReport::print(out, adapter.spiSide());
+    if (spi) {
+        std::string note;
+        SpiMaster &side = adapter.settledSpiSide(&note);
+        if (!note.empty())
+            err << "kavlet-cli: note: " << note << '\n';
+        SpiDetectReport::print(out, side);
+    }
     if (microwire) {
         adapter.requireMicrowireSide();
         out << Microwire93Detector::describe(Microwire93Detector::detect(*adapter.microwire)) << '\n';
@@ -360,13 +365,18 @@ void KavletCli::printHelp(std::ostream &out)
            "                 the part sends it (high byte first)\n"
            "  --port PORT    Port1, Port2, Port3, 0x378, 0x278 or 0x3BC\n"
            "                 (default: the port set in the window, kept in Kavlet.INI)\n"
-           "  --adapter KIND auto, ppdev, direct, ch341, ch341:LOCATION, i2c-dev:N,\n"
-           "                 spidev:B.C, simulator, simulator:ch341, simulator:i2c-dev or\n"
+           "  --adapter KIND auto, ppdev, direct, ch341, ch341:LOCATION, ch347,\n"
+           "                 ch347:LOCATION, i2c-dev:N, spidev:B.C, simulator,\n"
+           "                 simulator:ch341, simulator:ch347, simulator:i2c-dev or\n"
            "                 simulator:spidev (default: Kind in Kavlet.INI, else auto: the\n"
-           "                 parallel port, else the one CH341A; never a system bus nor the\n"
-           "                 simulator unless named; see 'adapters')\n"
-           "  --speed KHZ    the CH341A's I2C clock: 20, 100 (default), 400 or 750; on a\n"
-           "                 Linux SPI bus the clock asked for (the driver caps it)\n"
+           "                 parallel port, else the one USB adapter; never a system bus\n"
+           "                 nor the simulator unless named; see 'adapters')\n"
+           "  --speed KHZ    the clock asked for (default: Speed in Kavlet.INI): the adapter\n"
+           "                 runs the fastest it has at or below it and says which. CH341A\n"
+           "                 I2C 20, 100 (default), 400, 750; CH347 I2C the same and 50, 200,\n"
+           "                 1000 on recent firmware, CH347 SPI 60000 / 2^n down to 468\n"
+           "                 (default: the fastest that reads stably); a Linux SPI bus the\n"
+           "                 clock asked (default 1000; the driver caps it)\n"
            "  --bus i2c|spi|microwire\n"
            "                 detect on one bus of the adapter; a 93Cxx only when asked\n"
            "  --socket PART  simulator:ch341 and simulator:spidev only: the simulated SPI\n"

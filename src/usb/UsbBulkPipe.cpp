@@ -1,5 +1,7 @@
 #include "UsbBulkPipe.h"
 
+#include "UsbErrors.h"
+
 #include <thread>
 
 namespace {
@@ -11,16 +13,16 @@ constexpr unsigned kMaxStale = 64;
 
 } // namespace
 
-bool UsbBulkPipe::drainAnswers(std::size_t packetSize)
+void UsbBulkPipe::settle(std::size_t packetSize, const UsbErrors &errors)
 {
     for (unsigned packets = 0; packets < kMaxStale; ++packets) {
         startIn(packetSize);
         if (!wait(kDrainWait)) {
             cancel();
-            return true;
+            return;
         }
     }
-    return false;
+    throw errors.failed(location(), "settle", "it keeps answering with nothing asked");
 }
 
 std::chrono::microseconds UsbBulkPipe::elapsed() const

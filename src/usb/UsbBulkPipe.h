@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class UsbErrors;
+
 // The two bulk endpoints of a USB adapter, and nothing else of USB: what an adapter's master
 // needs to talk to its far side, so a model of that far side can stand in for the device.
 // Transfers run asynchronously, so IN transfers can wait for answers while OUT transfers are
@@ -41,9 +43,9 @@ public:
     // Where the device sits, for messages: "bus 1 port 4.2".
     virtual std::string location() const = 0;
 
-    // Reads and drops answers a run stopped half way left waiting; false when the device keeps
-    // answering with nothing asked. packetSize: the IN endpoint's.
-    bool drainAnswers(std::size_t packetSize);
+    // Reads and drops answers a run stopped half way left waiting; throws errors' failure when
+    // the device keeps answering with nothing asked. packetSize: the IN endpoint's.
+    void settle(std::size_t packetSize, const UsbErrors &errors);
 
     // Time as the far side counts it. Real time here; a model counts its own.
     virtual std::chrono::microseconds elapsed() const;

@@ -27,6 +27,7 @@ private slots:
     void listsAutomaticFirstAndSelectsTheSetting_data();
     void listsAutomaticFirstAndSelectsTheSetting();
     void okStoresTheChoiceAndPutsItInUse();
+    void theClockAskedIsKeptWithTheChoiceAndTheLineSaysWhatRuns();
     void cancelChangesNothing();
     void failedSaveChangesNothing();
     void entryIsLockedWithTheFourDuringAnOperation();
@@ -175,6 +176,26 @@ void TestAdapterDialog::okStoresTheChoiceAndPutsItInUse()
     QCOMPARE(form().HexGrid1->Cells(5, 0), QStringLiteral("5A"));
     dialog_->show();
     QCOMPARE(dialog_->AdapterList->currentRow(), row);
+}
+
+void TestAdapterDialog::theClockAskedIsKeptWithTheChoiceAndTheLineSaysWhatRuns()
+{
+    startWith("[Adapter]\nKind=simulator\n");
+    dialog_->show();
+    QCOMPARE(dialog_->ClockEdit->text(), QString());
+    dialog_->AdapterList->setCurrentRow(rowStartingWith(QStringLiteral("simulated CH347T")));
+    dialog_->ClockEdit->setText(QStringLiteral("20000"));
+    dialog_->OKBtn->click();
+    QVERIFY2(readIni().contains("[Adapter]\nKind=simulator:ch347\nSpeed=20000\n"), readIni());
+    QVERIFY2(status().startsWith(QStringLiteral("Adapter: simulated CH347T, I2C at 1000 kHz (asked 20000 kHz)")),
+             qPrintable(status()));
+
+    dialog_->show();
+    QCOMPARE(dialog_->ClockEdit->text(), QStringLiteral("20000"));
+    dialog_->ClockEdit->clear();
+    dialog_->OKBtn->click();
+    QVERIFY2(!readIni().contains("Speed="), readIni());
+    QVERIFY2(status().startsWith(QStringLiteral("Adapter: simulated CH347T, I2C at 100 kHz (a model")), qPrintable(status()));
 }
 
 void TestAdapterDialog::cancelChangesNothing()

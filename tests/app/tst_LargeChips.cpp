@@ -47,6 +47,7 @@ private slots:
     void readOfW25Q32OnTheCh341aSpiSide();
     void displaysFollowAtTheScreensPace();
     void eraseOfAFullFlashSaysWhatWasErased();
+    void readOfW25Q32OnTheCh347SaysTheClockItFound();
     void anyFlashIsSizedByTheChipWhenChosen();
     void anyFlashNeedsAnAdapterWithASpiSide();
     void protectedFlashIsChangedOnlyWhenTheUserLiftsIt_data();
@@ -699,6 +700,25 @@ void TestLargeChips::wrong25xxPartIsRefusedBeforeAnythingIsRead()
     QCOMPARE(chip.readAll(), held);
     QVERIFY(!QDir(data + QStringLiteral("backups")).exists()
             || QDir(data + QStringLiteral("backups")).entryList(QDir::Files).isEmpty());
+}
+
+// The CH347 with no clock asked finds its SPI clock on the chip, and the status line says which.
+void TestLargeChips::readOfW25Q32OnTheCh347SaysTheClockItFound()
+{
+    start("simulator:ch347");
+    const QByteArray pattern = patternBytes(4 << 20, 5);
+    QFile chipFile(home_->filePath(QStringLiteral("data/kavlet/W25Q32.bin")));
+    QDir().mkpath(home_->filePath(QStringLiteral("data/kavlet")));
+    QVERIFY(chipFile.open(QIODevice::WriteOnly));
+    chipFile.write(pattern);
+    chipFile.close();
+    form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nw25q321"))->trigger();
+
+    form().ReadBtn->click();
+
+    QCOMPARE(window_->workFile(), pattern);
+    QVERIFY2(status().startsWith(QStringLiteral("Adapter: simulated CH347T, I2C at 100 kHz")), qPrintable(status()));
+    QVERIFY2(status().endsWith(QStringLiteral("; SPI at 60 MHz, which reads as 468.75 kHz does")), qPrintable(status()));
 }
 
 QTEST_MAIN(TestLargeChips)

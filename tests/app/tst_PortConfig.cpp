@@ -280,7 +280,7 @@ void TestPortConfig::adapterLineSaysWhatIsInUse_data()
     QTest::newRow("simulator chosen") << QByteArray("[Adapter]\nKind=simulator\n")
                                       << "Adapter: simulated (chosen in the settings)" << QString() << false << true;
     QTest::newRow("unknown kind") << QByteArray("[Adapter]\nKind=bogus\n")
-                                  << "Adapter: simulated (no parallel port at 0278, no CH341A); automatic choice, because "
+                                  << "Adapter: simulated (no parallel port at 0278, no CH341A or CH347); automatic choice, because "
                                   << "Kavlet.INI, line 2: Kind=bogus names no adapter; it takes auto, ppdev" << false << true;
     QTest::newRow("ppdev forced without a port") << QByteArray("[Adapter]\nKind=ppdev\n")
                                                  << "Adapter: none (" << QString() << true << false;

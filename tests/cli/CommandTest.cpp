@@ -248,7 +248,7 @@ TEST(CommandTest, UsageErrorsExitWithTwoAndAHint)
         {{"--trace", "t.vcd", "devices"}, "--trace records the bus"},
         {{"--device", "24C02", "--trace=", "dump"}, "option --trace needs a file name"},
         {{"--device", "24C02", "write", "empty.bin"}, "'empty.bin' is empty: nothing to write"},
-        {{"--device", "24C02", "--speed", "300", "dump"}, "speed '300': the CH341A runs its bus at 20, 100, 400 or 750 kHz"},
+        {{"--device", "24C02", "--speed", "0", "dump"}, "speed '0': give the clock in kHz, a whole number from 1 to 200000"},
         {{"--device", "24C02", "--speed", "fast", "dump"}, "speed 'fast'"},
     };
     CliRunner cli;
@@ -356,6 +356,55 @@ TEST(CommandTest, SpeedSetsTheClockOfTheCh341aThatRunsTheCommand)
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_TRUE(contains(result.err, "simulated CH341A, " + std::string(kilohertz) + " kHz")) << result.err;
     }
+}
+
+// The simulated CH347 carries the I2C chips as well as its SPI socket, and is listed.
+TEST(CommandTest, TheSimulatedCh347WritesAndReadsAnI2cChipAndIsListed)
+{
+    CliRunner cli;
+    const std::vector<uint8_t> image = CliTestData::randomImage(2048, 16);
+    CliRunner::writeBytes(cli.path("image.bin"), image);
+    const CliResult written = cli.run({"--adapter", "simulator:ch347", "--speed", "400", "--device", "24C16", "write", "image.bin"});
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_TRUE(contains(written.err, "simulated CH347T, I2C at 400 kHz")) << written.err;
+    const CliResult read = cli.run({"--adapter", "simulator:ch347", "--device", "24C16", "--quiet", "read", "back.bin"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(CliRunner::readBytes(cli.path("back.bin")), image);
+    const CliResult listed = cli.run({"adapters"});
+    EXPECT_TRUE(contains(listed.out, "simulator:ch347")) << listed.out;
+}
+
+// One meaning for --speed and Speed= whichever adapter runs and wherever it was named: the clock
+// asked for, which the adapter rounds down to one it has, and the adapter line says which.
+TEST(CommandTest, SpeedIsTheClockAskedOnEveryAdapterFromTheCommandLineOrTheSettings)
+{
+    CliRunner cli;
+    struct Case {
+        const char *settings;
+        std::vector<std::string> arguments;
+        const char *says;
+    } cases[] = {
+        {"[Adapter]\nKind=simulator:spidev\n", {"--speed", "5000"}, "SPI at 5000 kHz"},
+        {"[Adapter]\nKind=simulator:spidev\nSpeed=400\n", {}, "SPI at 400 kHz"},
+        {"[Adapter]\nKind=simulator:spidev\n", {}, "SPI at 1000 kHz"},
+        {"[Adapter]\nKind=simulator:ch347\nSpeed=20000\n", {}, "SPI at 15000 kHz (asked 20000 kHz)"},
+        {"[Adapter]\nKind=simulator:ch341\nSpeed=500\n", {}, "simulated CH341A, 400 kHz (asked 500 kHz)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settings);
+        const std::string text = c.settings;
+        CliRunner::writeBytes(cli.settingsFile(), {text.begin(), text.end()});
+        std::vector<std::string> arguments = c.arguments;
+        for (const char *word : {"--device", "W25Q32", "read", "back.bin"})
+            arguments.emplace_back(word);
+        const CliResult result = cli.run(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(contains(result.err, c.says)) << result.err;
+    }
+    // Taken and ignored no more: an adapter without a clock says the one asked is not used.
+    const CliResult none = cli.run({"--adapter", "simulator", "--speed", "400", "--device", "24C02", "dump"});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_TRUE(contains(none.err, "it has no clock to set, so the 400 kHz asked for is not used")) << none.err;
 }
 
 namespace {
@@ -476,7 +525,7 @@ TEST(CommandTest, SettingsAreReadStrictlyAndNothingFoundIsNoSimulator)
     } cases[] = {
         {"[Adapter]\nKind=ch341a\n", "Kavlet.INI, line 2: Kind=ch341a names no adapter; it takes auto, ppdev"},
         {"[Adapter]\nKind=i2c-dev\n", "Kavlet.INI, line 2: Kind=i2c-dev needs Bus=N"},
-        {"[Device Port]\nPort=Port1\n", "no adapter found: no parallel port at 0378, no CH341A on USB"},
+        {"[Device Port]\nPort=Port1\n", "no adapter found: no parallel port at 0378, no CH341A or CH347 on USB"},
         {"", "to work on the simulated chips, say so: --adapter simulator"},
     };
     for (const auto &setting : cases) {

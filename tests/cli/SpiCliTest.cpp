@@ -75,7 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SpiCase{"simulator:spidev", "AT25020B", "AT25020B", 256},
                       SpiCase{"simulator:ch341", "AT25040B", "AT25040B", 512},
                       SpiCase{"simulator:spidev", "M95128", "M95128", 16u << 10},
-                      SpiCase{"simulator:ch341", "25LC256", "25LC256", 32u << 10}),
+                      SpiCase{"simulator:ch341", "25LC256", "25LC256", 32u << 10},
+                      SpiCase{"simulator:ch347", "W25Q32", "W25Q32", 4u << 20},
+                      SpiCase{"simulator:ch347", "M25P20", "M25P20", 256u << 10},
+                      SpiCase{"simulator:ch347", "25LC640A", "25LC640A", 8192}),
     [](const ::testing::TestParamInfo<SpiCase> &info) {
         std::string name = std::string(info.param.adapter) + "_" + info.param.device;
         for (char &c : name) {

@@ -55,6 +55,7 @@ cat "$work/contents"
 expected="./usr/bin/kavlet
 ./usr/bin/kavlet-cli
 ./usr/lib/udev/rules.d/60-kavlet-ch341a.rules
+./usr/lib/udev/rules.d/60-kavlet-ch347.rules
 ./usr/share/applications/kavlet.desktop
 ./usr/share/doc/kavlet/changelog.Debian.gz
 ./usr/share/doc/kavlet/copyright

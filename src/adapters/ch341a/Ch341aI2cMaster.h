@@ -1,89 +1,25 @@
 #pragma once
 
-#include "I2cMaster.h"
+#include "WchI2cMaster.h"
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
-class Ch341aI2cStream;
-class UsbBulkPipe;
-
-// An I2C master over the CH341A USB adapter (1a86:5512) and its I2C stream commands. A whole
-// transfer goes out as one bulk OUT transfer whose answer comes back in one bulk IN transfer
-// where the stream allows it (random and sequential reads, page writes, polls do). A message
-// longer than a packet stays inside the transfer, since the chip keeps the bus state from one
-// packet to the next; up to 64 KB, a whole block of the largest chips, which even at 20 kHz
-// is on the bus for under half a minute.
-//
-// The IN transfer is under way before the commands go out and stays so until the answer is in,
-// as the maker's own driver does: the chip runs packets as they come and holds few answers
-// (how few is documented nowhere), so an answer read only after the OUT completed could leave
-// both waiting on each other. Waiting for a chip's write cycle runs on the adapter, with the
-// first poll in the same exchange.
-//
-// The chip reports an acknowledge only for a byte sent on its own. The master sends the last
-// byte of every message that way (the address of a read or of an empty write, else the last
-// data byte) and the others in bulk: a target that refuses its address, is busy, or refuses
-// data from some byte on, refuses that last byte too, so NoAcknowledge is reported.
-class Ch341aI2cMaster : public I2cMaster {
+// The CH341A's I2C side (1a86:5512): the WCH I2C stream in 32-byte packets, an acknowledge
+// answered only for a byte sent on its own (bit 7 set when refused), four SCL rates.
+class Ch341aI2cMaster : public WchI2cMaster {
 public:
     // The SCL rates the chip offers, as its stream's speed bits.
     enum class Speed : uint8_t { Khz20 = 0, Khz100 = 1, Khz400 = 2, Khz750 = 3 };
-    static constexpr std::size_t kMaxMessage = 65536;
 
     explicit Ch341aI2cMaster(std::shared_ptr<UsbBulkPipe> pipe, Speed speed = Speed::Khz100);
-    ~Ch341aI2cMaster() override;
 
-    void transfer(I2cMessage *messages, std::size_t count) override;
-    WriteThenPoll writeThenPoll(I2cMessage &write, std::chrono::microseconds cycle, I2cMessage &poll) override;
-    std::string name() const override;
-    std::size_t maxReadLength() const override { return kMaxMessage; }
-    std::size_t maxWriteLength() const override { return kMaxMessage; }
-    std::chrono::microseconds elapsed() const override;
-    void pause(std::chrono::microseconds time) override;
-
-    // Takes effect with the next transfer, which carries the setting.
-    void setSpeed(Speed speed);
-    Speed speed() const { return speed_; }
+    void setSpeed(Speed speed) { setSpeedCode(static_cast<uint8_t>(speed)); }
+    Speed speed() const { return static_cast<Speed>(speedCode()); }
     static unsigned kilohertz(Speed speed);
-    // The speed of that rate; throws I2cError naming the rates the chip has for any other.
+    // The fastest rate at or below that many kHz; 20 kHz for any slower.
     static Speed speedFor(unsigned kilohertz);
+    using WchI2cMaster::kilohertz;
 
-    // Bulk OUT transfers, each with the IN transfers that fetch its answer past the first.
-    unsigned roundTrips() const { return roundTrips_; }
-
-private:
-    struct Check {
-        std::size_t answer;
-        uint16_t address;
-        const char *what;
-    };
-    struct Fetch {
-        std::size_t answer;
-        uint8_t *data;
-        std::size_t length;
-    };
-
-    Ch341aI2cStream begin();
-    // How long the master waits for an exchange with that much on the bus.
-    std::chrono::milliseconds timeout(std::size_t busBytes, std::chrono::microseconds waits) const;
-    void encode(Ch341aI2cStream &stream, const I2cMessage &message);
-    void encodeRead(Ch341aI2cStream &stream, const I2cMessage &message);
-    // tail, tailAnswers: command and answer bytes that must share a packet with the checked last
-    // byte, itself included.
-    void encodeWrite(Ch341aI2cStream &stream, const I2cMessage &message, std::size_t tail = 2,
-                     std::size_t tailAnswers = 1);
-    void drain();
-    std::vector<uint8_t> exchange(const Ch341aI2cStream &stream, std::chrono::milliseconds timeout);
-    void awaitAll(std::vector<uint8_t> &answer, std::size_t length, std::chrono::milliseconds timeout);
-    void deliver(const std::vector<uint8_t> &answer, std::size_t checks) const;
-
-    std::shared_ptr<UsbBulkPipe> pipe_;
-    Speed speed_;
-    bool speedSent_ = false;
-    bool drained_ = false;
-    unsigned roundTrips_ = 0;
-    std::vector<Check> checks_;
-    std::vector<Fetch> fetches_;
+    static const Chip &chip();
 };

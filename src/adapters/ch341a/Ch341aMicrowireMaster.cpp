@@ -1,6 +1,8 @@
 #include "Ch341aMicrowireMaster.h"
 
 #include "Ch341aMicrowireStream.h"
+#include "Ch341aSpiExchange.h"
+#include "Ch341aUsb.h"
 #include "MicrowireError.h"
 #include "UsbBulkPipe.h"
 #include "UsbError.h"
@@ -16,7 +18,7 @@ constexpr std::chrono::microseconds kCommandBudget{4};
 } // namespace
 
 Ch341aMicrowireMaster::Ch341aMicrowireMaster(std::shared_ptr<UsbBulkPipe> pipe)
-    : pipe_(std::move(pipe)), exchanges_(*pipe_)
+    : session_(std::move(pipe), Ch341aUsb::kPacketSize, Ch341aUsb::errors())
 {
 }
 
@@ -24,7 +26,7 @@ Ch341aMicrowireMaster::~Ch341aMicrowireMaster() = default;
 
 std::string Ch341aMicrowireMaster::name() const
 {
-    return "CH341A at " + pipe_->location();
+    return "CH341A at " + session_.pipe().location();
 }
 
 std::vector<MicrowireAnswer> Ch341aMicrowireMaster::run(const std::vector<MicrowireCommand> &commands)
@@ -66,9 +68,8 @@ std::vector<MicrowireAnswer> Ch341aMicrowireMaster::run(const std::vector<Microw
 std::vector<uint8_t> Ch341aMicrowireMaster::exchange(const Ch341aMicrowireStream &stream,
                                                      std::chrono::milliseconds timeout)
 {
-    try {
-        return exchanges_.run(stream.transfers(), stream.answerPackets(), stream.answerLength(), timeout);
-    } catch (const UsbError &error) {
-        throw MicrowireError(error.what());
-    }
+    return session_.run<MicrowireError>([&] {
+        return Ch341aSpiExchange::run(session_.pipe(), stream.transfers(), stream.answerPackets(),
+                                      stream.answerLength(), timeout);
+    });
 }

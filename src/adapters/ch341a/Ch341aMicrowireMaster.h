@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Ch341aExchanges.h"
 #include "MicrowireMaster.h"
+#include "UsbSession.h"
 
 #include <chrono>
 #include <memory>
@@ -26,11 +26,10 @@ public:
     std::string name() const;
 
     // Exchanges with the device: each is one round trip however many transfers it takes.
-    unsigned roundTrips() const { return exchanges_.roundTrips(); }
+    unsigned roundTrips() const { return session_.roundTrips(); }
 
 private:
     std::vector<uint8_t> exchange(const Ch341aMicrowireStream &stream, std::chrono::milliseconds timeout);
 
-    std::shared_ptr<UsbBulkPipe> pipe_;
-    Ch341aExchanges exchanges_;
+    UsbSession session_;
 };

@@ -116,6 +116,5 @@ bool Ch341aSelfTest::taken(const std::vector<uint8_t> &transfer)
 void Ch341aSelfTest::leaveClean()
 {
     pipe_->cancel();
-    if (!pipe_->drainAnswers(Ch341aUsb::kPacketSize))
-        throw Ch341aUsb::errors().failed(pipe_->location(), "settle", "it keeps answering with nothing asked");
+    pipe_->settle(Ch341aUsb::kPacketSize, Ch341aUsb::errors());
 }

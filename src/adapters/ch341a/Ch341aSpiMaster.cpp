@@ -1,6 +1,8 @@
 #include "Ch341aSpiMaster.h"
 
+#include "Ch341aSpiExchange.h"
 #include "Ch341aSpiStream.h"
+#include "Ch341aUsb.h"
 #include "SpiError.h"
 #include "UsbBulkPipe.h"
 #include "UsbError.h"
@@ -24,7 +26,8 @@ struct Ch341aSpiMaster::Segment {
     std::chrono::microseconds hostWait{0};
 };
 
-Ch341aSpiMaster::Ch341aSpiMaster(std::shared_ptr<UsbBulkPipe> pipe) : pipe_(std::move(pipe)), exchanges_(*pipe_)
+Ch341aSpiMaster::Ch341aSpiMaster(std::shared_ptr<UsbBulkPipe> pipe)
+    : session_(std::move(pipe), Ch341aUsb::kPacketSize, Ch341aUsb::errors())
 {
 }
 
@@ -32,7 +35,7 @@ Ch341aSpiMaster::~Ch341aSpiMaster() = default;
 
 std::string Ch341aSpiMaster::name() const
 {
-    return "CH341A at " + pipe_->location();
+    return "CH341A at " + session_.pipe().location();
 }
 
 Ch341aSpiMaster::Segment Ch341aSpiMaster::encode(const std::vector<SpiCommand> &commands, std::size_t first) const
@@ -74,16 +77,12 @@ std::vector<std::vector<uint8_t>> Ch341aSpiMaster::run(const std::vector<SpiComm
                            Ch341aSpiStream::reversed);
         }
         if (segment.hostWait.count() > 0)
-            pipe_->pause(segment.hostWait);
+            session_.pipe().pause(segment.hostWait);
     }
     return answers;
 }
 
 std::vector<uint8_t> Ch341aSpiMaster::exchange(Ch341aSpiStream &stream, std::chrono::milliseconds timeout)
 {
-    try {
-        return exchanges_.run(stream.transfers(), stream.answerPackets(), stream.answerLength(), timeout);
-    } catch (const UsbError &error) {
-        throw SpiError(error.what());
-    }
+    return session_.run<SpiError>([&] { return Ch341aSpiExchange::run(session_.pipe(), stream, timeout); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Ch341aExchanges.h"
 #include "SpiMaster.h"
+#include "UsbSession.h"
 
 #include <chrono>
 #include <cstddef>
@@ -36,7 +36,7 @@ public:
     std::string name() const;
 
     // Exchanges with the device: each is one round trip however many transfers it takes.
-    unsigned roundTrips() const { return exchanges_.roundTrips(); }
+    unsigned roundTrips() const { return session_.roundTrips(); }
 
 private:
     struct Segment;
@@ -45,6 +45,5 @@ private:
     Segment encode(const std::vector<SpiCommand> &commands, std::size_t first) const;
     std::vector<uint8_t> exchange(Ch341aSpiStream &stream, std::chrono::milliseconds timeout);
 
-    std::shared_ptr<UsbBulkPipe> pipe_;
-    Ch341aExchanges exchanges_;
+    UsbSession session_;
 };

@@ -14,17 +14,20 @@ std::unique_ptr<ChipAccess> AdapterChoice::chipAccess(const DeviceEntry &entry, 
                                                       std::string *note) const
 {
     if (entry.spi) {
-        spiSide();
+        std::string clockNote;
+        settledSpiSide(&clockNote);
+        if (note)
+            *note = clockNote;
         if (entry.spiEeprom) {
             auto eeprom = std::make_unique<Spi25ChipAccess>(spi, *entry.spiEeprom, unprotect);
             const std::string unmeasured = eeprom->identify();
-            if (note)
-                *note = unmeasured;
+            if (note && !unmeasured.empty())
+                *note += (note->empty() ? "" : "; ") + unmeasured;
             return eeprom;
         }
         const SpiFlashIdentity identity = SpiFlashIdentity::identify(*spi, entry.name);
-        if (note)
-            *note = identity.note();
+        if (note && !identity.note().empty())
+            *note += (note->empty() ? "" : "; ") + identity.note();
         return std::make_unique<SpiFlashChipAccess>(spi, identity.type(), unprotect);
     }
     if (entry.microwire) {
@@ -42,9 +45,21 @@ SpiMaster &AdapterChoice::spiSide() const
 {
     if (!spi)
         throw NoBusSideError("the adapter in use has no SPI side (" + statusText
-                             + "): SPI memories go on a CH341A (--adapter ch341), a Linux SPI bus (--adapter "
-                               "spidev:B.C) or their simulators (simulator:ch341, simulator:spidev)");
+                             + "): SPI memories go on a CH341A (--adapter ch341), a CH347 (--adapter ch347), a "
+                               "Linux SPI bus (--adapter spidev:B.C) or their simulators (simulator:ch341, "
+                               "simulator:ch347, simulator:spidev)");
     return *spi;
+}
+
+SpiMaster &AdapterChoice::settledSpiSide(std::string *note) const
+{
+    SpiMaster &side = spiSide();
+    if (settleSpiClock) {
+        const std::string found = settleSpiClock();
+        if (note)
+            *note = found;
+    }
+    return side;
 }
 
 void AdapterChoice::requireI2cSide() const
@@ -52,8 +67,9 @@ void AdapterChoice::requireI2cSide() const
     if (!hasI2cSide())
         throw NoBusSideError("the adapter in use has no I2C side (" + statusText
                              + "): I2C memories go on a parallel port (--adapter ppdev or direct), a CH341A "
-                               "(--adapter ch341), a Linux I2C bus (--adapter i2c-dev:N) or their simulators "
-                               "(simulator, simulator:ch341, simulator:i2c-dev)");
+                               "(--adapter ch341), a CH347 (--adapter ch347), a Linux I2C bus (--adapter "
+                               "i2c-dev:N) or their simulators (simulator, simulator:ch341, simulator:ch347, "
+                               "simulator:i2c-dev)");
 }
 
 void AdapterChoice::requireMicrowireSide() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,9 +29,15 @@ struct AdapterChoice {
     std::shared_ptr<UsbBulkPipe> usbPipe;
     // The SPI side's clock for the status text ("SPI at 1500 kHz"); empty without one.
     std::string spiText;
+    // Where the SPI clock is found by trial on the chip in the socket (a CH347 with no clock
+    // asked): runs the trial, puts the master on the clock found and returns what is worth
+    // saying about it; null elsewhere.
+    std::function<std::string()> settleSpiClock;
     // Says which adapter is in use, e.g. "Adapter: parallel port /dev/parport0 at 0378".
     std::string statusText;
     bool simulated = false;
+    // A side whose clock the setting's kilohertz sets (the parallel port and i2c-dev have none).
+    bool clockSettable = false;
     // A Linux I2C bus: it may carry the machine's own EEPROMs, so writes are confirmed first.
     bool sharedBus = false;
     // Names the hardware for the lock that keeps two Kavlets apart ("parallel port at 0378"), the
@@ -51,6 +58,9 @@ struct AdapterChoice {
     bool hasI2cSide() const { return backend || master; }
     // Throw NoBusSideError saying which adapters have that bus when this one has none.
     SpiMaster &spiSide() const;
+    // The SPI side with its clock settled for the chip in the socket; note: what the trial found
+    // worth saying, if anything.
+    SpiMaster &settledSpiSide(std::string *note = nullptr) const;
     void requireI2cSide() const;
     void requireMicrowireSide() const;
     // Whole messages on this adapter's bus: its master, or on a port backend the bit-banged one

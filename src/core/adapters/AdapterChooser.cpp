@@ -4,6 +4,9 @@
 #include "Ch341aMicrowireMaster.h"
 #include "Ch341aSpiMaster.h"
 #include "Ch341aUsb.h"
+#include "Ch347I2cMaster.h"
+#include "Ch347Setup.h"
+#include "Ch347SpiMaster.h"
 #include "DirectIoBackend.h"
 #include "HexDigits.h"
 #include "I2cDevMaster.h"
@@ -14,11 +17,13 @@
 #include "PortError.h"
 #include "PpdevBackend.h"
 #include "SimCh341a.h"
+#include "SimCh347.h"
 #include "SimSpidevMaster.h"
 #include "SimulatedAdapter.h"
 #include "SimulatedMicrowireSocket.h"
 #include "SimulatedSocket.h"
 #include "SimulatedSpiSocket.h"
+#include "SpiClockTrial.h"
 #include "SpidevMaster.h"
 #include "SpidevMicrowireMaster.h"
 
@@ -27,9 +32,22 @@
 
 namespace {
 
+// A Linux SPI bus's usual clock, where none is asked for.
+constexpr unsigned kSpidevKilohertz = 1000;
+constexpr unsigned kI2cKilohertz = 100;
+
 std::string spiClockText(uint32_t hz)
 {
     return "SPI at " + std::to_string(hz / 1000) + " kHz";
+}
+
+// What a side runs at, and what was asked where the two differ.
+std::string granted(unsigned kilohertz, unsigned asked)
+{
+    std::string text = std::to_string(kilohertz) + " kHz";
+    if (asked && asked != kilohertz)
+        text += " (asked " + std::to_string(asked) + " kHz)";
+    return text;
 }
 
 AdapterChooser::System realSystem()
@@ -37,6 +55,10 @@ AdapterChooser::System realSystem()
     AdapterChooser::System system;
     system.listCh341a = [] { return LibusbBulkPipe::list(Ch341aUsb::device()); };
     system.openCh341a = [](const std::string &location) { return std::make_shared<LibusbBulkPipe>(Ch341aUsb::device(), location); };
+    system.listCh347 = [](Ch347Usb::Model model) { return LibusbBulkPipe::list(Ch347Usb::device(model)); };
+    system.openCh347 = [](Ch347Usb::Model model, const std::string &location) {
+        return std::make_shared<LibusbBulkPipe>(Ch347Usb::device(model), location);
+    };
     return system;
 }
 
@@ -60,6 +82,16 @@ AdapterChooser::AdapterChooser(System system) : system_(std::move(system))
 AdapterChoice AdapterChooser::choose(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket,
                                      Origin origin, WhenNoneFound whenNoneFound) const
 {
+    AdapterChoice choice = reach(setting, base, socket, origin, whenNoneFound);
+    if (setting.kilohertz && !choice.clockSettable)
+        choice.statusText += "; it has no clock to set, so the " + std::to_string(setting.kilohertz)
+                             + " kHz asked for is not used";
+    return choice;
+}
+
+AdapterChoice AdapterChooser::reach(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket,
+                                    Origin origin, WhenNoneFound whenNoneFound) const
+{
     switch (setting.kind) {
     case AdapterKind::Ppdev:
         return ppdev(base);
@@ -67,6 +99,8 @@ AdapterChoice AdapterChooser::choose(const AdapterSetting &setting, uint16_t bas
         return direct(base);
     case AdapterKind::Ch341:
         return ch341(setting.location, setting.kilohertz);
+    case AdapterKind::Ch347:
+        return ch347(setting.location, setting.kilohertz);
     case AdapterKind::I2cDev:
         return i2cDev(setting.bus);
     case AdapterKind::SpiDev:
@@ -75,6 +109,7 @@ AdapterChoice AdapterChooser::choose(const AdapterSetting &setting, uint16_t bas
     case AdapterKind::SimulatedCh341:
     case AdapterKind::SimulatedI2cDev:
     case AdapterKind::SimulatedSpiDev:
+    case AdapterKind::SimulatedCh347:
         return simulated(setting, base, socket,
                          origin == Origin::CommandLine ? "chosen on the command line" : "chosen in the settings");
     case AdapterKind::Auto:
@@ -99,12 +134,16 @@ AdapterChoice AdapterChooser::automatic(const AdapterSetting &setting, uint16_t 
     if (directPossible)
         return direct(base);
     const std::vector<std::string> ch341s = ch341Locations();
+    const std::vector<Ch347Found> ch347s = this->ch347s();
+    if (ch341s.size() + ch347s.size() > 1)
+        throw I2cError(std::to_string(ch341s.size() + ch347s.size()) + " USB adapters are plugged in ("
+                       + std::to_string(ch341s.size()) + " CH341A, " + std::to_string(ch347s.size())
+                       + " CH347): choose one (kavlet-cli adapters lists them; the window's Adapter entry too)");
     if (ch341s.size() == 1)
         return ch341(ch341s.front(), setting.kilohertz);
-    if (ch341s.size() > 1)
-        throw I2cError(std::to_string(ch341s.size()) + " CH341A adapters are plugged in: choose one (kavlet-cli "
-                       "adapters lists them; the window's Adapter entry too)");
-    const std::string nothing = "no parallel port at " + hexDigits(base, 4) + ", no CH341A";
+    if (ch347s.size() == 1)
+        return ch347(ch347s.front().location, setting.kilohertz);
+    const std::string nothing = "no parallel port at " + hexDigits(base, 4) + ", no CH341A or CH347";
     if (whenNoneFound == WhenNoneFound::Fail)
         throw PortError("no adapter found: " + nothing + " on USB (I2C buses are used only when named: "
                         "--adapter i2c-dev:N); to work on the simulated chips, say so: --adapter simulator");
@@ -159,20 +198,90 @@ AdapterChoice AdapterChooser::direct(uint16_t base) const
 
 AdapterChoice AdapterChooser::ch341(const std::string &location, unsigned kilohertz) const
 {
-    const Ch341aI2cMaster::Speed speed = Ch341aI2cMaster::speedFor(kilohertz);
+    const Ch341aI2cMaster::Speed speed = Ch341aI2cMaster::speedFor(kilohertz ? kilohertz : kI2cKilohertz);
     const std::shared_ptr<UsbBulkPipe> pipe = system_.openCh341a(location);
     auto master = std::make_shared<Ch341aI2cMaster>(pipe, speed);
     AdapterChoice choice;
     choice.spi = std::make_shared<Ch341aSpiMaster>(pipe);
     choice.microwire = std::make_shared<Ch341aMicrowireMaster>(pipe);
     choice.usbPipe = pipe;
+    choice.clockSettable = true;
     choice.spiText = spiClockText(Ch341aSpiMaster::kClockHz);
-    choice.statusText = "Adapter: " + master->name() + ", "
-                        + std::to_string(Ch341aI2cMaster::kilohertz(master->speed())) + " kHz";
+    choice.statusText = "Adapter: " + master->name() + ", " + granted(master->kilohertz(), kilohertz);
     // Where the device was found, not how it was asked for: "ch341" and "ch341:bus 1 port 4"
     // reach one adapter and take one lock.
     choice.lockName = "CH341A at " + pipe->location();
     choice.master = std::move(master);
+    return choice;
+}
+
+std::vector<AdapterChooser::Ch347Found> AdapterChooser::ch347s() const
+{
+    std::vector<Ch347Found> found;
+    if (!system_.listCh347)
+        return found;
+    for (const Ch347Usb::Model model : Ch347Usb::models()) {
+        try {
+            for (const std::string &location : system_.listCh347(model))
+                found.push_back({model, location});
+        } catch (const UsbError &) {
+        }
+    }
+    return found;
+}
+
+AdapterChoice AdapterChooser::ch347(const std::string &location, unsigned kilohertz) const
+{
+    const std::vector<Ch347Found> found = ch347s();
+    std::vector<std::string> locations;
+    for (const Ch347Found &one : found)
+        locations.push_back(one.location);
+    const auto at = std::find_if(found.begin(), found.end(), [&](const Ch347Found &one) {
+        return location.empty() || one.location == location;
+    });
+    try {
+        if (found.empty() && location.empty())
+            throw UsbError("no CH347 found (USB 1a86:55db, a CH347T in mode 1, or 1a86:55de, a CH347F): plug it "
+                           "in; a CH347T shows other ids in its other modes: set its mode pins to mode 1");
+        if (at == found.end())
+            throw Ch347Usb::errors(Ch347Usb::Model::T).notAt(location, locations);
+        if (location.empty() && found.size() > 1)
+            throw Ch347Usb::errors(at->model).several(locations);
+        const std::shared_ptr<UsbBulkPipe> pipe = system_.openCh347(at->model, at->location);
+        AdapterChoice choice = ch347Sides(pipe, at->model, kilohertz, Ch347Usb::device(at->model).name + " at " + pipe->location());
+        choice.lockName = Ch347Usb::device(at->model).name + " at " + pipe->location();
+        return choice;
+    } catch (const UsbError &error) {
+        throw I2cError(error.what());
+    }
+}
+
+// Both sides over one pipe; without a clock asked, the SPI clock is found by trial on the chip.
+AdapterChoice AdapterChooser::ch347Sides(const std::shared_ptr<UsbBulkPipe> &pipe, Ch347Usb::Model model,
+                                         unsigned kilohertz, const std::string &name)
+{
+    const uint16_t firmware = Ch347Setup::prepare(*pipe, model);
+    auto master = std::make_shared<Ch347I2cMaster>(pipe, model, firmware, kilohertz ? kilohertz : kI2cKilohertz);
+    auto spi = std::make_shared<Ch347SpiMaster>(pipe, model, Ch347SpiMaster::divisorFor(kilohertz ? kilohertz : 60000));
+    AdapterChoice choice;
+    choice.usbPipe = pipe;
+    choice.clockSettable = true;
+    choice.statusText = "Adapter: " + name + ", I2C at " + granted(master->kilohertz(), kilohertz);
+    if (kilohertz) {
+        choice.spiText = "SPI at " + granted(spi->clockHz() / 1000, kilohertz);
+    } else {
+        choice.spiText = "SPI at the fastest clock that reads as a slow one";
+        choice.settleSpiClock = [spi] {
+            std::vector<uint32_t> clocks;
+            for (unsigned divisor = 0; divisor <= Ch347SpiMaster::kSlowestDivisor; ++divisor)
+                clocks.push_back(Ch347SpiMaster::clockHz(divisor));
+            const SpiClockTrial::Result found = SpiClockTrial::run(
+                *spi, clocks, [&spi](uint32_t hz) { spi->setDivisor(Ch347SpiMaster::divisorFor(hz / 1000)); });
+            return found.note;
+        };
+    }
+    choice.master = std::move(master);
+    choice.spi = std::move(spi);
     return choice;
 }
 
@@ -190,16 +299,18 @@ AdapterChoice AdapterChooser::i2cDev(int bus) const
 
 AdapterChoice AdapterChooser::spiDev(int bus, int chipSelect, unsigned kilohertz) const
 {
-    auto master = std::make_shared<SpidevMaster>(bus, chipSelect, kilohertz, system_.devRoot, system_.sysRoot);
+    auto master = std::make_shared<SpidevMaster>(bus, chipSelect, kilohertz ? kilohertz : kSpidevKilohertz,
+                                                 system_.devRoot, system_.sysRoot);
     master->open(); // permission and the module show here
     AdapterChoice choice;
     choice.statusText = "Adapter: SPI bus " + master->name();
-    choice.spiText = spiClockText(master->clockHz());
+    choice.spiText = "SPI at " + granted(master->clockHz() / 1000, kilohertz);
+    choice.clockSettable = true;
     choice.lockName = "spidev" + std::to_string(bus) + "." + std::to_string(chipSelect);
     choice.spi = std::move(master);
     // A second opening of the node, with chip select active high, for a 93xx part.
     choice.microwire = std::make_shared<SpidevMicrowireMaster>(std::make_shared<SpidevMaster>(
-        bus, chipSelect, std::min(kilohertz, SpidevMicrowireMaster::kMaxKilohertz), system_.devRoot, system_.sysRoot,
+        bus, chipSelect, std::min(kilohertz ? kilohertz : kSpidevKilohertz, SpidevMicrowireMaster::kMaxKilohertz), system_.devRoot, system_.sysRoot,
         true));
     return choice;
 }
@@ -215,15 +326,27 @@ AdapterChoice AdapterChooser::simulated(const AdapterSetting &setting, uint16_t 
         auto device = std::make_shared<SimCh341a>(socket.bus());
         device->spi().insert(socket.spi());
         device->spi().insertMicrowire(socket.microwire());
-        auto master = std::make_shared<Ch341aI2cMaster>(device, Ch341aI2cMaster::speedFor(setting.kilohertz));
+        auto master = std::make_shared<Ch341aI2cMaster>(
+            device, Ch341aI2cMaster::speedFor(setting.kilohertz ? setting.kilohertz : kI2cKilohertz));
         choice.spi = std::make_shared<Ch341aSpiMaster>(device);
         choice.microwire = std::make_shared<Ch341aMicrowireMaster>(device);
         choice.usbPipe = device;
+        choice.clockSettable = true;
         choice.spiText = spiClockText(Ch341aSpiMaster::kClockHz);
-        choice.statusText = "Adapter: simulated CH341A, " + std::to_string(Ch341aI2cMaster::kilohertz(master->speed()))
-                            + " kHz (a model of the chip, no hardware; " + why + ")";
+        choice.statusText = "Adapter: simulated CH341A, " + granted(master->kilohertz(), setting.kilohertz)
+                            + " (a model of the chip, no hardware; " + why + ")";
         choice.master = std::move(master);
         break;
+    }
+    case AdapterKind::SimulatedCh347:
+    {
+        auto device = std::make_shared<SimCh347>(socket.bus());
+        device->spi().insert(socket.spi());
+        const std::string simulated = "simulated CH347T";
+        AdapterChoice sides = ch347Sides(device, Ch347Usb::Model::T, setting.kilohertz, simulated);
+        sides.simulated = true;
+        sides.statusText += " (a model of the chip, no hardware; " + why + ")";
+        return sides;
     }
     case AdapterKind::SimulatedI2cDev:
         choice.master = socket.i2cDevMaster();
@@ -232,11 +355,12 @@ AdapterChoice AdapterChooser::simulated(const AdapterSetting &setting, uint16_t 
         break;
     case AdapterKind::SimulatedSpiDev:
     {
-        auto master = socket.spidevMaster(setting.kilohertz);
-        choice.spiText = spiClockText(master->clockHz());
+        auto master = socket.spidevMaster(setting.kilohertz ? setting.kilohertz : kSpidevKilohertz);
+        choice.spiText = "SPI at " + granted(master->clockHz() / 1000, setting.kilohertz);
+        choice.clockSettable = true;
         choice.statusText = "Adapter: simulated SPI bus " + master->name() + " (no hardware; " + why + ")";
         choice.spi = std::move(master);
-        choice.microwire = socket.spidevMicrowireMaster(setting.kilohertz);
+        choice.microwire = socket.spidevMicrowireMaster(setting.kilohertz ? setting.kilohertz : kSpidevKilohertz);
         break;
     }
     default:
@@ -275,12 +399,16 @@ std::vector<AdapterListing> AdapterChooser::list() const
                              + " (choose its base under Setup)"});
     for (const std::string &location : ch341Locations())
         found.push_back({{AdapterKind::Ch341, -1, location}, "CH341A USB adapter at " + location});
+    for (const Ch347Found &one : ch347s())
+        found.push_back({{AdapterKind::Ch347, -1, one.location},
+                         Ch347Usb::device(one.model).name + " USB adapter at " + one.location});
     for (const I2cDevBus &bus : listI2cDevBuses(system_.devRoot, system_.sysRoot))
         found.push_back({{AdapterKind::I2cDev, bus.number, {}}, "I2C bus " + bus.label()});
     for (const AdapterSetting &spidev : spidevNodes())
         found.push_back({spidev, "SPI bus " + (system_.devRoot / ("spidev" + spidev.text().substr(7))).string()});
     found.push_back({{AdapterKind::Simulator, -1, {}}, "simulated parallel-port adapter with simulated chips"});
     found.push_back({{AdapterKind::SimulatedCh341, -1, {}}, "simulated CH341A in front of the same simulated chips"});
+    found.push_back({{AdapterKind::SimulatedCh347, -1, {}}, "simulated CH347T in front of the same simulated chips"});
     found.push_back({{AdapterKind::SimulatedI2cDev, -1, {}}, "simulated I2C bus in front of the same simulated chips"});
     found.push_back({{AdapterKind::SimulatedSpiDev, -1, {}}, "simulated Linux SPI bus in front of the simulated SPI chips"});
     return found;

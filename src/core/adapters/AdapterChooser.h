@@ -2,6 +2,7 @@
 
 #include "AdapterChoice.h"
 #include "AdapterSetting.h"
+#include "Ch347Usb.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -20,7 +21,9 @@ struct AdapterListing {
 };
 
 // Picks the adapter: what the setting names, or automatically the parallel port at the
-// configured base, else the one CH341A plugged in, else the built-in simulator. Never an
+// configured base, else the one USB adapter (CH341A or CH347) plugged in, else the built-in
+// simulator. The clock the setting asks for goes to whichever side has a settable one, which
+// runs the fastest it has at or below it; the status text says what each side runs at. Never an
 // I2C bus of the system by itself: a PC's buses carry its memory modules' own EEPROMs at the
 // addresses of the chips we write. Never the simulator in the place of an adapter that is
 // there but fails: that is an error, with its remedy.
@@ -33,6 +36,8 @@ public:
         std::filesystem::path sysRoot = "/sys";
         std::function<std::vector<std::string>()> listCh341a;                        // locations
         std::function<std::shared_ptr<UsbBulkPipe>(const std::string &)> openCh341a; // by location
+        std::function<std::vector<std::string>(Ch347Usb::Model)> listCh347;
+        std::function<std::shared_ptr<UsbBulkPipe>(Ch347Usb::Model, const std::string &)> openCh347;
     };
 
     // Where the setting came from, for the status text.
@@ -56,9 +61,19 @@ public:
     std::vector<AdapterListing> list() const;
 
 private:
+    AdapterChoice reach(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket, Origin origin,
+                        WhenNoneFound whenNoneFound) const;
     AdapterChoice ppdev(uint16_t base) const;
     AdapterChoice direct(uint16_t base) const;
     AdapterChoice ch341(const std::string &location, unsigned kilohertz) const;
+    struct Ch347Found {
+        Ch347Usb::Model model;
+        std::string location;
+    };
+    AdapterChoice ch347(const std::string &location, unsigned kilohertz) const;
+    std::vector<Ch347Found> ch347s() const;
+    static AdapterChoice ch347Sides(const std::shared_ptr<UsbBulkPipe> &pipe, Ch347Usb::Model model,
+                                    unsigned kilohertz, const std::string &name);
     AdapterChoice i2cDev(int bus) const;
     AdapterChoice spiDev(int bus, int chipSelect, unsigned kilohertz) const;
     AdapterChoice automatic(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket,

@@ -23,6 +23,8 @@ constexpr KindName kNames[] = {
     {AdapterKind::SimulatedI2cDev, "simulator:i2c-dev"},
     {AdapterKind::SpiDev, "spidev"},
     {AdapterKind::SimulatedSpiDev, "simulator:spidev"},
+    {AdapterKind::Ch347, "ch347"},
+    {AdapterKind::SimulatedCh347, "simulator:ch347"},
 };
 
 std::optional<int> busNumber(const std::string &digits)
@@ -43,7 +45,7 @@ std::optional<AdapterSetting> AdapterSetting::parse(const std::string &text)
     for (const KindName &entry : kNames) {
         if (::strcasecmp(text.c_str(), entry.name) == 0 && entry.kind != AdapterKind::I2cDev
             && entry.kind != AdapterKind::SpiDev)
-            return AdapterSetting{entry.kind, -1, {}, 100};
+            return AdapterSetting{entry.kind, -1, {}, 0};
     }
     const size_t colon = text.find(':');
     if (colon == std::string::npos)
@@ -51,17 +53,19 @@ std::optional<AdapterSetting> AdapterSetting::parse(const std::string &text)
     const std::string head = text.substr(0, colon);
     const std::string tail = text.substr(colon + 1);
     if (::strcasecmp(head.c_str(), "ch341") == 0 && !tail.empty())
-        return AdapterSetting{AdapterKind::Ch341, -1, tail, 100};
+        return AdapterSetting{AdapterKind::Ch341, -1, tail, 0};
+    if (::strcasecmp(head.c_str(), "ch347") == 0 && !tail.empty())
+        return AdapterSetting{AdapterKind::Ch347, -1, tail, 0};
     if (::strcasecmp(head.c_str(), "i2c-dev") == 0) {
         if (const std::optional<int> bus = busNumber(tail))
-            return AdapterSetting{AdapterKind::I2cDev, *bus, {}, 100};
+            return AdapterSetting{AdapterKind::I2cDev, *bus, {}, 0};
     }
     const size_t dot = tail.find('.');
     if (::strcasecmp(head.c_str(), "spidev") == 0 && dot != std::string::npos) {
         const std::optional<int> bus = busNumber(tail.substr(0, dot));
         const std::optional<int> chipSelect = busNumber(tail.substr(dot + 1));
         if (bus && chipSelect)
-            return AdapterSetting{AdapterKind::SpiDev, *bus, {}, 100, *chipSelect};
+            return AdapterSetting{AdapterKind::SpiDev, *bus, {}, 0, *chipSelect};
     }
     return std::nullopt;
 }
@@ -74,6 +78,8 @@ std::string AdapterSetting::text() const
         return "spidev:" + std::to_string(bus) + "." + std::to_string(chipSelect);
     if (kind == AdapterKind::Ch341 && !location.empty())
         return "ch341:" + location;
+    if (kind == AdapterKind::Ch347 && !location.empty())
+        return "ch347:" + location;
     for (const KindName &entry : kNames) {
         if (entry.kind == kind)
             return entry.name;
@@ -84,7 +90,8 @@ std::string AdapterSetting::text() const
 bool AdapterSetting::simulated() const
 {
     return kind == AdapterKind::Simulator || kind == AdapterKind::SimulatedCh341
-           || kind == AdapterKind::SimulatedI2cDev || kind == AdapterKind::SimulatedSpiDev;
+           || kind == AdapterKind::SimulatedI2cDev || kind == AdapterKind::SimulatedSpiDev
+           || kind == AdapterKind::SimulatedCh347;
 }
 
 std::string AdapterSetting::socketProblem(const std::string &part) const
@@ -100,6 +107,19 @@ std::string AdapterSetting::socketProblem(const std::string &part) const
 
 const char *AdapterSetting::forms()
 {
-    return "auto, ppdev, direct, ch341, ch341:LOCATION, i2c-dev:N, spidev:B.C, simulator, simulator:ch341, "
-           "simulator:i2c-dev or simulator:spidev";
+    return "auto, ppdev, direct, ch341[:LOCATION], ch347[:LOCATION], i2c-dev:N, spidev:B.C, simulator, "
+           "simulator:ch341, :ch347, :i2c-dev or :spidev";
+}
+
+std::optional<unsigned> AdapterSetting::parseKilohertz(const std::string &text)
+{
+    const std::optional<int> kilohertz = busNumber(text);
+    if (!kilohertz || *kilohertz < 1 || *kilohertz > 200000)
+        return std::nullopt;
+    return static_cast<unsigned>(*kilohertz);
+}
+
+const char *AdapterSetting::kilohertzForm()
+{
+    return "the clock in kHz, a whole number from 1 to 200000 (the adapter runs the fastest it has at or below it)";
 }

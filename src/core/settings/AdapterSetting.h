@@ -14,17 +14,21 @@ enum class AdapterKind {
     SimulatedI2cDev, // a model of the kernel's /dev/i2c-N in front of them
     SpiDev,          // a Linux SPI bus, /dev/spidevB.C: only ever when named
     SimulatedSpiDev, // a model of /dev/spidevB.C in front of the simulated SPI socket
+    Ch347,           // a CH347T (in mode 1) or CH347F USB adapter
+    SimulatedCh347,  // a model of the CH347 in front of the simulated I2C chips and SPI socket
 };
 
 // Which adapter to use, as Kavlet.INI's [Adapter] section and kavlet-cli's --adapter name it:
 // "auto", "ppdev", "direct", "ch341", "ch341:bus 1 port 4", "i2c-dev:1", "simulator",
-// "simulator:ch341", "simulator:i2c-dev", "spidev:0.1", "simulator:spidev". The CH341A's clock
-// (and spidev's) is a setting of its own.
+// "simulator:ch341", "simulator:i2c-dev", "spidev:0.1", "simulator:spidev", "ch347",
+// "ch347:bus 1 port 4", "simulator:ch347". The clock is a setting of its own.
 struct AdapterSetting {
     AdapterKind kind = AdapterKind::Auto;
     int bus = -1;         // I2cDev: N of /dev/i2c-N; SpiDev: B of /dev/spidevB.C
-    std::string location; // Ch341: where it is plugged in; empty: the only one
-    unsigned kilohertz = 100; // Ch341 and its model: the bus clock (20, 100, 400 or 750)
+    std::string location; // Ch341, Ch347: where it is plugged in; empty: the only one
+    // The clock asked for (--speed, Speed=), in kHz, of whichever adapter has a settable one; 0:
+    // the adapter's own choice. The adapter runs the fastest it has at or below it.
+    unsigned kilohertz = 0;
     int chipSelect = -1;      // SpiDev: C of /dev/spidevB.C
 
     // nullopt for a text that names no adapter (or i2c-dev or spidev without its numbers).
@@ -37,4 +41,8 @@ struct AdapterSetting {
     std::string socketProblem(const std::string &part) const;
     // The forms parse() takes, for messages.
     static const char *forms();
+    // A clock as --speed and Speed= give it: kHz, a whole number; nullopt for anything else.
+    static std::optional<unsigned> parseKilohertz(const std::string &text);
+    // What parseKilohertz() takes, for messages.
+    static const char *kilohertzForm();
 };

@@ -182,12 +182,9 @@ private:
 
     unsigned kilohertzFrom(const std::string &speed) const
     {
-        static const char *const accepted[] = {"20", "100", "400", "750"};
-        for (const char *kilohertz : accepted) {
-            if (speed == kilohertz)
-                return static_cast<unsigned>(std::stoul(speed));
-        }
-        refuse("Speed", "Speed=" + speed + " is not a CH341A bus clock; it takes 20, 100, 400 or 750 (kHz)");
+        if (const std::optional<unsigned> kilohertz = AdapterSetting::parseKilohertz(speed))
+            return *kilohertz;
+        refuse("Speed", "Speed=" + speed + " is not a clock; it takes " + AdapterSetting::kilohertzForm());
     }
 
     [[noreturn]] void refuse(const std::string &key, const std::string &what) const
@@ -275,8 +272,10 @@ void ConfigFile::saveAdapter(const AdapterSetting &adapter)
         ini.SetValue("Adapter", "Kind", adapter.text().c_str());
         ini.Delete("Adapter", "Bus");
     }
-    if (adapter.kind == AdapterKind::Ch341 || adapter.kind == AdapterKind::SimulatedCh341)
+    if (adapter.kilohertz)
         ini.SetLongValue("Adapter", "Speed", static_cast<long>(adapter.kilohertz));
+    else
+        ini.Delete("Adapter", "Speed");
     // A socket part stays with the simulated SPI adapters, and only with them.
     if (adapter.kind != AdapterKind::SimulatedCh341 && adapter.kind != AdapterKind::SimulatedSpiDev)
         ini.Delete("Adapter", "Socket");

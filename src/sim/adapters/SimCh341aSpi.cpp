@@ -2,9 +2,9 @@
 
 #include "SimMicrowireTarget.h"
 #include "SimSpiTarget.h"
+#include "SimText.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -21,13 +21,6 @@ constexpr uint8_t kDataOut = 0x20;
 constexpr uint8_t kDataIn = 0x80;
 constexpr uint8_t kClockAndDataOut = 0x28;
 constexpr uint8_t kUndriven = 0xFF;
-
-std::string hex(uint8_t value)
-{
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", value);
-    return text;
-}
 
 uint8_t reversed(uint8_t value)
 {
@@ -114,7 +107,7 @@ std::chrono::nanoseconds SimCh341aSpi::runUio(const uint8_t *packet, std::size_t
             break;
         default:
             if (command != kUioIn) {
-                faults_.push_back("UIO stream command " + hex(command) + " is not modelled");
+                faults_.push_back("UIO stream command " + SimText::hex(command) + " is not modelled");
                 break;
             }
             sync(at);

@@ -12,7 +12,7 @@
 #include "SimSpiFlash.h"
 #include "SpiError.h"
 #include "UsbError.h"
-#include "UmockdevCh341a.h"
+#include "UmockdevUsb.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ protected:
 
     std::shared_ptr<SimByteBus> bus = std::make_shared<SimByteBus>();
     std::shared_ptr<SimCh341a> chip = std::make_shared<SimCh341a>(bus);
-    UmockdevCh341a usb;
+    UmockdevUsb usb;
 };
 
 } // namespace
@@ -280,7 +280,7 @@ TEST_F(Ch341aUsbTest, ACablePulledDuringAnSpiReadIsAnSpiErrorWithItsRemedy)
 // libusb has to meet the testbed instead of the machine's devices, so no real adapter is touched.
 int main(int argc, char **argv)
 {
-    if (!UmockdevCh341a::preloadOrRestart(argv))
+    if (!UmockdevUsb::preloadOrRestart(argv))
         return 1;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -2,6 +2,9 @@
 #include "ChipAccess.h"
 #include "I2cError.h"
 #include "SimCh341a.h"
+#include "SimCh347.h"
+#include "SimSpiFlash.h"
+#include "SpiMaster.h"
 #include "DeviceCatalogue.h"
 #include "PortError.h"
 #include "SimulatedAdapter.h"
@@ -68,12 +71,24 @@ protected:
                 throw I2cError("the CH341A at " + location + " is held by another program");
             return std::make_shared<SimCh341a>(socket_.bus());
         };
+        system.listCh347 = [this](Ch347Usb::Model model) {
+            return model == Ch347Usb::Model::F ? ch347Fs_ : std::vector<std::string>{};
+        };
+        system.openCh347 = [this](Ch347Usb::Model model, const std::string &) -> std::shared_ptr<UsbBulkPipe> {
+            auto device = std::make_shared<SimCh347>(socket_.bus(), SimCh347::Options{model, 0x0102});
+            device->spi().insert(flash_);
+            device->spi().corruptReadsAbove(corruptAboveHz_);
+            return device;
+        };
         return system;
     }
 
     TempFolder folder_;
     SimulatedSocket socket_{folder_.file("chips")};
     std::vector<std::string> ch341s_;
+    std::vector<std::string> ch347Fs_;
+    std::shared_ptr<SimSpiFlash> flash_ = std::shared_ptr<SimSpiFlash>(SimSpiFlash::create("W25Q32"));
+    uint32_t corruptAboveHz_ = ~0u;
     bool ch341Busy_ = false;
     AdapterChooser chooser_{system()};
 };
@@ -84,7 +99,7 @@ TEST_F(AdapterChooserTest, WithoutAPortTheSimulatorTakesTheConfiguredBase)
     const AdapterChoice choice = chooser_.choose(setting(AdapterKind::Auto), 0x278, socket_);
     EXPECT_TRUE(choice.simulated);
     EXPECT_EQ(choice.backend, socket_.adapter());
-    EXPECT_EQ(choice.statusText, "Adapter: simulated (no parallel port at 0278, no CH341A)");
+    EXPECT_EQ(choice.statusText, "Adapter: simulated (no parallel port at 0278, no CH341A or CH347)");
     EXPECT_EQ(socket_.adapter()->base(), 0x278);
 }
 
@@ -138,13 +153,15 @@ TEST_F(AdapterChooserTest, AutomaticTakesTheOnlyCh341aAndNeverAnI2cBusOfItsOwn)
     fast.kilohertz = 400;
     EXPECT_EQ(chooser_.choose(fast, 0x378, socket_).statusText, "Adapter: CH341A at simulated USB, 400 kHz");
     fast.kilohertz = 333;
-    EXPECT_THROW(chooser_.choose(fast, 0x378, socket_), I2cError) << "a rate the chip does not have";
+    EXPECT_EQ(chooser_.choose(fast, 0x378, socket_).statusText,
+              "Adapter: CH341A at simulated USB, 100 kHz (asked 333 kHz)")
+        << "the fastest rate the chip has at or below the one asked";
 
     ch341Busy_ = true;
     EXPECT_EQ(errorOf(AdapterKind::Auto, 0x378), "the CH341A at bus 1 port 4 is held by another program");
     ch341Busy_ = false;
     ch341s_.push_back("bus 2 port 1");
-    EXPECT_EQ(errorOf(AdapterKind::Auto, 0x378).rfind("2 CH341A adapters are plugged in: choose one", 0), 0u);
+    EXPECT_EQ(errorOf(AdapterKind::Auto, 0x378).rfind("2 USB adapters are plugged in (2 CH341A, 0 CH347): choose one", 0), 0u);
 
     listParport(0, 0x378);
     EXPECT_EQ(errorOf(AdapterKind::Auto, 0x378), (dev() / "parport0").string() + " does not exist: load the module ppdev")
@@ -273,20 +290,55 @@ TEST_F(AdapterChooserTest, EachAdapterHasTheSidesItsHardwareHas)
     }
 }
 
+// Long wires: the fastest clocks read wrong. Without a clock asked the CH347 steps down until the
+// chip reads as it does at the slowest, and says so; with one asked it runs what was asked.
+TEST_F(AdapterChooserTest, TheOnlyCh347IsTakenAndItsSpiClockIsTheFastestThatReadsAsASlowOne)
+{
+    std::filesystem::create_directories(proc());
+    ch347Fs_ = {"bus 2 port 1"};
+    corruptAboveHz_ = 15'000'000;
+    for (std::size_t at = 0; at < 8192; ++at)
+        flash_->memory()[at] = static_cast<uint8_t>(at * 3);
+    const AdapterChoice choice = chooser_.choose(setting(AdapterKind::Auto), 0x378, socket_);
+    EXPECT_FALSE(choice.simulated);
+    EXPECT_EQ(choice.statusText, "Adapter: CH347F at simulated USB, I2C at 100 kHz");
+    EXPECT_EQ(choice.lockName, "CH347F at simulated USB");
+    std::string note;
+    const std::unique_ptr<ChipAccess> chip = choice.chipAccess(*DeviceCatalogue::findByName("W25Q32"), true, false, &note);
+    EXPECT_EQ(note, "reads at 60 MHz, 30 MHz were not stable; using 15 MHz");
+    EXPECT_EQ(choice.spi->clockHz(), 15'000'000u);
+    std::vector<uint8_t> back(8192);
+    chip->read(0, back.data(), back.size());
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), flash_->memory().begin()));
+
+    AdapterSetting asked = setting(AdapterKind::Ch347);
+    asked.kilohertz = 20000;
+    const AdapterChoice fixed = chooser_.choose(asked, 0x378, socket_);
+    EXPECT_EQ(fixed.spiText, "SPI at 15000 kHz (asked 20000 kHz)");
+    EXPECT_EQ(fixed.statusText, "Adapter: CH347F at simulated USB, I2C at 1000 kHz (asked 20000 kHz)");
+    EXPECT_FALSE(fixed.settleSpiClock);
+
+    ch347Fs_.clear();
+    EXPECT_EQ(errorOf(AdapterKind::Ch347, 0x378).rfind("no CH347 found (USB 1a86:55db", 0), 0u);
+}
+
 TEST_F(AdapterChooserTest, TheListShowsWhatTheSystemHasThenTheSimulators)
 {
     listParport(0, 0x378);
     listI2cBus(1, "CP2112 SMBus Bridge on hidraw0");
     ch341s_ = {"bus 1 port 4"};
+    ch347Fs_ = {"bus 2 port 1"};
     std::vector<std::string> texts;
     for (const AdapterListing &listing : chooser_.list())
         texts.push_back(listing.setting.text() + " = " + listing.description);
     const std::vector<std::string> expected = {
         "ppdev = parallel port /dev/parport0 at 0378 (choose its base under Setup)",
         "ch341:bus 1 port 4 = CH341A USB adapter at bus 1 port 4",
+        "ch347:bus 2 port 1 = CH347F USB adapter at bus 2 port 1",
         "i2c-dev:1 = I2C bus " + (dev() / "i2c-1").string() + " (CP2112 SMBus Bridge on hidraw0)",
         "simulator = simulated parallel-port adapter with simulated chips",
         "simulator:ch341 = simulated CH341A in front of the same simulated chips",
+        "simulator:ch347 = simulated CH347T in front of the same simulated chips",
         "simulator:i2c-dev = simulated I2C bus in front of the same simulated chips",
         "simulator:spidev = simulated Linux SPI bus in front of the simulated SPI chips",
     };
@@ -296,7 +348,8 @@ TEST_F(AdapterChooserTest, TheListShowsWhatTheSystemHasThenTheSimulators)
 TEST(AdapterSettingTest, ParsesEveryFormAndGivesItBack)
 {
     for (const char *text : {"auto", "ppdev", "direct", "ch341", "ch341:bus 1 port 4.2", "i2c-dev:12", "simulator",
-                             "simulator:ch341", "simulator:i2c-dev", "spidev:0.1", "simulator:spidev"}) {
+                             "simulator:ch341", "simulator:i2c-dev", "spidev:0.1", "simulator:spidev", "ch347",
+                             "ch347:bus 3 port 2", "simulator:ch347"}) {
         const std::optional<AdapterSetting> setting = AdapterSetting::parse(text);
         ASSERT_TRUE(setting) << text;
         EXPECT_EQ(setting->text(), text);

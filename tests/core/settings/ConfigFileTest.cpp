@@ -93,18 +93,21 @@ TEST_F(ConfigFileTest, LoadReadsPortVersionAndAdapterKind)
         AdapterKind kind;
         unsigned kilohertz;
     } cases[] = {
-        {nullptr, "Port2", 0x278, "1.1 1998", AdapterKind::Auto, 100},
-        {"", "Port2", 0x278, "1.1 1998", AdapterKind::Auto, 100},
-        {"[Device Port]\nPort=Port3\n", "Port3", 0x3BC, "1.1 1998", AdapterKind::Auto, 100},
-        {"[Device Port]\nPort=port3\n", "port3", 0x378, "1.1 1998", AdapterKind::Auto, 100},
-        {"[Device Port]\nPort=Port1\n", "Port1", 0x378, "1.1 1998", AdapterKind::Auto, 100},
-        {"[Device Port]\nPort=LPT9\n", "LPT9", 0x378, "1.1 1998", AdapterKind::Auto, 100},
-        {"[Version]\nVersion=2.0 beta\n", "Port2", 0x278, "2.0 beta", AdapterKind::Auto, 100},
-        {"[Adapter]\nKind=Simulator\n", "Port2", 0x278, "1.1 1998", AdapterKind::Simulator, 100},
-        {"[Adapter]\nKind=ppdev\n", "Port2", 0x278, "1.1 1998", AdapterKind::Ppdev, 100},
-        {"[Adapter]\nKind=direct\n", "Port2", 0x278, "1.1 1998", AdapterKind::Direct, 100},
+        {nullptr, "Port2", 0x278, "1.1 1998", AdapterKind::Auto, 0},
+        {"", "Port2", 0x278, "1.1 1998", AdapterKind::Auto, 0},
+        {"[Device Port]\nPort=Port3\n", "Port3", 0x3BC, "1.1 1998", AdapterKind::Auto, 0},
+        {"[Device Port]\nPort=port3\n", "port3", 0x378, "1.1 1998", AdapterKind::Auto, 0},
+        {"[Device Port]\nPort=Port1\n", "Port1", 0x378, "1.1 1998", AdapterKind::Auto, 0},
+        {"[Device Port]\nPort=LPT9\n", "LPT9", 0x378, "1.1 1998", AdapterKind::Auto, 0},
+        {"[Version]\nVersion=2.0 beta\n", "Port2", 0x278, "2.0 beta", AdapterKind::Auto, 0},
+        {"[Adapter]\nKind=Simulator\n", "Port2", 0x278, "1.1 1998", AdapterKind::Simulator, 0},
+        {"[Adapter]\nKind=ppdev\n", "Port2", 0x278, "1.1 1998", AdapterKind::Ppdev, 0},
+        {"[Adapter]\nKind=direct\n", "Port2", 0x278, "1.1 1998", AdapterKind::Direct, 0},
         {"[Adapter]\nKind=ch341\nSpeed=400\n", "Port2", 0x278, "1.1 1998", AdapterKind::Ch341, 400},
-        {"[Adapter]\nKind=i2c-dev\nBus=4\n", "Port2", 0x278, "1.1 1998", AdapterKind::I2cDev, 100},
+        {"[Adapter]\nKind=i2c-dev\nBus=4\n", "Port2", 0x278, "1.1 1998", AdapterKind::I2cDev, 0},
+        // One meaning whatever the adapter: the clock asked for, which the adapter rounds down.
+        {"[Adapter]\nKind=spidev:0.0\nSpeed=5000\n", "Port2", 0x278, "1.1 1998", AdapterKind::SpiDev, 5000},
+        {"[Adapter]\nKind=ch347\nSpeed=37\n", "Port2", 0x278, "1.1 1998", AdapterKind::Ch347, 37},
     };
     for (const auto &c : cases) {
         std::filesystem::remove_all(folder_.file("config"));
@@ -132,16 +135,17 @@ TEST_F(ConfigFileTest, AnAdapterSettingThatCannotBeUnderstoodIsAProblemWithItsLi
         const char *problem; // after "<path>"
     } cases[] = {
         {"[Device Port]\nPort=Port3\n\n[Adapter]\nKind=ch341a\n",
-         ", line 5: Kind=ch341a names no adapter; it takes auto, ppdev, direct, ch341, ch341:LOCATION, i2c-dev:N, "
-         "spidev:B.C, simulator, simulator:ch341, simulator:i2c-dev or simulator:spidev (or Kind=i2c-dev with "
+         ", line 5: Kind=ch341a names no adapter; it takes auto, ppdev, direct, ch341[:LOCATION], ch347[:LOCATION], "
+         "i2c-dev:N, spidev:B.C, simulator, simulator:ch341, :ch347, :i2c-dev or :spidev (or Kind=i2c-dev with "
          "Bus=N)"},
         {"[Device Port]\nPort=Port3\n[Adapter]\nKind=i2c-dev\n",
          ", line 4: Kind=i2c-dev needs Bus=N, the N of /dev/i2c-N, on a line of its own"},
         {"[Device Port]\nPort=Port3\n[Adapter]\nKind=i2c-dev\nBus=one\n",
          ", line 5: Bus=one is not a bus number; it takes N of /dev/i2c-N (0, 1, 2 ...)"},
         {"[Device Port]\nPort=Port3\n[Adapter]\nKind=ch341\nBus=1\n", ", line 5: Bus=1 is only for Kind=i2c-dev"},
-        {"[Device Port]\nPort=Port3\n[Adapter]\nKind=ch341\n  Speed = 37\n",
-         ", line 5: Speed=37 is not a CH341A bus clock; it takes 20, 100, 400 or 750 (kHz)"},
+        {"[Device Port]\nPort=Port3\n[Adapter]\nKind=ch341\n  Speed = fast\n",
+         ", line 5: Speed=fast is not a clock; it takes the clock in kHz, a whole number from 1 to 200000 (the "
+         "adapter runs the fastest it has at or below it)"},
         {"[Device Port]\nPort=Port3\n[Adapter]\nKnid=simulator\n",
          ", line 4: [Adapter] has no key Knid; it takes Kind, Bus, Speed and Socket"},
         // Given twice, the last would win unseen: which one was meant cannot be known.
@@ -212,12 +216,12 @@ TEST_F(ConfigFileTest, SocketTakesAPartOfTheChipTableOnTheSimulatedSpiAdaptersOn
     EXPECT_EQ(values.socketPart, "");
 }
 
-// The adapter dialog's choice: Kind, with Bus for a Linux I2C bus and Speed for a CH341A; the
-// port, the version and anything else the user wrote stay.
+// The adapter dialog's choice: Kind, with Bus for a Linux I2C bus and Speed where a clock was
+// asked for, whatever the adapter; the port, the version and anything else the user wrote stay.
 TEST_F(ConfigFileTest, SaveAdapterWritesItsKeysAndKeepsTheRest)
 {
     writeIni("[Device Port]\nPort=Port3\n\n[Mine]\nNote=mine\n\n[Adapter]\nKind=simulator\n");
-    ConfigFile::saveAdapter({AdapterKind::I2cDev, 7, {}, 100});
+    ConfigFile::saveAdapter({AdapterKind::I2cDev, 7, {}, 0});
     EXPECT_EQ(readText(iniPath()), "[Device Port]\nPort=Port3\n\n[Mine]\nNote=mine\n\n[Adapter]\nKind=i2c-dev\nBus=7\n");
     EXPECT_EQ(ConfigFile::load().adapter.bus, 7);
 
@@ -228,6 +232,11 @@ TEST_F(ConfigFileTest, SaveAdapterWritesItsKeysAndKeepsTheRest)
     EXPECT_EQ(values.adapter.kilohertz, 400u);
     EXPECT_EQ(values.portName, "Port3");
     EXPECT_EQ(readText(iniPath()).find("Bus="), std::string::npos);
+
+    ConfigFile::saveAdapter({AdapterKind::SpiDev, 0, {}, 5000, 0});
+    EXPECT_EQ(ConfigFile::load().adapter.kilohertz, 5000u) << "a Linux SPI bus keeps its clock too";
+    ConfigFile::saveAdapter({AdapterKind::Ch347, -1, {}, 0});
+    EXPECT_EQ(readText(iniPath()).find("Speed="), std::string::npos) << "no clock asked: none kept";
 }
 
 TEST_F(ConfigFileTest, SaveWritesTheExactFormInANewFolder)
@@ -299,9 +308,16 @@ TEST(AdapterSettingDocsTest, TheReadmeNamesEveryKind)
     for (std::size_t at; (at = forms.find(" or ")) != std::string::npos;)
         forms.replace(at, 4, ", ");
     std::istringstream names(forms);
+    std::string lastKind;
     for (std::string form; std::getline(names, form, ',');) {
         form.erase(0, form.find_first_not_of(' '));
-        // "ch341:LOCATION" and "i2c-dev:N" are the kind with a placeholder; "simulator:ch341" a kind.
+        // "ch341[:LOCATION]" is the kind with an optional part; ":ch347" the last kind's prefix again.
+        if (const std::size_t optional = form.find('['); optional != std::string::npos)
+            form.erase(optional);
+        if (form[0] == ':')
+            form = lastKind.substr(0, lastKind.find(':')) + form;
+        lastKind = form;
+        // "i2c-dev:N" is the kind with a placeholder; "simulator:ch341" a kind.
         const std::size_t colon = form.find(':');
         const bool placeholder = colon != std::string::npos && std::isupper(static_cast<unsigned char>(form[colon + 1]));
         const std::string kind = placeholder ? form.substr(0, colon) : form + "`";

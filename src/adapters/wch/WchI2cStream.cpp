@@ -1,50 +1,42 @@
-#include "Ch341aI2cStream.h"
-
-#include "Ch341aUsb.h"
+#include "WchI2cStream.h"
 
 #include <algorithm>
 
-namespace {
-
-constexpr std::size_t kPacket = Ch341aUsb::kPacketSize;
-
-} // namespace
-
-std::size_t Ch341aI2cStream::freeBytes() const
+std::size_t WchI2cStream::freeBytes() const
 {
     if (bytes_.size() == packetStart_)
         return 0;
     // One byte stays free for END.
-    return kPacket - 1 - (bytes_.size() - packetStart_);
+    return dialect_.packet - 1 - (bytes_.size() - packetStart_);
 }
 
-void Ch341aI2cStream::makeRoom(std::size_t commandBytes, std::size_t answerBytes)
+void WchI2cStream::makeRoom(std::size_t commandBytes, std::size_t answerBytes)
 {
-    if (freeBytes() >= commandBytes && packetAnswers_ + answerBytes <= kPacket)
+    if (freeBytes() >= commandBytes && packetAnswers_ + answerBytes <= dialect_.packet)
         return;
     closePacket();
     command(kStream);
 }
 
-void Ch341aI2cStream::closePacket()
+void WchI2cStream::closePacket()
 {
     if (bytes_.size() > packetStart_) {
         command(kEnd);
-        bytes_.resize(packetStart_ + kPacket, kEnd);
+        bytes_.resize(packetStart_ + dialect_.packet, kEnd);
     }
     packetStart_ = bytes_.size();
     packetAnswers_ = 0;
 }
 
-void Ch341aI2cStream::set(uint8_t mode)
+void WchI2cStream::set(uint8_t speed)
 {
     closePacket();
     makeRoom(1, 0);
-    command(static_cast<uint8_t>(kSet | (mode & 0x03)));
+    command(static_cast<uint8_t>(kSet | (speed & dialect_.speedMask)));
     closePacket();
 }
 
-std::size_t Ch341aI2cStream::delayLength(std::chrono::microseconds time)
+std::size_t WchI2cStream::delayLength(std::chrono::microseconds time)
 {
     if (time.count() <= 0)
         return 0;
@@ -54,7 +46,7 @@ std::size_t Ch341aI2cStream::delayLength(std::chrono::microseconds time)
     return (ms + kMaxWait - 1) / kMaxWait;
 }
 
-void Ch341aI2cStream::delay(std::chrono::microseconds time)
+void WchI2cStream::delay(std::chrono::microseconds time)
 {
     if (time.count() <= 0)
         return;
@@ -72,31 +64,38 @@ void Ch341aI2cStream::delay(std::chrono::microseconds time)
     }
 }
 
-void Ch341aI2cStream::start()
+void WchI2cStream::start()
 {
     makeRoom(1, 0);
     command(kStart);
 }
 
-void Ch341aI2cStream::stop()
+void WchI2cStream::stop()
 {
     makeRoom(1, 0);
     command(kStop);
 }
 
-void Ch341aI2cStream::send(const std::vector<uint8_t> &bytes)
+std::size_t WchI2cStream::send(const std::vector<uint8_t> &bytes)
 {
+    const std::size_t first = answers_;
     auto next = bytes.begin();
     while (next != bytes.end()) {
-        makeRoom(2, 0);
-        const auto count = std::min({static_cast<std::size_t>(bytes.end() - next), freeBytes() - 1, kMaxCount});
+        const std::size_t answered = dialect_.everyByteAnswered ? 1 : 0;
+        makeRoom(2, answered);
+        auto count = std::min({static_cast<std::size_t>(bytes.end() - next), freeBytes() - 1, dialect_.maxCount});
+        if (answered)
+            count = std::min(count, dialect_.packet - packetAnswers_);
+        packetAnswers_ += answered * count;
+        answers_ += answered * count;
         command(static_cast<uint8_t>(kOut | count));
         bytes_.insert(bytes_.end(), next, next + static_cast<std::ptrdiff_t>(count));
         next += static_cast<std::ptrdiff_t>(count);
     }
+    return first;
 }
 
-std::size_t Ch341aI2cStream::sendChecked(uint8_t value)
+std::size_t WchI2cStream::sendChecked(uint8_t value)
 {
     makeRoom(2, 1);
     command(kOut);
@@ -105,7 +104,7 @@ std::size_t Ch341aI2cStream::sendChecked(uint8_t value)
     return answers_++;
 }
 
-std::size_t Ch341aI2cStream::receive(std::size_t length, bool acknowledgeLast)
+std::size_t WchI2cStream::receive(std::size_t length, bool acknowledgeLast)
 {
     const std::size_t first = answers_;
     if (length == 0)
@@ -113,7 +112,7 @@ std::size_t Ch341aI2cStream::receive(std::size_t length, bool acknowledgeLast)
     std::size_t acknowledged = acknowledgeLast ? length : length - 1;
     while (acknowledged > 0) {
         makeRoom(1, 1);
-        const std::size_t count = std::min({acknowledged, kPacket - packetAnswers_, kMaxCount});
+        const std::size_t count = std::min({acknowledged, dialect_.packet - packetAnswers_, dialect_.maxCount});
         command(static_cast<uint8_t>(kIn | count));
         packetAnswers_ += count;
         answers_ += count;
@@ -128,7 +127,7 @@ std::size_t Ch341aI2cStream::receive(std::size_t length, bool acknowledgeLast)
     return first;
 }
 
-std::vector<uint8_t> Ch341aI2cStream::packets() const
+std::vector<uint8_t> WchI2cStream::packets() const
 {
     std::vector<uint8_t> packets = bytes_;
     if (packets.size() > packetStart_)

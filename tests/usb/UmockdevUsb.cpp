@@ -1,7 +1,7 @@
-#include "UmockdevCh341a.h"
+#include "UmockdevUsb.h"
 
 #include "UsbError.h"
-#include "SimCh341a.h"
+#include "SimUsbDevice.h"
 
 #include <umockdev.h>
 
@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,7 @@ namespace {
 
 // Device and configuration descriptors as a CH341A reports them: vendor class, one interface
 // with bulk endpoints 0x82 and 0x02 of 32 bytes and an interrupt endpoint 0x81 of 8.
-const std::vector<guint8> kDescriptors = {
+const std::vector<guint8> kCh341aDescriptors = {
     0x12, 0x01, 0x10, 0x01, 0xFF, 0x00, 0x02, 0x08, 0x86, 0x1A, 0x12, 0x55, 0x04, 0x03, 0x00, 0x02, 0x00, 0x01,
     0x09, 0x02, 0x27, 0x00, 0x01, 0x01, 0x00, 0x80, 0x30,
     0x09, 0x04, 0x00, 0x00, 0x03, 0xFF, 0x01, 0x02, 0x00,
@@ -34,14 +35,34 @@ const std::vector<guint8> kDescriptors = {
 
 using Data = std::unique_ptr<UMockdevIoctlData, void (*)(gpointer)>;
 
-// wMaxPacketSize of the bulk OUT endpoint, as the descriptors above give it.
-std::size_t outPacketSize()
+// High-speed CH347 descriptors: a device of composite class, its UART's CDC interfaces (an
+// interrupt endpoint of 64 bytes, bulk endpoints of 512), then the vendor interface with bulk
+// endpoints 0x06 and 0x86 of 512 bytes, as the captured descriptors of a CH347T in mode 1 show.
+std::vector<guint8> ch347Descriptors(guint8 product, unsigned uarts)
 {
-    for (std::size_t at = 0; at + 7 <= kDescriptors.size(); at += kDescriptors[at]) {
-        if (kDescriptors[at + 1] == 0x05 && kDescriptors[at + 2] == 0x02)
-            return kDescriptors[at + 4] | kDescriptors[at + 5] << 8;
+    std::vector<guint8> interfaces;
+    guint8 number = 0;
+    const auto endpoint = [&](guint8 address, guint8 type, unsigned size) {
+        interfaces.insert(interfaces.end(), {0x07, 0x05, address, type, static_cast<guint8>(size), static_cast<guint8>(size >> 8), 0x00});
+    };
+    for (unsigned uart = 0; uart < uarts; ++uart) {
+        interfaces.insert(interfaces.end(), {0x09, 0x04, number++, 0x00, 0x01, 0x02, 0x02, 0x01, 0x00});
+        endpoint(static_cast<guint8>(0x83 + 2 * uart), 0x03, 64);
+        interfaces.insert(interfaces.end(), {0x09, 0x04, number++, 0x00, 0x02, 0x0A, 0x00, 0x00, 0x00});
+        endpoint(static_cast<guint8>(0x04 + 2 * uart), 0x02, 512);
+        endpoint(static_cast<guint8>(0x84 + 2 * uart), 0x02, 512);
     }
-    throw std::logic_error("no bulk OUT endpoint in the descriptors");
+    interfaces.insert(interfaces.end(), {0x09, 0x04, number++, 0x00, 0x02, 0xFF, 0x00, 0x00, 0x00});
+    endpoint(0x06, 0x02, 512);
+    endpoint(0x86, 0x02, 512);
+    const std::size_t total = 9 + interfaces.size();
+    std::vector<guint8> descriptors = {0x12, 0x01, 0x00, 0x02, 0xEF, 0x02, 0x01, 0x40, 0x86, 0x1A, product, 0x55,
+                                       0x40, 0x01, 0x01, 0x02, 0x03, 0x01,
+                                       0x09, 0x02, static_cast<guint8>(total), static_cast<guint8>(total >> 8), number,
+                                       0x01, 0x00, 0x80, 0x64};
+    descriptors.resize(descriptors.size() + interfaces.size());
+    std::copy(interfaces.begin(), interfaces.end(), descriptors.end() - static_cast<std::ptrdiff_t>(interfaces.size()));
+    return descriptors;
 }
 
 Data resolvedAt(UMockdevIoctlData *parent, std::size_t offset, std::size_t size)
@@ -69,7 +90,7 @@ void store(UMockdevIoctlData *data, std::size_t offset, Value value)
 
 } // namespace
 
-bool UmockdevCh341a::preloadOrRestart(char **argv)
+bool UmockdevUsb::preloadOrRestart(char **argv)
 {
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);) {
@@ -87,28 +108,43 @@ bool UmockdevCh341a::preloadOrRestart(char **argv)
     return false;
 }
 
-UmockdevCh341a::UmockdevCh341a() : testbed_(umockdev_testbed_new())
+UmockdevUsb::Device UmockdevUsb::ch341a()
+{
+    return {"1a86", "5512", "12", 0, 32, kCh341aDescriptors};
+}
+
+UmockdevUsb::Device UmockdevUsb::ch347t()
+{
+    return {"1a86", "55db", "480", 2, 512, ch347Descriptors(0xDB, 1)};
+}
+
+UmockdevUsb::Device UmockdevUsb::ch347f()
+{
+    return {"1a86", "55de", "480", 4, 512, ch347Descriptors(0xDE, 2)};
+}
+
+UmockdevUsb::UmockdevUsb(Device device) : device_(std::move(device)), testbed_(umockdev_testbed_new())
 {
 }
 
-UmockdevCh341a::~UmockdevCh341a()
+UmockdevUsb::~UmockdevUsb()
 {
     g_object_unref(testbed_);
     if (handler_)
         g_object_unref(handler_);
 }
 
-void UmockdevCh341a::plug(unsigned port, std::shared_ptr<SimCh341a> chip)
+void UmockdevUsb::plug(unsigned port, std::shared_ptr<SimUsbDevice> chip)
 {
     const std::string name = "1-" + std::to_string(port);
     const std::string devnum = std::to_string(port + 1);
     char node[32];
     std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03u", port + 1);
     gchar *syspath = umockdev_testbed_add_device(testbed_, "usb", name.c_str(), nullptr, "busnum", "1", "devnum",
-                                                 devnum.c_str(), "speed", "12", "bConfigurationValue", "1", "idVendor",
-                                                 "1a86", "idProduct", "5512", nullptr, "DEVNAME", node, "DEVTYPE",
+                                                 devnum.c_str(), "speed", device_.speed, "bConfigurationValue", "1",
+                                                 "idVendor", device_.vendor, "idProduct", device_.product, nullptr, "DEVNAME", node, "DEVTYPE",
                                                  "usb_device", nullptr);
-    std::vector<guint8> descriptors = kDescriptors;
+    std::vector<guint8> descriptors = device_.descriptors;
     umockdev_testbed_set_attribute_binary(testbed_, syspath, "descriptors", descriptors.data(),
                                           static_cast<gint>(descriptors.size()));
     g_free(syspath);
@@ -134,14 +170,14 @@ void UmockdevCh341a::plug(unsigned port, std::shared_ptr<SimCh341a> chip)
     }
 }
 
-void UmockdevCh341a::followRealTime()
+void UmockdevUsb::followRealTime()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     followRealTime_ = true;
     noteIdle();
 }
 
-void UmockdevCh341a::catchUpWithRealTime()
+void UmockdevUsb::catchUpWithRealTime()
 {
     if (!idleSince_)
         return;
@@ -149,46 +185,46 @@ void UmockdevCh341a::catchUpWithRealTime()
     idleSince_.reset();
 }
 
-void UmockdevCh341a::noteIdle()
+void UmockdevUsb::noteIdle()
 {
     if (followRealTime_ && outs_.empty() && ins_.empty())
         idleSince_ = std::chrono::steady_clock::now();
 }
 
-void UmockdevCh341a::bindKernelDriver(const std::string &name)
+void UmockdevUsb::bindKernelDriver(const std::string &name)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     kernelDriver_ = name;
 }
 
-void UmockdevCh341a::setTaken(bool taken)
+void UmockdevUsb::setTaken(bool taken)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     taken_ = taken;
 }
 
-bool UmockdevCh341a::claimed() const
+bool UmockdevUsb::claimed() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return claimed_;
 }
 
-std::string UmockdevCh341a::kernelDriver() const
+std::string UmockdevUsb::kernelDriver() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return kernelDriver_;
 }
 
-unsigned UmockdevCh341a::detaches() const
+unsigned UmockdevUsb::detaches() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return detaches_;
 }
 
 // Runs on umockdev's worker thread while the test thread waits inside libusb.
-gboolean UmockdevCh341a::onIoctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer self)
+gboolean UmockdevUsb::onIoctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer self)
 {
-    auto *emulator = static_cast<UmockdevCh341a *>(self);
+    auto *emulator = static_cast<UmockdevUsb *>(self);
     std::lock_guard<std::mutex> lock(emulator->mutex_);
     try {
         emulator->catchUpWithRealTime();
@@ -201,7 +237,7 @@ gboolean UmockdevCh341a::onIoctl(UMockdevIoctlBase *, UMockdevIoctlClient *clien
     return TRUE;
 }
 
-void UmockdevCh341a::handle(UMockdevIoctlClient *client)
+void UmockdevUsb::handle(UMockdevIoctlClient *client)
 {
     switch (umockdev_ioctl_client_get_request(client)) {
     case USBDEVFS_GET_CAPABILITIES:
@@ -233,7 +269,7 @@ void UmockdevCh341a::handle(UMockdevIoctlClient *client)
     }
 }
 
-void UmockdevCh341a::getDriver(UMockdevIoctlClient *client)
+void UmockdevUsb::getDriver(UMockdevIoctlClient *client)
 {
     if (kernelDriver_.empty()) {
         umockdev_ioctl_client_complete(client, -1, ENODATA);
@@ -247,8 +283,14 @@ void UmockdevCh341a::getDriver(UMockdevIoctlClient *client)
     umockdev_ioctl_client_complete(client, 0, 0);
 }
 
-void UmockdevCh341a::claim(UMockdevIoctlClient *client, bool disconnect)
+void UmockdevUsb::claim(UMockdevIoctlClient *client, bool disconnect)
 {
+    // Both requests start with the interface's number.
+    const Data number = resolved(client, sizeof(unsigned int));
+    if (*reinterpret_cast<const unsigned int *>(number->data) != device_.interface) {
+        umockdev_ioctl_client_complete(client, -1, ENOENT);
+        return;
+    }
     if (taken_) {
         umockdev_ioctl_client_complete(client, -1, EBUSY);
         return;
@@ -266,7 +308,7 @@ void UmockdevCh341a::claim(UMockdevIoctlClient *client, bool disconnect)
     umockdev_ioctl_client_complete(client, 0, 0);
 }
 
-void UmockdevCh341a::driverIoctl(UMockdevIoctlClient *client)
+void UmockdevUsb::driverIoctl(UMockdevIoctlClient *client)
 {
     const Data data = resolved(client, sizeof(usbdevfs_ioctl));
     const auto *request = reinterpret_cast<const usbdevfs_ioctl *>(data->data);
@@ -281,7 +323,7 @@ void UmockdevCh341a::driverIoctl(UMockdevIoctlClient *client)
     umockdev_ioctl_client_complete(client, 0, 0);
 }
 
-void UmockdevCh341a::submit(UMockdevIoctlClient *client)
+void UmockdevUsb::submit(UMockdevIoctlClient *client)
 {
     Data urbData = resolved(client, sizeof(usbdevfs_urb));
     const usbdevfs_urb urb = *reinterpret_cast<const usbdevfs_urb *>(urbData->data);
@@ -298,7 +340,7 @@ void UmockdevCh341a::submit(UMockdevIoctlClient *client)
 
 // The chip's answers into the waiting IN URB and packets of the OUT URB into the chip, for as
 // long as either moves. A chip gone ends both URBs as the kernel does then.
-void UmockdevCh341a::pump()
+void UmockdevUsb::pump()
 {
     try {
         while (fillIn() || feedOut()) {
@@ -313,7 +355,7 @@ void UmockdevCh341a::pump()
     }
 }
 
-bool UmockdevCh341a::fillIn()
+bool UmockdevUsb::fillIn()
 {
     if (ins_.empty())
         return false;
@@ -328,17 +370,17 @@ bool UmockdevCh341a::fillIn()
     umockdev_ioctl_data_update(in.buffer.get(), in.done, const_cast<guint8 *>(packet->data()),
                                static_cast<gint>(packet->size()));
     in.done += packet->size();
-    if (packet->size() < outPacketSize() || in.done == in.length)
+    if (packet->size() < device_.packetSize || in.done == in.length)
         finish(ins_, ins_.begin(), 0);
     return true;
 }
 
-bool UmockdevCh341a::feedOut()
+bool UmockdevUsb::feedOut()
 {
     if (outs_.empty())
         return false;
     Urb &out = outs_.front();
-    const std::size_t length = std::min(outPacketSize(), out.length - out.done);
+    const std::size_t length = std::min(device_.packetSize, out.length - out.done);
     if (!chip_->takePacket(out.buffer->data + out.done, length))
         return false;
     out.done += length;
@@ -347,7 +389,7 @@ bool UmockdevCh341a::feedOut()
     return true;
 }
 
-void UmockdevCh341a::finish(std::deque<Urb> &urbs, std::deque<Urb>::iterator urb, int status)
+void UmockdevUsb::finish(std::deque<Urb> &urbs, std::deque<Urb>::iterator urb, int status)
 {
     store(urb->urb.get(), offsetof(usbdevfs_urb, status), status);
     store(urb->urb.get(), offsetof(usbdevfs_urb, actual_length), static_cast<int>(urb->done));
@@ -355,7 +397,7 @@ void UmockdevCh341a::finish(std::deque<Urb> &urbs, std::deque<Urb>::iterator urb
     urbs.erase(urb);
 }
 
-void UmockdevCh341a::discard(UMockdevIoctlClient *client)
+void UmockdevUsb::discard(UMockdevIoctlClient *client)
 {
     const auto address = *reinterpret_cast<const unsigned long *>(umockdev_ioctl_client_get_arg(client)->data);
     for (std::deque<Urb> *urbs : {&outs_, &ins_}) {
@@ -370,7 +412,7 @@ void UmockdevCh341a::discard(UMockdevIoctlClient *client)
     umockdev_ioctl_client_complete(client, -1, EINVAL);
 }
 
-void UmockdevCh341a::reap(UMockdevIoctlClient *client)
+void UmockdevUsb::reap(UMockdevIoctlClient *client)
 {
     if (reapable_.empty()) {
         umockdev_ioctl_client_complete(client, -1, EAGAIN);
