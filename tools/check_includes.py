@@ -20,7 +20,7 @@ LAYERS = [
     # What each bus is, whoever drives it.
     ["i2c", "spi"],
     # One folder an adapter: its masters for each bus it has, over usb/ or the system's own.
-    ["adapters/ch341a", "adapters/linux", "adapters/parport", "adapters/serprog"],
+    ["adapters/ch341a", "adapters/ftdi", "adapters/linux", "adapters/parport", "adapters/serprog"],
     # Chip models know nothing of the program; adapter models stand at each adapter's seam.
     ["sim/chips"],
     ["sim/adapters"],
