@@ -123,8 +123,14 @@ void SimFtdiMpsse::process()
 {
     while (!tx_.empty()) {
         const std::size_t length = commandLength();
-        if (length == 0 || rx_.size() + answerLength() > rxBuffer_)
+        if (length == 0)
             return;
+        if (rx_.size() + answerLength() > rxBuffer_) {
+            // A long read streams: the bytes that fit go now, the rest waits for room.
+            if (!splitRead())
+                return;
+            continue;
+        }
         const std::vector<uint8_t> command(tx_.begin(), tx_.begin() + static_cast<std::ptrdiff_t>(length));
         if (answerLength() == 2 && !isShift(command[0])) {
             rx_.push_back(kBadCommand);
@@ -134,6 +140,25 @@ void SimFtdiMpsse::process()
         }
         tx_.erase(tx_.begin(), tx_.begin() + static_cast<std::ptrdiff_t>(length));
     }
+}
+
+bool SimFtdiMpsse::splitRead()
+{
+    const uint8_t op = tx_.front();
+    const std::size_t room = rxBuffer_ - rx_.size();
+    if (!isShift(op) || (op & kBitMode) || room == 0)
+        return false;
+    const std::size_t count = (tx_[1] | tx_[2] << 8) + 1u;
+    std::vector<uint8_t> part = {op, static_cast<uint8_t>(room - 1), static_cast<uint8_t>((room - 1) >> 8)};
+    const std::size_t rest = count - room;
+    tx_[1] = static_cast<uint8_t>(rest - 1);
+    tx_[2] = static_cast<uint8_t>((rest - 1) >> 8);
+    if (op & kWrite) {
+        part.insert(part.end(), tx_.begin() + 3, tx_.begin() + 3 + static_cast<std::ptrdiff_t>(room));
+        tx_.erase(tx_.begin() + 3, tx_.begin() + 3 + static_cast<std::ptrdiff_t>(room));
+    }
+    execute(part);
+    return true;
 }
 
 void SimFtdiMpsse::execute(const std::vector<uint8_t> &command)

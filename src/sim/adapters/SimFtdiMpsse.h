@@ -51,6 +51,8 @@ private:
     std::size_t commandLength() const;
     std::size_t answerLength() const;
     void process();
+    // Carries out the part of a read the receive buffer has room for; false when none.
+    bool splitRead();
     void execute(const std::vector<uint8_t> &command);
     void setLow(uint8_t levels, uint8_t outputs);
     void clockBytes(const std::vector<uint8_t> &command);

@@ -1,0 +1,154 @@
+// libftdi1 and the FTDI masters against models of the boards that umockdev stands behind usbfs:
+// which board an address opens, SPI flash through the MPSSE, its round trips, and what a board
+// pulled or gone silent leaves the caller with.
+#include "FtdiAddress.h"
+#include "FtdiLink.h"
+#include "FtdiSpiMaster.h"
+#include "SimFtdi.h"
+#include "SimSpiFlash.h"
+#include "SpiError.h"
+#include "SpiFlashChipAccess.h"
+#include "SpiFlashIdentity.h"
+#include "UmockdevCh341a.h"
+#include "UmockdevFtdi.h"
+#include "UsbError.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using ::testing::HasSubstr;
+
+std::shared_ptr<SimFtdi> board(const std::string &chip, const std::string &serial)
+{
+    SimFtdi::Options options;
+    options.chip = chip;
+    options.serial = serial;
+    return std::make_shared<SimFtdi>(options);
+}
+
+std::string failureOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const std::exception &error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "no failure";
+    return {};
+}
+
+class FtdiUsbTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FtdiSpiMaster> spiMaster(uint32_t hz = 30'000'000)
+    {
+        return std::make_shared<FtdiSpiMaster>(FtdiLink::open(FtdiAddress::parse("ftdi")), hz);
+    }
+
+    UmockdevFtdi usb;
+    std::shared_ptr<SimFtdi> ft232h = board("FT232H", "FT5KV1A3");
+    std::shared_ptr<SimSpiFlash> flash{SimSpiFlash::create("W25Q32")};
+};
+
+} // namespace
+
+TEST_F(FtdiUsbTest, AnAddressOpensTheBoardAndChannelItNamesAndSaysWhyWhenThereIsNone)
+{
+    EXPECT_THAT(failureOf([] { FtdiLink::open(FtdiAddress::parse("ftdi")); }), HasSubstr("no FT232H channel A found"));
+    usb.plug(2, ft232h);
+    EXPECT_EQ(FtdiLink::open(FtdiAddress::parse("ftdi"))->name(), "FT232H channel A at 1-2 (serial FT5KV1A3)");
+    usb.plug(5, board("FT4232H", "FT9QX0B7"));
+    const std::string several = failureOf([] { FtdiLink::open(FtdiAddress::parse("ftdi")); });
+    EXPECT_THAT(several, HasSubstr("several FTDI boards are plugged in ("));
+    EXPECT_THAT(several, HasSubstr("FT232H at 1-2 (serial FT5KV1A3)"));
+    EXPECT_THAT(several, HasSubstr("FT4232H at 1-5 (serial FT9QX0B7)"));
+    EXPECT_EQ(FtdiLink::open(FtdiAddress::parse("ftdi:FT9QX0B7:B"))->name(),
+              "FT4232H channel B at 1-5 (serial FT9QX0B7)");
+    EXPECT_EQ(FtdiLink::open(FtdiAddress::parse("ftdi:1-2"))->name(), "FT232H channel A at 1-2 (serial FT5KV1A3)");
+    EXPECT_THAT(failureOf([] { FtdiLink::open(FtdiAddress::parse("ftdi:1-5:C")); }),
+                HasSubstr("the FT4232H has an MPSSE on channel A and B only; channel C"));
+    EXPECT_THAT(failureOf([] { FtdiLink::open(FtdiAddress::parse("ftdi:1-2:B")); }),
+                HasSubstr("the FT232H has an MPSSE on channel A only"));
+    EXPECT_THAT(failureOf([] { FtdiLink::open(FtdiAddress::parse("ftdi:FT000000")); }),
+                HasSubstr("no FTDI board with serial FT000000"));
+}
+
+TEST_F(FtdiUsbTest, TheW25Q32IsIdentifiedWrittenAndReadBackAtThirtyMegahertzInModeZero)
+{
+    usb.plug(2, ft232h);
+    ft232h->channel(0).insert(flash);
+    auto master = spiMaster();
+    EXPECT_EQ(master->clockHz(), 30'000'000u);
+    const SpiFlashIdentity identity = SpiFlashIdentity::identify(*master);
+    SpiFlashChipAccess access(master, identity.type());
+    ASSERT_EQ(access.size(), 4u * 1024 * 1024);
+
+    Bytes data(65536);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 13 + i / 256);
+    access.erase(0x10000, 65536);
+    for (uint32_t at = 0; at < data.size(); at += access.writeRun(0x10000 + at))
+        access.write(0x10000 + at, data.data() + at, access.writeRun(0x10000 + at));
+    Bytes back(data.size());
+    for (uint32_t at = 0; at < back.size(); at += access.readRun(0x10000 + at))
+        access.read(0x10000 + at, back.data() + at, access.readRun(0x10000 + at));
+    EXPECT_EQ(back, data);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), flash->memory().begin() + 0x10000));
+    EXPECT_EQ(ft232h->channel(0).faults(), std::vector<std::string>{});
+    EXPECT_EQ(ft232h->channel(0).clockHz(), 30'000'000u);
+}
+
+TEST_F(FtdiUsbTest, APageProgramWithItsWaitAndStatusPollIsOneRoundTrip)
+{
+    usb.plug(2, ft232h);
+    ft232h->channel(0).insert(flash);
+    auto master = spiMaster();
+    SpiFlashChipAccess access(master, SpiFlashIdentity::identify(*master).type());
+    access.erase(0, 4096);
+    const Bytes page(256, 0x5A);
+    const unsigned before = master->roundTrips();
+    access.write(0, page.data(), 256);
+    EXPECT_EQ(master->roundTrips() - before, 1u);
+    EXPECT_TRUE(std::equal(page.begin(), page.end(), flash->memory().begin()));
+}
+
+TEST_F(FtdiUsbTest, TheClockIsTheFastestDivisorAtOrBelowTheOneAsked)
+{
+    usb.plug(2, ft232h);
+    ft232h->channel(0).insert(flash);
+    for (const auto &[asked, granted] : std::vector<std::pair<uint32_t, uint32_t>>{
+             {50'000'000, 30'000'000}, {20'000'000, 15'000'000}, {1'000'000, 1'000'000}, {100, 457}}) {
+        auto master = spiMaster(asked);
+        EXPECT_EQ(master->clockHz(), granted) << asked;
+        EXPECT_EQ(ft232h->channel(0).clockHz(), granted) << asked;
+        EXPECT_EQ(master->run({{{0x9F}, 3}}).at(0), (Bytes{0xEF, 0x40, 0x16})) << asked;
+    }
+}
+
+TEST_F(FtdiUsbTest, ABoardPulledOrGoneSilentMidReadIsAnSpiErrorWithItsRemedy)
+{
+    usb.plug(2, ft232h);
+    ft232h->channel(0).insert(flash);
+    auto master = spiMaster();
+    ft232h->unplugAfter(3);
+    EXPECT_THAT(failureOf([&] { master->run({{{0x03, 0, 0, 0}, 65536}}); }),
+                HasSubstr("the FT232H channel A at 1-2 was unplugged"));
+
+    auto other = board("FT2232H", "FT77AA01");
+    usb.plug(3, other);
+    other->channel(1).insert(flash);
+    FtdiSpiMaster silent(FtdiLink::open(FtdiAddress::parse("ftdi:FT77AA01:B")), 30'000'000);
+    other->silentAfter(2);
+    EXPECT_THAT(failureOf([&] { silent.run({{{0x03, 0, 0, 0}, 4096}}); }),
+                HasSubstr("the FT2232H channel B at 1-3 did not answer within"));
+}
+
+int main(int argc, char **argv)
+{
+    if (!UmockdevCh341a::preloadOrRestart(argv))
+        return 1;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
