@@ -41,6 +41,8 @@ FtdiAddress FtdiAddress::parse(const std::string &text)
     if (parts.size() == 3)
         throw std::invalid_argument("\"" + text + "\" ends in " + parts.back() + ", not a channel A to D: " + kForms);
     if (parts.size() == 2) {
+        if (isChannel(parts[1]))
+            throw std::invalid_argument("\"" + text + "\" names two channels: " + kForms);
         if (parts[1].empty())
             throw std::invalid_argument("\"" + text + "\" has an empty serial number: " + kForms);
         static const std::regex location("[0-9]+-[0-9]+(\\.[0-9]+)*");
