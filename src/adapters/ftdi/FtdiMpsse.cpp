@@ -17,6 +17,16 @@ uint32_t FtdiMpsse::clockHz(uint16_t divisor)
     return kBaseHz / (2 * (1 + uint32_t(divisor)));
 }
 
+uint16_t FtdiMpsse::threePhaseDivisorFor(uint32_t hz)
+{
+    return divisorFor(static_cast<uint32_t>(std::min<uint64_t>(UINT32_MAX, uint64_t(hz) * 3 / 2)));
+}
+
+uint32_t FtdiMpsse::threePhaseClockHz(uint16_t divisor)
+{
+    return clockHz(divisor) * 2 / 3;
+}
+
 FtdiMpsse &FtdiMpsse::divideBy5(bool on)
 {
     return raw(on ? kDivideBy5On : kDivideBy5Off);

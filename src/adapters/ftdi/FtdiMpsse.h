@@ -43,6 +43,10 @@ public:
     // below hz; the slowest there is for an hz below it.
     static uint16_t divisorFor(uint32_t hz);
     static uint32_t clockHz(uint16_t divisor);
+    // With three-phase clocking (section 6.2) each bit takes one and a half periods: the clock
+    // on the wire is two thirds of the divisor's.
+    static uint16_t threePhaseDivisorFor(uint32_t hz);
+    static uint32_t threePhaseClockHz(uint16_t divisor);
 
     FtdiMpsse &divideBy5(bool on);
     FtdiMpsse &threePhase(bool on);

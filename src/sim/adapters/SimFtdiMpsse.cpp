@@ -1,5 +1,7 @@
 #include "SimFtdiMpsse.h"
 
+#include "SimBusSlave.h"
+#include "SimByteBus.h"
 #include "SimSpiTarget.h"
 
 #include <algorithm>
@@ -10,7 +12,7 @@ namespace {
 // AN_108 section 3.2: the bits of a data shifting command.
 constexpr uint8_t kWriteFalling = 0x01, kBitMode = 0x02, kReadFalling = 0x04, kLsbFirst = 0x08, kWrite = 0x10,
                   kRead = 0x20, kTms = 0x40;
-constexpr uint8_t kSck = 0x01, kDo = 0x02;
+constexpr uint8_t kSck = 0x01, kDo = 0x02, kDi = 0x04;
 constexpr uint8_t kBadCommand = 0xFA;
 constexpr uint32_t kBaseHz = 60'000'000, kDividedBaseHz = 12'000'000;
 
@@ -32,6 +34,35 @@ SimFtdiMpsse::SimFtdiMpsse(std::size_t txBuffer, std::size_t rxBuffer, bool hasD
     : txBuffer_(txBuffer), rxBuffer_(rxBuffer), hasDriveZero_(hasDriveZero),
       chipSelect_(static_cast<uint8_t>(1u << chipSelectPin))
 {
+}
+
+SimFtdiMpsse::~SimFtdiMpsse() = default;
+SimFtdiMpsse::SimFtdiMpsse(SimFtdiMpsse &&) noexcept = default;
+
+void SimFtdiMpsse::attachI2c(std::shared_ptr<SimByteBus> bus)
+{
+    i2cBus_ = std::move(bus);
+    i2c_ = std::make_unique<SimBusSlave>(*i2cBus_);
+}
+
+bool SimFtdiMpsse::lineLow(uint8_t pin) const
+{
+    return (outputs_ & pin) && !(levels_ & pin);
+}
+
+bool SimFtdiMpsse::sdaLine() const
+{
+    return !lineLow(kDo) && i2c_->sdaOut();
+}
+
+// The lines as the target sees them, and a push-pull high against its low.
+void SimFtdiMpsse::updateI2c()
+{
+    i2cBus_->setNowUs(std::max(i2cBus_->nowUs(), nowNs_ / 1000));
+    i2c_->onMaster(!lineLow(kSck), !lineLow(kDo));
+    const bool pushedHigh = (outputs_ & kDo) && (levels_ & kDo) && !(driveZero_ & kDo);
+    if (pushedHigh && !i2c_->sdaOut())
+        fault("SDA driven high while the target pulls it low: I2C needs drive-zero (open-drain) outputs");
 }
 
 void SimFtdiMpsse::insert(std::shared_ptr<SimSpiTarget> chip)
@@ -165,7 +196,7 @@ void SimFtdiMpsse::execute(const std::vector<uint8_t> &command)
 {
     const uint8_t op = command[0];
     if (isShift(op))
-        return clockBytes(command);
+        return i2c_ ? clockI2c(command) : clockBytes(command);
     switch (op) {
     case 0x80:
         return setLow(command[1], command[2]);
@@ -196,8 +227,11 @@ void SimFtdiMpsse::execute(const std::vector<uint8_t> &command)
         return clockIdle(command[1] + 1u);
     case 0x8F:
         return clockIdle(8 * ((command[1] | command[2] << 8) + 1u));
+    case 0x9E:
+        driveZero_ = command[1];
+        return;
     default:
-        // Loopback off, adaptive clocking off, drive-zero: nothing the SPI socket sees.
+        // Loopback off, adaptive clocking off: nothing the socket sees.
         return;
     }
 }
@@ -213,6 +247,8 @@ void SimFtdiMpsse::setLow(uint8_t levels, uint8_t outputs)
 {
     levels_ = levels;
     outputs_ = outputs;
+    if (i2c_)
+        return updateI2c();
     const bool select = (outputs_ & chipSelect_) && !(levels_ & chipSelect_);
     if (select == selected_)
         return;
@@ -270,6 +306,47 @@ void SimFtdiMpsse::clockBytes(const std::vector<uint8_t> &command)
             levels_ = static_cast<uint8_t>(levels_ & ~kDo);
     }
     nowNs_ += clocks * 1'000'000'000ull * (threePhase_ ? 3 : 2) / (2ull * clockHz());
+}
+
+void SimFtdiMpsse::clockI2c(const std::vector<uint8_t> &command)
+{
+    const uint8_t op = command[0];
+    const bool bits = op & kBitMode;
+    const std::size_t count = bits ? 1 : (command[1] | command[2] << 8) + 1u;
+    const unsigned width = bits ? command[1] + 1u : 8;
+    if (outputs_ & kDi)
+        fault("ADBUS2 (SDA in) is an output");
+    const uint64_t halfNs = 1'000'000'000ull * (threePhase_ ? 3 : 2) / (4ull * clockHz());
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint8_t out = (op & kWrite) ? command[(bits ? 2 : 3) + i] : 0xFF;
+        uint8_t in = 0;
+        for (unsigned bit = 0; bit < width; ++bit) {
+            auto setData = [&](unsigned b) {
+                if (op & kWrite)
+                    levels_ = static_cast<uint8_t>((out >> (7 - b)) & 1 ? levels_ | kDo : levels_ & ~kDo);
+            };
+            if (bit == 0)
+                setData(0);
+            updateI2c();
+            nowNs_ += halfNs;
+            levels_ |= kSck;
+            updateI2c();
+            in = static_cast<uint8_t>(in << 1 | (sdaLine() ? 1 : 0));
+            nowNs_ += halfNs;
+            const bool more = bit + 1 < width;
+            // Without three-phase, the new bit goes out at the falling edge: SDA first here.
+            if (more && !threePhase_)
+                setData(bit + 1);
+            if (more && !threePhase_ && (op & kWrite))
+                updateI2c();
+            levels_ = static_cast<uint8_t>(levels_ & ~kSck);
+            updateI2c();
+            if (more && threePhase_)
+                setData(bit + 1);
+        }
+        if (op & kRead)
+            rx_.push_back(in);
+    }
 }
 
 void SimFtdiMpsse::clockIdle(uint64_t clocks)

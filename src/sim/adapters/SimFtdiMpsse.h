@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class SimBusSlave;
+class SimByteBus;
 class SimSpiTarget;
 
 // One channel's MPSSE as FTDI's AN_108 describes it, decoded from its tables, not from our
@@ -22,11 +24,20 @@ class SimSpiTarget;
 // The board wires a SPI chip to ADBUS0 SCK, 1 DO, 2 DI and chip select on the pin given. The
 // model lists as faults what a chip would not take as meant: clocking with SCK idling high or
 // not driven, with no chip selected, a data-out edge other than mode 0's.
+//
+// Or it wires an I2C bus as AN_255 does: ADBUS0 SCL, ADBUS1 and ADBUS2 tied to SDA, pull-ups on
+// both. A pin set to 1 drives the line high unless drive-zero (0x9E) releases it; driving SDA
+// high against a target's low is a fault. Without three-phase clocking the MPSSE changes SDA at
+// SCL's falling edge: the model takes the weakest reading, SDA first, which the target sees as
+// a START or STOP.
 class SimFtdiMpsse {
 public:
     SimFtdiMpsse(std::size_t txBuffer, std::size_t rxBuffer, bool hasDriveZero, unsigned chipSelectPin);
 
     void insert(std::shared_ptr<SimSpiTarget> chip);
+    void attachI2c(std::shared_ptr<SimByteBus> bus);
+    ~SimFtdiMpsse();
+    SimFtdiMpsse(SimFtdiMpsse &&) noexcept;
     // Bit mode as the USB request sets it; leaving MPSSE mode empties the buffers and makes
     // every pin an input.
     void setMode(bool mpsse);
@@ -57,6 +68,10 @@ private:
     void setLow(uint8_t levels, uint8_t outputs);
     void clockBytes(const std::vector<uint8_t> &command);
     void clockIdle(uint64_t clocks);
+    void clockI2c(const std::vector<uint8_t> &command);
+    bool lineLow(uint8_t pin) const;
+    void updateI2c();
+    bool sdaLine() const;
     bool readyToClock(const char *what);
     void sync();
     void fault(const std::string &what);
@@ -66,6 +81,9 @@ private:
     bool hasDriveZero_;
     uint8_t chipSelect_;
     std::shared_ptr<SimSpiTarget> chip_;
+    std::shared_ptr<SimByteBus> i2cBus_;
+    std::unique_ptr<SimBusSlave> i2c_;
+    uint8_t driveZero_ = 0;
     bool mpsse_ = false;
     std::deque<uint8_t> tx_;
     std::deque<uint8_t> rx_;

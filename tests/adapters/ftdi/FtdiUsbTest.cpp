@@ -1,9 +1,15 @@
 // libftdi1 and the FTDI masters against models of the boards that umockdev stands behind usbfs:
 // which board an address opens, SPI flash through the MPSSE, its round trips, and what a board
 // pulled or gone silent leaves the caller with.
+#include "EepromChipAccess.h"
+#include "EepromType.h"
 #include "FtdiAddress.h"
+#include "FtdiI2cMaster.h"
 #include "FtdiLink.h"
 #include "FtdiSpiMaster.h"
+#include "I2cError.h"
+#include "SimByteBus.h"
+#include "SimChip.h"
 #include "SimFtdi.h"
 #include "SimSpiFlash.h"
 #include "SpiError.h"
@@ -143,6 +149,45 @@ TEST_F(FtdiUsbTest, ABoardPulledOrGoneSilentMidReadIsAnSpiErrorWithItsRemedy)
     other->silentAfter(2);
     EXPECT_THAT(failureOf([&] { silent.run({{{0x03, 0, 0, 0}, 4096}}); }),
                 HasSubstr("the FT2232H channel B at 1-3 did not answer within"));
+}
+
+TEST_F(FtdiUsbTest, A24C64IsWrittenAndReadBackOverI2cWithOpenDrainAndThreePhaseClocking)
+{
+    usb.plug(2, ft232h);
+    auto bus = std::make_shared<SimByteBus>();
+    SimChip *eeprom = bus->insertChip(SimChip::create("24C64"));
+    ft232h->channel(0).attachI2c(bus);
+    auto master = std::make_shared<FtdiI2cMaster>(FtdiLink::open(FtdiAddress::parse("ftdi")), 400'000);
+    EXPECT_EQ(master->clockHz(), 400'000u);
+    EepromChipAccess access(master, EepromTypes::byName("24C64"), EepromChipAccess::Mode::Fast);
+    Bytes data(256);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 29 + 1);
+    for (uint32_t at = 0; at < data.size(); at += access.writeRun(0x100 + at))
+        access.write(0x100 + at, data.data() + at, access.writeRun(0x100 + at));
+    Bytes back(data.size());
+    access.read(0x100, back.data(), static_cast<uint32_t>(back.size()));
+    EXPECT_EQ(back, data);
+    EXPECT_EQ(eeprom->byteAt(0x100), data[0]);
+    EXPECT_EQ(ft232h->channel(0).faults(), std::vector<std::string>{});
+
+    uint8_t byte = 0;
+    I2cMessage nobody{0x57, true, &byte, 1};
+    EXPECT_THAT(failureOf([&] { master->transfer(&nobody, 1); }), HasSubstr("no chip answers at 0x57"));
+    // The bus is free again after the refusal: the STOP went out with it.
+    I2cMessage first{0x50, true, &byte, 1};
+    uint8_t address[] = {0x01, 0x00};
+    I2cMessage seek{0x50, false, address, 2};
+    I2cMessage both[] = {seek, first};
+    master->transfer(both, 2);
+    EXPECT_EQ(byte, data[0]);
+}
+
+TEST_F(FtdiUsbTest, I2cOnAChipWithoutOpenDrainOutputsIsRefusedWithTheWiringItNeeds)
+{
+    usb.plug(2, board("FT2232H", "FT77AA01"));
+    EXPECT_THAT(failureOf([] { FtdiI2cMaster(FtdiLink::open(FtdiAddress::parse("ftdi"))); }),
+                HasSubstr("the FT2232H has no open-drain outputs, which I2C needs: use an FT232H"));
 }
 
 int main(int argc, char **argv)
