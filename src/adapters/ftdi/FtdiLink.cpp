@@ -146,6 +146,8 @@ FtdiLink::FtdiLink(ftdi_context *context, const FtdiChip &chip, unsigned channel
 {
     context_->usb_read_timeout = static_cast<int>(kSlack.count());
     context_->usb_write_timeout = static_cast<int>(kSlack.count());
+    // One IN transfer for a whole 64 KB answer rather than one per 4 KB: each costs a microframe.
+    ftdi_read_data_set_chunksize(context_, 65536);
 }
 
 FtdiLink::~FtdiLink()

@@ -81,8 +81,10 @@ bool SimFtdi::countPacket()
         return false;
     if (silentIn_ != ~0u)
         --silentIn_;
-    for (SimFtdiMpsse &each : channels_)
-        each.advance(options_.usbLatency);
+    for (SimFtdiMpsse &each : channels_) {
+        if (!each.busy())
+            each.advance(options_.packetTime);
+    }
     return true;
 }
 

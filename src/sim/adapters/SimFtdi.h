@@ -16,7 +16,9 @@
 // modem status). Each MPSSE channel is a SimFtdiMpsse. Every IN packet starts with the two
 // modem status bytes; the chip holds its answers until it has a full packet, a send-immediate
 // came, or its latency timer runs out (16 ms at power-up), and an IN with nothing to send takes
-// the status bytes alone after that timer. Each transfer costs usbLatency on the model's clock.
+// the status bytes alone after that timer. Each transfer costs usbLatency on the model's clock
+// (a high-speed microframe) and each packet packetTime (512 bytes at 480 Mbit/s), except while
+// the MPSSE still has commands to carry out: its buffers let the packets move as it clocks.
 // Faults: unplugged after so many packets, silent (NAKs everything) after so many.
 class SimFtdi {
 public:
@@ -25,6 +27,7 @@ public:
         std::string serial = "FT5KV1A3";
         unsigned chipSelectPin = 3;
         std::chrono::microseconds usbLatency{125};
+        std::chrono::nanoseconds packetTime{8533};
     };
 
     explicit SimFtdi(Options options);
@@ -43,6 +46,8 @@ public:
     // request the chip stalls.
     std::optional<std::vector<uint8_t>> control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
                                                 uint16_t length);
+    // A bulk transfer begins.
+    void startTransfer() { pause(options_.usbLatency); }
     // One OUT packet; false while the channel's buffer has no room (NAK).
     bool takeOut(uint8_t endpoint, const uint8_t *data, std::size_t length);
     // One IN packet, status bytes first; nothing when the chip NAKs (only when silent).

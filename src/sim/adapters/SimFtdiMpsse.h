@@ -48,6 +48,8 @@ public:
     // Up to max answer bytes, oldest first.
     std::vector<uint8_t> answers(std::size_t max);
     std::size_t pendingAnswers() const { return rx_.size(); }
+    // Commands wait in the transmit buffer.
+    bool busy() const { return !tx_.empty(); }
     // Send immediate came and the answers before it are not all out yet.
     bool flushWanted() const { return flush_; }
 

@@ -102,6 +102,14 @@ void UmockdevFtdi::plug(unsigned port, std::shared_ptr<SimFtdi> model)
     boards_.push_back(std::move(board));
 }
 
+void UmockdevFtdi::followRealTime(bool follow)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    followRealTime_ = follow;
+    for (const auto &board : boards_)
+        board->idleSince.reset();
+}
+
 // Runs on umockdev's worker thread while the test thread waits inside libusb.
 gboolean UmockdevFtdi::onIoctl(UMockdevIoctlBase *, UMockdevIoctlClient *client, gpointer data)
 {
@@ -118,7 +126,7 @@ gboolean UmockdevFtdi::onIoctl(UMockdevIoctlBase *, UMockdevIoctlClient *client,
         g_printerr("usbfs emulation: %s\n", error.what());
         complete(client, -1, EIO);
     }
-    if (board.urbs.empty())
+    if (board.urbs.empty() && board.owner->followRealTime_)
         board.idleSince = std::chrono::steady_clock::now();
     return TRUE;
 }
@@ -163,6 +171,7 @@ void UmockdevFtdi::submit(Board &board, UMockdevIoctlClient *client)
         board.urbs.push_back(std::move(pending));
         control(board, board.urbs.back());
     } else {
+        board.model->startTransfer();
         board.urbs.push_back(std::move(pending));
         pump(board);
     }

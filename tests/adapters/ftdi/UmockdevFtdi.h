@@ -21,7 +21,7 @@ typedef struct _UMockdevIoctlData UMockdevIoctlData;
 // kernel would: the control URBs (string descriptors here, vendor requests to the model) and
 // the bulk URBs, OUT a packet at a time as far as the model takes them, IN a packet at a time
 // until a short one. Between requests the model's clock follows the wall clock, so a host that
-// sleeps finds the chip that much further on. Nothing real is reached: the testbed replaces
+// sleeps (flashrom between its polls) finds the chip that much further on. Nothing real is reached: the testbed replaces
 // /sys and /dev for the process, started with umockdev's preload library (the CH341A tests'
 // preloadOrRestart does that).
 class UmockdevFtdi {
@@ -33,6 +33,9 @@ public:
 
     // A board at bus 1 port <port>.
     void plug(unsigned port, std::shared_ptr<SimFtdi> board);
+    // Off: only the transfers move the models' clocks, so the emulation's own pace never
+    // counts (for benchmarks); on (the default), idle wall time passes on them too.
+    void followRealTime(bool follow);
 
 private:
     using Data = std::unique_ptr<UMockdevIoctlData, void (*)(void *)>;
@@ -67,4 +70,5 @@ private:
     UMockdevTestbed *testbed_;
     std::vector<std::unique_ptr<Board>> boards_;
     std::mutex mutex_;
+    bool followRealTime_ = true;
 };
