@@ -78,24 +78,30 @@ void FtdiMpsse::lengthPrefixed(uint8_t opcode, std::size_t count)
     clocks_ += 8 * uint64_t(count);
 }
 
+namespace {
+
+// A shifting command carries at most kMaxBytes: longer runs take several.
+template <typename Each>
+void inChunks(std::size_t count, Each each)
+{
+    for (std::size_t done = 0; done < count; done += std::min(FtdiMpsse::kMaxBytes, count - done))
+        each(done, std::min(FtdiMpsse::kMaxBytes, count - done));
+}
+
+} // namespace
+
 FtdiMpsse &FtdiMpsse::bytesOut(const uint8_t *data, std::size_t count)
 {
-    for (std::size_t done = 0; done < count;) {
-        const std::size_t chunk = std::min(kMaxBytes, count - done);
+    inChunks(count, [&](std::size_t done, std::size_t chunk) {
         lengthPrefixed(kBytesOutFalling, chunk);
         bytes_.insert(bytes_.end(), data + done, data + done + chunk);
-        done += chunk;
-    }
+    });
     return *this;
 }
 
 FtdiMpsse &FtdiMpsse::bytesIn(std::size_t count)
 {
-    for (std::size_t done = 0; done < count;) {
-        const std::size_t chunk = std::min(kMaxBytes, count - done);
-        lengthPrefixed(kBytesInRising, chunk);
-        done += chunk;
-    }
+    inChunks(count, [&](std::size_t, std::size_t chunk) { lengthPrefixed(kBytesInRising, chunk); });
     answers_ += count;
     return *this;
 }
@@ -117,11 +123,7 @@ FtdiMpsse &FtdiMpsse::bitsIn(unsigned count)
 
 FtdiMpsse &FtdiMpsse::idleBytes(std::size_t bytes)
 {
-    for (std::size_t done = 0; done < bytes;) {
-        const std::size_t chunk = std::min(kMaxBytes, bytes - done);
-        lengthPrefixed(kIdleBytes, chunk);
-        done += chunk;
-    }
+    inChunks(bytes, [&](std::size_t, std::size_t chunk) { lengthPrefixed(kIdleBytes, chunk); });
     return *this;
 }
 

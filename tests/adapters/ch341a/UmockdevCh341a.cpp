@@ -2,6 +2,7 @@
 
 #include "UsbError.h"
 #include "SimCh341a.h"
+#include "UsbfsTestbed.h"
 
 #include <umockdev.h>
 
@@ -32,8 +33,6 @@ const std::vector<guint8> kDescriptors = {
     0x07, 0x05, 0x81, 0x03, 0x08, 0x00, 0x01,
 };
 
-using Data = std::unique_ptr<UMockdevIoctlData, void (*)(gpointer)>;
-
 // wMaxPacketSize of the bulk OUT endpoint, as the descriptors above give it.
 std::size_t outPacketSize()
 {
@@ -44,30 +43,9 @@ std::size_t outPacketSize()
     throw std::logic_error("no bulk OUT endpoint in the descriptors");
 }
 
-Data resolvedAt(UMockdevIoctlData *parent, std::size_t offset, std::size_t size)
-{
-    GError *error = nullptr;
-    Data data(umockdev_ioctl_data_resolve(parent, offset, size, &error), g_object_unref);
-    if (error || !data) {
-        const std::string message = error ? error->message : "null pointer";
-        g_clear_error(&error);
-        throw std::runtime_error("cannot reach the ioctl's data: " + message);
-    }
-    return data;
-}
-
-Data resolved(UMockdevIoctlClient *client, std::size_t size)
-{
-    return resolvedAt(umockdev_ioctl_client_get_arg(client), 0, size);
-}
-
-template <typename Value>
-void store(UMockdevIoctlData *data, std::size_t offset, Value value)
-{
-    umockdev_ioctl_data_update(data, offset, reinterpret_cast<guint8 *>(&value), sizeof value);
-}
-
 } // namespace
+
+using namespace UsbfsTestbed;
 
 bool UmockdevCh341a::preloadOrRestart(char **argv)
 {
@@ -100,37 +78,18 @@ UmockdevCh341a::~UmockdevCh341a()
 
 void UmockdevCh341a::plug(unsigned port, std::shared_ptr<SimCh341a> chip)
 {
-    const std::string name = "1-" + std::to_string(port);
-    const std::string devnum = std::to_string(port + 1);
-    char node[32];
-    std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03u", port + 1);
-    gchar *syspath = umockdev_testbed_add_device(testbed_, "usb", name.c_str(), nullptr, "busnum", "1", "devnum",
-                                                 devnum.c_str(), "speed", "12", "bConfigurationValue", "1", "idVendor",
-                                                 "1a86", "idProduct", "5512", nullptr, "DEVNAME", node, "DEVTYPE",
-                                                 "usb_device", nullptr);
-    std::vector<guint8> descriptors = kDescriptors;
-    umockdev_testbed_set_attribute_binary(testbed_, syspath, "descriptors", descriptors.data(),
-                                          static_cast<gint>(descriptors.size()));
-    g_free(syspath);
-    // The node itself: umockdev's preload opens it in the testbed, and the ioctl socket behind
-    // it takes over.
-    gchar *root = umockdev_testbed_get_root_dir(testbed_);
-    const std::string file = std::string(root) + node;
-    g_free(root);
-    gchar *folder = g_path_get_dirname(file.c_str());
-    g_mkdir_with_parents(folder, 0755);
-    g_free(folder);
-    g_file_set_contents(file.c_str(), "", 0, nullptr);
+    // umockdev's ioctl socket takes over behind the node.
+    const std::string node = addDevice(testbed_, port, "12", "1a86", "5512", kDescriptors);
     if (handler_)
         return;
     chip_ = std::move(chip);
     handler_ = umockdev_ioctl_base_new();
     g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(onIoctl), this);
     GError *error = nullptr;
-    if (!umockdev_testbed_attach_ioctl(testbed_, node, handler_, &error)) {
+    if (!umockdev_testbed_attach_ioctl(testbed_, node.c_str(), handler_, &error)) {
         const std::string message = error ? error->message : "no reason given";
         g_clear_error(&error);
-        throw std::runtime_error("umockdev cannot emulate " + std::string(node) + ": " + message);
+        throw std::runtime_error("umockdev cannot emulate " + node + ": " + message);
     }
 }
 

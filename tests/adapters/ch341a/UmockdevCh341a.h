@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UsbfsTestbed.h"
+
 #include <glib.h>
 
 #include <chrono>
@@ -12,10 +14,6 @@
 #include <vector>
 
 class SimCh341a;
-typedef struct _UMockdevTestbed UMockdevTestbed;
-typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
-typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
-typedef struct _UMockdevIoctlData UMockdevIoctlData;
 
 // A umockdev testbed in which libusb finds CH341A adapters and opens them through usbfs as on a
 // real machine: the test process runs with umockdev's preload library, which hands the usbfs
@@ -55,13 +53,8 @@ public:
     unsigned detaches() const;
 
 private:
-    using Data = std::unique_ptr<UMockdevIoctlData, void (*)(void *)>;
-    struct Urb {
-        Data urb;
-        Data buffer;
-        std::size_t length;
-        std::size_t done;
-    };
+    using Data = UsbfsTestbed::Data;
+    using Urb = UsbfsTestbed::Urb;
 
     static gboolean onIoctl(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, gpointer self);
     void handle(UMockdevIoctlClient *client);

@@ -3,6 +3,7 @@
 // pulled or gone silent leaves the caller with.
 #include "EepromChipAccess.h"
 #include "EepromType.h"
+#include "FlashromRun.h"
 #include "FtdiAddress.h"
 #include "FtdiI2cMaster.h"
 #include "FtdiLink.h"
@@ -22,10 +23,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -62,21 +59,6 @@ protected:
     std::shared_ptr<SimFtdi> ft232h = board("FT232H", "FT5KV1A3");
     std::shared_ptr<SimSpiFlash> flash{SimSpiFlash::create("W25Q32")};
 };
-
-struct FlashromRun {
-    int status;
-    std::string output;
-};
-
-// flashrom's FT2232 driver on the emulated board: the child inherits the preload library and
-// the testbed, so it too finds only the model.
-FlashromRun flashrom(const std::string &arguments, const std::string &folder)
-{
-    const std::string log = folder + "/flashrom.log";
-    const int status = std::system(("flashrom -p ft2232_spi:type=232H " + arguments + " > " + log + " 2>&1").c_str());
-    std::ifstream file(log);
-    return {status, std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())};
-}
 
 } // namespace
 
@@ -217,30 +199,9 @@ TEST_F(FtdiUsbTest, FlashromReadsAndWritesTheModelsFlash)
     usb.plug(2, ft232h);
     // A small part keeps flashrom's real-time status polls short.
     flash.reset(SimSpiFlash::create("M25P20").release());
-    for (std::size_t at = 0; at < flash->memory().size(); ++at)
-        flash->memory()[at] = static_cast<uint8_t>(at * 7 + at / 4096);
     ft232h->channel(0).insert(flash);
-    char folder[] = "/tmp/kavlet-flashrom-ftdi-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string image = std::string(folder) + "/image.bin";
-
-    const FlashromRun read = flashrom("-r " + image, folder);
-    EXPECT_EQ(read.status, 0) << read.output;
-    EXPECT_THAT(read.output, HasSubstr("M25P20"));
-    std::ifstream in(image, std::ios::binary);
-    EXPECT_TRUE(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == flash->memory());
-
-    Bytes other(flash->memory().size());
-    for (std::size_t at = 0; at < other.size(); ++at)
-        other[at] = static_cast<uint8_t>(at * 13 + 5);
-    std::ofstream(image, std::ios::binary)
-        .write(reinterpret_cast<const char *>(other.data()), static_cast<std::streamsize>(other.size()));
-    const FlashromRun written = flashrom("-w " + image, folder);
-    EXPECT_EQ(written.status, 0) << written.output;
-    EXPECT_THAT(written.output, HasSubstr("VERIFIED"));
-    EXPECT_TRUE(flash->memory() == other);
+    FlashromRun::expectReadsAndWrites("ft2232_spi:type=232H", "M25P20", flash->memory());
     EXPECT_EQ(ft232h->channel(0).faults(), std::vector<std::string>{});
-    std::filesystem::remove_all(folder);
 }
 
 int main(int argc, char **argv)

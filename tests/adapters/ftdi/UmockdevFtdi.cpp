@@ -2,6 +2,7 @@
 
 #include "SimFtdi.h"
 #include "UsbError.h"
+#include "UsbfsTestbed.h"
 
 #include <umockdev.h>
 
@@ -16,27 +17,8 @@
 
 namespace {
 
-using Data = std::unique_ptr<UMockdevIoctlData, void (*)(gpointer)>;
 constexpr std::size_t kSetup = 8;
 constexpr uint8_t kGetDescriptor = 0x06, kStringDescriptor = 0x03;
-
-Data resolvedAt(UMockdevIoctlData *parent, std::size_t offset, std::size_t size)
-{
-    GError *error = nullptr;
-    Data data(umockdev_ioctl_data_resolve(parent, offset, size, &error), g_object_unref);
-    if (error || !data) {
-        const std::string message = error ? error->message : "null pointer";
-        g_clear_error(&error);
-        throw std::runtime_error("cannot reach the ioctl's data: " + message);
-    }
-    return data;
-}
-
-template <typename Value>
-void store(UMockdevIoctlData *data, std::size_t offset, Value value)
-{
-    umockdev_ioctl_data_update(data, offset, reinterpret_cast<guint8 *>(&value), sizeof value);
-}
 
 void complete(UMockdevIoctlClient *client, int result, int error = 0)
 {
@@ -57,6 +39,8 @@ std::vector<uint8_t> stringDescriptor(const SimFtdi &model, unsigned index)
 
 } // namespace
 
+using namespace UsbfsTestbed;
+
 UmockdevFtdi::UmockdevFtdi() : testbed_(umockdev_testbed_new())
 {
 }
@@ -70,34 +54,16 @@ UmockdevFtdi::~UmockdevFtdi()
 
 void UmockdevFtdi::plug(unsigned port, std::shared_ptr<SimFtdi> model)
 {
-    const std::string name = "1-" + std::to_string(port);
-    const std::string devnum = std::to_string(port + 1);
-    char node[32], product[8];
-    std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03u", port + 1);
+    char product[8];
     std::snprintf(product, sizeof product, "%04x", model->chip().product);
-    gchar *syspath = umockdev_testbed_add_device(testbed_, "usb", name.c_str(), nullptr, "busnum", "1", "devnum",
-                                                 devnum.c_str(), "speed", "480", "bConfigurationValue", "1",
-                                                 "idVendor", "0403", "idProduct", product, nullptr, "DEVNAME", node,
-                                                 "DEVTYPE", "usb_device", nullptr);
-    std::vector<uint8_t> descriptors = model->descriptors();
-    umockdev_testbed_set_attribute_binary(testbed_, syspath, "descriptors", descriptors.data(),
-                                          static_cast<gint>(descriptors.size()));
-    g_free(syspath);
-    gchar *root = umockdev_testbed_get_root_dir(testbed_);
-    const std::string file = std::string(root) + node;
-    g_free(root);
-    gchar *folder = g_path_get_dirname(file.c_str());
-    g_mkdir_with_parents(folder, 0755);
-    g_free(folder);
-    g_file_set_contents(file.c_str(), "", 0, nullptr);
-
+    const std::string node = addDevice(testbed_, port, "480", "0403", product, model->descriptors());
     auto board = std::make_unique<Board>(Board{this, std::move(model), umockdev_ioctl_base_new(), {}, {}, {}});
     g_signal_connect(board->handler, "handle-ioctl", G_CALLBACK(onIoctl), board.get());
     GError *error = nullptr;
-    if (!umockdev_testbed_attach_ioctl(testbed_, node, board->handler, &error)) {
+    if (!umockdev_testbed_attach_ioctl(testbed_, node.c_str(), board->handler, &error)) {
         const std::string message = error ? error->message : "no reason given";
         g_clear_error(&error);
-        throw std::runtime_error("umockdev cannot emulate " + std::string(node) + ": " + message);
+        throw std::runtime_error("umockdev cannot emulate " + node + ": " + message);
     }
     boards_.push_back(std::move(board));
 }
@@ -165,8 +131,8 @@ void UmockdevFtdi::submit(Board &board, UMockdevIoctlClient *client)
     Data buffer = resolvedAt(urbData.get(), offsetof(usbdevfs_urb, buffer), static_cast<std::size_t>(urb.buffer_length));
     if (!board.model->pluggedIn())
         return complete(client, -1, ENODEV);
-    Urb pending{std::move(urbData), std::move(buffer), static_cast<std::size_t>(urb.buffer_length), 0, urb.endpoint,
-                false};
+    Transfer pending{{std::move(urbData), std::move(buffer), static_cast<std::size_t>(urb.buffer_length), 0},
+                     urb.endpoint, false};
     if (urb.type == USBDEVFS_URB_TYPE_CONTROL) {
         board.urbs.push_back(std::move(pending));
         control(board, board.urbs.back());
@@ -178,7 +144,7 @@ void UmockdevFtdi::submit(Board &board, UMockdevIoctlClient *client)
     complete(client, 0);
 }
 
-void UmockdevFtdi::control(Board &board, Urb &urb)
+void UmockdevFtdi::control(Board &board, Transfer &urb)
 {
     const uint8_t *setup = urb.buffer->data;
     const uint16_t value = static_cast<uint16_t>(setup[2] | setup[3] << 8);
@@ -216,7 +182,7 @@ void UmockdevFtdi::pump(Board &board)
             for (std::size_t at = 0; at < board.urbs.size(); ++at) {
                 if (step(board, board.urbs[at])) {
                     moved = true;
-                    const Urb &urb = board.urbs[at];
+                    const Transfer &urb = board.urbs[at];
                     if (urb.done == urb.length || urb.ended)
                         finish(board, at, 0);
                     break;
@@ -229,7 +195,7 @@ void UmockdevFtdi::pump(Board &board)
     }
 }
 
-bool UmockdevFtdi::step(Board &board, Urb &urb)
+bool UmockdevFtdi::step(Board &board, Transfer &urb)
 {
     if (urb.endpoint & 0x80) {
         const std::optional<std::vector<uint8_t>> packet = board.model->takeIn(urb.endpoint);
@@ -251,7 +217,7 @@ bool UmockdevFtdi::step(Board &board, Urb &urb)
 
 void UmockdevFtdi::finish(Board &board, std::size_t at, int status)
 {
-    Urb &urb = board.urbs[at];
+    Transfer &urb = board.urbs[at];
     store(urb.urb.get(), offsetof(usbdevfs_urb, status), status);
     store(urb.urb.get(), offsetof(usbdevfs_urb, actual_length), static_cast<int>(urb.done));
     board.reapable.push_back(std::move(urb.urb));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UsbfsTestbed.h"
+
 #include <glib.h>
 
 #include <chrono>
@@ -11,10 +13,6 @@
 #include <vector>
 
 class SimFtdi;
-typedef struct _UMockdevTestbed UMockdevTestbed;
-typedef struct _UMockdevIoctlBase UMockdevIoctlBase;
-typedef struct _UMockdevIoctlClient UMockdevIoctlClient;
-typedef struct _UMockdevIoctlData UMockdevIoctlData;
 
 // A umockdev testbed in which libftdi1, through libusb, finds FTDI boards and opens them via
 // usbfs: each board plugged in is a SimFtdi, and this class answers the usbfs ioctls as the
@@ -38,31 +36,26 @@ public:
     void followRealTime(bool follow);
 
 private:
-    using Data = std::unique_ptr<UMockdevIoctlData, void (*)(void *)>;
-    struct Urb {
-        Data urb;
-        Data buffer;
-        std::size_t length;
-        std::size_t done;
+    struct Transfer : UsbfsTestbed::Urb {
         unsigned char endpoint;
         // A short IN packet came: the URB ends with what it holds.
-        bool ended = false;
+        bool ended;
     };
     struct Board {
         UmockdevFtdi *owner;
         std::shared_ptr<SimFtdi> model;
         UMockdevIoctlBase *handler;
-        std::deque<Urb> urbs;
-        std::deque<Data> reapable;
+        std::deque<Transfer> urbs;
+        std::deque<UsbfsTestbed::Data> reapable;
         std::optional<std::chrono::steady_clock::time_point> idleSince;
     };
 
     static gboolean onIoctl(UMockdevIoctlBase *handler, UMockdevIoctlClient *client, gpointer board);
     void handle(Board &board, UMockdevIoctlClient *client);
     void submit(Board &board, UMockdevIoctlClient *client);
-    void control(Board &board, Urb &urb);
+    void control(Board &board, Transfer &urb);
     void pump(Board &board);
-    bool step(Board &board, Urb &urb);
+    bool step(Board &board, Transfer &urb);
     void finish(Board &board, std::size_t at, int status);
     void reap(Board &board, UMockdevIoctlClient *client);
     void discard(Board &board, UMockdevIoctlClient *client);
