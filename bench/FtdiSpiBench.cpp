@@ -3,8 +3,8 @@
 // random image onto its erased first 8 MB, with the backup read and the read-back a change does,
 // against reads + pages x (page on the wire + program time), the goals being 1.10 and 1.15. The model costs 125 us a USB transfer and 8.5 us a
 // packet on top of the MPSSE's clocks. Times are the model's: only the transfers move its clock.
-// With "flashrom" as argument, also flashrom's ft2232_spi reading the same 8 MB (its clock then
-// follows the wall clock, as flashrom sleeps between polls); it prints flashrom's wall time.
+// With "flashrom" as argument, also flashrom's ft2232_spi reading the whole chip on the same
+// model (its divisor 2 is 30 MHz on the FT232H), against the same floor.
 #include "FtdiAddress.h"
 #include "FtdiLink.h"
 #include "FtdiSpiMaster.h"
@@ -86,15 +86,16 @@ void benchKavlet(SimFtdi &board, SimSpiFlash &flash)
     std::printf("image %s\n", back == image ? "read back" : "NOT read back");
 }
 
-void benchFlashrom(UmockdevFtdi &usb)
+// flashrom reads the whole 16 MB; it does not sleep while reading, so the model's clock still
+// moves only with the transfers.
+void benchFlashrom(SimFtdi &board)
 {
-    usb.followRealTime(true);
-    const auto start = std::chrono::steady_clock::now();
-    const int status = std::system("flashrom -p ft2232_spi:type=232H,divisor=2 -c W25Q128.V -r /tmp/kavlet-ftdi-bench.bin "
+    const uint64_t start = board.channel(0).nowNs();
+    const int status = std::system("flashrom -p ft2232_spi:type=232H,divisor=2 -r /tmp/kavlet-ftdi-bench.bin "
                                    "> /tmp/kavlet-ftdi-bench.log 2>&1");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("flashrom read 16 MB: status %d, %.1f s wall time (log in /tmp/kavlet-ftdi-bench.log)\n", status,
-                seconds);
+    const double read = modelSeconds(board, start);
+    std::printf("flashrom read 16 MB: status %d, %.3f s, floor %.3f s, ratio %.3f (log in /tmp/kavlet-ftdi-bench.log)\n",
+                status, read, wireSeconds(2 * kSize), read / wireSeconds(2 * kSize));
 }
 
 } // namespace
@@ -112,7 +113,7 @@ int main(int argc, char **argv)
         usb.plug(2, board);
         benchKavlet(*board, *flash);
         if (argc > 1 && std::strcmp(argv[1], "flashrom") == 0)
-            benchFlashrom(usb);
+            benchFlashrom(*board);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -172,7 +172,6 @@ void FtdiLink::enterMpsse()
 
 void FtdiLink::write(const std::vector<uint8_t> &bytes)
 {
-    ++writes_;
     const int sent = ftdi_write_data(context_, bytes.data(), static_cast<int>(bytes.size()));
     if (sent != static_cast<int>(bytes.size()))
         throw failure(sent, "take the commands", std::chrono::milliseconds(context_->usb_write_timeout));

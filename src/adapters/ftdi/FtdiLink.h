@@ -39,8 +39,6 @@ public:
     unsigned channel() const { return channel_; }
     // "FT232H channel A at 1-2 (serial FT12AB34)", for messages.
     std::string name() const;
-    // Transfers each way so far, for tests and benchmarks.
-    unsigned writes() const { return writes_; }
 
 private:
     FtdiLink(ftdi_context *context, const FtdiChip &chip, unsigned channel, std::string location, std::string serial);
@@ -53,5 +51,4 @@ private:
     std::string location_;
     std::string serial_;
     UsbErrors errors_;
-    unsigned writes_ = 0;
 };

@@ -42,8 +42,6 @@ public:
     unsigned roundTrips() const { return roundTrips_; }
 
 private:
-    struct Batch;
-
     void encode(FtdiMpsse &mpsse, const SpiCommand &command, bool waitOnMpsse) const;
     std::vector<uint8_t> exchange(const FtdiMpsse &mpsse);
     std::size_t idleBytesFor(std::chrono::microseconds wait) const;

@@ -135,7 +135,7 @@ TEST_F(FtdiUsbTest, TheClockIsTheFastestDivisorAtOrBelowTheOneAsked)
     }
 }
 
-TEST_F(FtdiUsbTest, ABoardPulledOrGoneSilentMidReadIsAnSpiErrorWithItsRemedy)
+TEST_F(FtdiUsbTest, ABoardPulledOrGoneSilentMidReadOrWriteIsAnSpiErrorWithItsRemedy)
 {
     usb.plug(2, ft232h);
     ft232h->channel(0).insert(flash);
@@ -143,6 +143,18 @@ TEST_F(FtdiUsbTest, ABoardPulledOrGoneSilentMidReadIsAnSpiErrorWithItsRemedy)
     ft232h->unplugAfter(3);
     EXPECT_THAT(failureOf([&] { master->run({{{0x03, 0, 0, 0}, 65536}}); }),
                 HasSubstr("the FT232H channel A at 1-2 was unplugged"));
+
+    // Pulled in the middle of a page program: the write stops with the same text.
+    auto again = board("FT232H", "FT5KV1A4");
+    usb.plug(4, again);
+    again->channel(0).insert(flash);
+    FtdiSpiMaster writer(FtdiLink::open(FtdiAddress::parse("ftdi:FT5KV1A4")), 30'000'000);
+    SpiFlashChipAccess access(std::shared_ptr<SpiMaster>(&writer, [](SpiMaster *) {}),
+                              SpiFlashIdentity::identify(writer).type());
+    const Bytes page(256, 0x00);
+    again->unplugAfter(1);
+    EXPECT_THAT(failureOf([&] { access.write(0, page.data(), 256); }),
+                HasSubstr("the FT232H channel A at 1-4 was unplugged"));
 
     auto other = board("FT2232H", "FT77AA01");
     usb.plug(3, other);
@@ -173,6 +185,13 @@ TEST_F(FtdiUsbTest, A24C64IsWrittenAndReadBackOverI2cWithOpenDrainAndThreePhaseC
     EXPECT_EQ(eeprom->byteAt(0x100), data[0]);
     EXPECT_EQ(ft232h->channel(0).faults(), std::vector<std::string>{});
 
+    // A whole transfer, its acknowledges read back with it, is one round trip.
+    uint8_t two[] = {0x01, 0x00, 0xA5, 0x5A};
+    I2cMessage write{0x50, false, two, sizeof two};
+    const unsigned before = master->roundTrips();
+    master->transfer(&write, 1);
+    EXPECT_EQ(master->roundTrips() - before, 1u);
+
     uint8_t byte = 0;
     I2cMessage nobody{0x57, true, &byte, 1};
     EXPECT_THAT(failureOf([&] { master->transfer(&nobody, 1); }), HasSubstr("no chip answers at 0x57"));
@@ -181,8 +200,9 @@ TEST_F(FtdiUsbTest, A24C64IsWrittenAndReadBackOverI2cWithOpenDrainAndThreePhaseC
     uint8_t address[] = {0x01, 0x00};
     I2cMessage seek{0x50, false, address, 2};
     I2cMessage both[] = {seek, first};
+    bus->advance(10'000);
     master->transfer(both, 2);
-    EXPECT_EQ(byte, data[0]);
+    EXPECT_EQ(byte, 0xA5);
 }
 
 TEST_F(FtdiUsbTest, I2cOnAChipWithoutOpenDrainOutputsIsRefusedWithTheWiringItNeeds)
