@@ -6,7 +6,7 @@
 // With "flashrom" as argument, also flashrom's ft2232_spi reading the whole chip on the same
 // model (its divisor 2 is 30 MHz on the FT232H), against the same floor.
 #include "FtdiAddress.h"
-#include "FtdiLink.h"
+#include "LibFtdiLink.h"
 #include "FtdiSpiMaster.h"
 #include "SimFtdi.h"
 #include "SimSpiFlash.h"
@@ -50,7 +50,7 @@ double readAll(SimFtdi &board, SpiFlashChipAccess &access, std::vector<uint8_t> 
 
 void benchKavlet(SimFtdi &board, SimSpiFlash &flash)
 {
-    auto master = std::make_shared<FtdiSpiMaster>(FtdiLink::open(FtdiAddress::parse("ftdi")), kClockHz);
+    auto master = std::make_shared<FtdiSpiMaster>(LibFtdiLink::open(FtdiAddress::parse("ftdi")), kClockHz);
     SpiFlashChipAccess access(master, SpiFlashIdentity::identify(*master).type());
     std::vector<uint8_t> back(kSize);
     const unsigned tripsBefore = master->roundTrips();

@@ -42,6 +42,11 @@ std::string FtdiI2cMaster::name() const
     return link_->name();
 }
 
+void FtdiI2cMaster::pause(std::chrono::microseconds time)
+{
+    link_->pause(time);
+}
+
 void FtdiI2cMaster::start(FtdiMpsse &mpsse, bool repeated) const
 {
     if (repeated) {

@@ -2,6 +2,7 @@
 
 #include "I2cMaster.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,6 +33,8 @@ public:
     std::string name() const override;
     std::size_t maxReadLength() const override { return 512; }
     std::size_t maxWriteLength() const override { return 256; }
+    // The link's wait: the host sleeps for a board, the model's clock moves for the simulator.
+    void pause(std::chrono::microseconds time) override;
 
     // The clock SCL runs at: two thirds of the divisor's, for three-phase clocking.
     uint32_t clockHz() const { return clockHz_; }

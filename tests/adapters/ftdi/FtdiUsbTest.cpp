@@ -2,11 +2,12 @@
 // which board an address opens, SPI flash through the MPSSE, its round trips, and what a board
 // pulled or gone silent leaves the caller with.
 #include "EepromChipAccess.h"
+#include "FailureText.h"
 #include "EepromType.h"
 #include "FlashromRun.h"
 #include "FtdiAddress.h"
 #include "FtdiI2cMaster.h"
-#include "FtdiLink.h"
+#include "LibFtdiLink.h"
 #include "FtdiSpiMaster.h"
 #include "I2cError.h"
 #include "SimByteBus.h"
@@ -23,7 +24,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -37,22 +37,11 @@ std::shared_ptr<SimFtdi> board(const std::string &chip, const std::string &seria
     return std::make_shared<SimFtdi>(options);
 }
 
-std::string failureOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const std::exception &error) {
-        return error.what();
-    }
-    ADD_FAILURE() << "no failure";
-    return {};
-}
-
 class FtdiUsbTest : public ::testing::Test {
 protected:
     std::shared_ptr<FtdiSpiMaster> spiMaster(uint32_t hz = 30'000'000)
     {
-        return std::make_shared<FtdiSpiMaster>(FtdiLink::open(FtdiAddress::parse("ftdi")), hz);
+        return std::make_shared<FtdiSpiMaster>(LibFtdiLink::open(FtdiAddress::parse("ftdi")), hz);
     }
 
     UmockdevFtdi usb;
@@ -64,22 +53,22 @@ protected:
 
 TEST_F(FtdiUsbTest, AnAddressOpensTheBoardAndChannelItNamesAndSaysWhyWhenThereIsNone)
 {
-    EXPECT_THAT(failureOf([] { FtdiLink::open(FtdiAddress::parse("ftdi")); }), HasSubstr("no FT232H channel A found"));
+    EXPECT_THAT(failureText([] { LibFtdiLink::open(FtdiAddress::parse("ftdi")); }), HasSubstr("no FT232H channel A found"));
     usb.plug(2, ft232h);
-    EXPECT_EQ(FtdiLink::open(FtdiAddress::parse("ftdi"))->name(), "FT232H channel A at 1-2 (serial FT5KV1A3)");
+    EXPECT_EQ(LibFtdiLink::open(FtdiAddress::parse("ftdi"))->name(), "FT232H channel A at 1-2 (serial FT5KV1A3)");
     usb.plug(5, board("FT4232H", "FT9QX0B7"));
-    const std::string several = failureOf([] { FtdiLink::open(FtdiAddress::parse("ftdi")); });
+    const std::string several = failureText([] { LibFtdiLink::open(FtdiAddress::parse("ftdi")); });
     EXPECT_THAT(several, HasSubstr("several FTDI boards are plugged in ("));
     EXPECT_THAT(several, HasSubstr("FT232H at 1-2 (serial FT5KV1A3)"));
     EXPECT_THAT(several, HasSubstr("FT4232H at 1-5 (serial FT9QX0B7)"));
-    EXPECT_EQ(FtdiLink::open(FtdiAddress::parse("ftdi:FT9QX0B7:B"))->name(),
+    EXPECT_EQ(LibFtdiLink::open(FtdiAddress::parse("ftdi:FT9QX0B7:B"))->name(),
               "FT4232H channel B at 1-5 (serial FT9QX0B7)");
-    EXPECT_EQ(FtdiLink::open(FtdiAddress::parse("ftdi:1-2"))->name(), "FT232H channel A at 1-2 (serial FT5KV1A3)");
-    EXPECT_THAT(failureOf([] { FtdiLink::open(FtdiAddress::parse("ftdi:1-5:C")); }),
+    EXPECT_EQ(LibFtdiLink::open(FtdiAddress::parse("ftdi:1-2"))->name(), "FT232H channel A at 1-2 (serial FT5KV1A3)");
+    EXPECT_THAT(failureText([] { LibFtdiLink::open(FtdiAddress::parse("ftdi:1-5:C")); }),
                 HasSubstr("the FT4232H has an MPSSE on channel A and B only; channel C"));
-    EXPECT_THAT(failureOf([] { FtdiLink::open(FtdiAddress::parse("ftdi:1-2:B")); }),
+    EXPECT_THAT(failureText([] { LibFtdiLink::open(FtdiAddress::parse("ftdi:1-2:B")); }),
                 HasSubstr("the FT232H has an MPSSE on channel A only"));
-    EXPECT_THAT(failureOf([] { FtdiLink::open(FtdiAddress::parse("ftdi:FT000000")); }),
+    EXPECT_THAT(failureText([] { LibFtdiLink::open(FtdiAddress::parse("ftdi:FT000000")); }),
                 HasSubstr("no FTDI board with serial FT000000"));
 }
 
@@ -141,27 +130,27 @@ TEST_F(FtdiUsbTest, ABoardPulledOrGoneSilentMidReadOrWriteIsAnSpiErrorWithItsRem
     ft232h->channel(0).insert(flash);
     auto master = spiMaster();
     ft232h->unplugAfter(3);
-    EXPECT_THAT(failureOf([&] { master->run({{{0x03, 0, 0, 0}, 65536}}); }),
+    EXPECT_THAT(failureText([&] { master->run({{{0x03, 0, 0, 0}, 65536}}); }),
                 HasSubstr("the FT232H channel A at 1-2 was unplugged"));
 
     // Pulled in the middle of a page program: the write stops with the same text.
     auto again = board("FT232H", "FT5KV1A4");
     usb.plug(4, again);
     again->channel(0).insert(flash);
-    FtdiSpiMaster writer(FtdiLink::open(FtdiAddress::parse("ftdi:FT5KV1A4")), 30'000'000);
+    FtdiSpiMaster writer(LibFtdiLink::open(FtdiAddress::parse("ftdi:FT5KV1A4")), 30'000'000);
     SpiFlashChipAccess access(std::shared_ptr<SpiMaster>(&writer, [](SpiMaster *) {}),
                               SpiFlashIdentity::identify(writer).type());
     const Bytes page(256, 0x00);
     again->unplugAfter(1);
-    EXPECT_THAT(failureOf([&] { access.write(0, page.data(), 256); }),
+    EXPECT_THAT(failureText([&] { access.write(0, page.data(), 256); }),
                 HasSubstr("the FT232H channel A at 1-4 was unplugged"));
 
     auto other = board("FT2232H", "FT77AA01");
     usb.plug(3, other);
     other->channel(1).insert(flash);
-    FtdiSpiMaster silent(FtdiLink::open(FtdiAddress::parse("ftdi:FT77AA01:B")), 30'000'000);
+    FtdiSpiMaster silent(LibFtdiLink::open(FtdiAddress::parse("ftdi:FT77AA01:B")), 30'000'000);
     other->silentAfter(2);
-    EXPECT_THAT(failureOf([&] { silent.run({{{0x03, 0, 0, 0}, 4096}}); }),
+    EXPECT_THAT(failureText([&] { silent.run({{{0x03, 0, 0, 0}, 4096}}); }),
                 HasSubstr("the FT2232H channel B at 1-3 did not answer within"));
 }
 
@@ -171,7 +160,7 @@ TEST_F(FtdiUsbTest, A24C64IsWrittenAndReadBackOverI2cWithOpenDrainAndThreePhaseC
     auto bus = std::make_shared<SimByteBus>();
     SimChip *eeprom = bus->insertChip(SimChip::create("24C64"));
     ft232h->channel(0).attachI2c(bus);
-    auto master = std::make_shared<FtdiI2cMaster>(FtdiLink::open(FtdiAddress::parse("ftdi")), 400'000);
+    auto master = std::make_shared<FtdiI2cMaster>(LibFtdiLink::open(FtdiAddress::parse("ftdi")), 400'000);
     EXPECT_EQ(master->clockHz(), 400'000u);
     EepromChipAccess access(master, EepromTypes::byName("24C64"), EepromChipAccess::Mode::Fast);
     Bytes data(256);
@@ -194,7 +183,7 @@ TEST_F(FtdiUsbTest, A24C64IsWrittenAndReadBackOverI2cWithOpenDrainAndThreePhaseC
 
     uint8_t byte = 0;
     I2cMessage nobody{0x57, true, &byte, 1};
-    EXPECT_THAT(failureOf([&] { master->transfer(&nobody, 1); }), HasSubstr("no chip answers at 0x57"));
+    EXPECT_THAT(failureText([&] { master->transfer(&nobody, 1); }), HasSubstr("no chip answers at 0x57"));
     // The bus is free again after the refusal: the STOP went out with it.
     I2cMessage first{0x50, true, &byte, 1};
     uint8_t address[] = {0x01, 0x00};
@@ -208,7 +197,7 @@ TEST_F(FtdiUsbTest, A24C64IsWrittenAndReadBackOverI2cWithOpenDrainAndThreePhaseC
 TEST_F(FtdiUsbTest, I2cOnAChipWithoutOpenDrainOutputsIsRefusedWithTheWiringItNeeds)
 {
     usb.plug(2, board("FT2232H", "FT77AA01"));
-    EXPECT_THAT(failureOf([] { FtdiI2cMaster(FtdiLink::open(FtdiAddress::parse("ftdi"))); }),
+    EXPECT_THAT(failureText([] { FtdiI2cMaster(LibFtdiLink::open(FtdiAddress::parse("ftdi"))); }),
                 HasSubstr("the FT2232H has no open-drain outputs, which I2C needs: use an FT232H"));
 }
 
