@@ -13,11 +13,8 @@ namespace {
 constexpr unsigned char kLatencyMs = 1;
 constexpr int kPollModemStatus = 0x05;
 
-struct Found {
+struct Found : LibFtdiLink::Board {
     libusb_device *device;
-    const FtdiChip *chip;
-    std::string location;
-    std::string serial;
 };
 
 std::string locationOf(libusb_device *device)
@@ -38,11 +35,6 @@ std::string serialOf(ftdi_context *context, libusb_device *device)
     return serial;
 }
 
-std::string described(const Found &found)
-{
-    return found.chip->name + " at " + found.location + (found.serial.empty() ? "" : " (serial " + found.serial + ")");
-}
-
 std::vector<Found> plugged(ftdi_context *context)
 {
     ftdi_device_list *list = nullptr;
@@ -54,7 +46,7 @@ std::vector<Found> plugged(ftdi_context *context)
         if (libusb_get_device_descriptor(at->dev, &descriptor) < 0)
             continue;
         if (const FtdiChip *chip = FtdiUsb::byProduct(descriptor.idProduct))
-            found.push_back({libusb_ref_device(at->dev), chip, locationOf(at->dev), serialOf(context, at->dev)});
+            found.push_back({{chip, locationOf(at->dev), serialOf(context, at->dev)}, libusb_ref_device(at->dev)});
     }
     ftdi_list_free(&list);
     return found;
@@ -72,7 +64,7 @@ Found choose(const std::vector<Found> &found, const FtdiAddress &address)
     std::vector<std::string> names;
     std::vector<const Found *> chosen;
     for (const Found &each : found) {
-        names.push_back(described(each));
+        names.push_back(each.text());
         if (matches(each, address))
             chosen.push_back(&each);
     }
@@ -95,6 +87,30 @@ Found choose(const std::vector<Found> &found, const FtdiAddress &address)
 }
 
 } // namespace
+
+std::string LibFtdiLink::Board::text() const
+{
+    return chip->name + " at " + location + (serial.empty() ? "" : " (serial " + serial + ")");
+}
+
+std::vector<LibFtdiLink::Board> LibFtdiLink::boards()
+{
+    ftdi_context *context = ftdi_new();
+    if (!context)
+        throw UsbError("cannot start libftdi (out of memory or no libusb)");
+    std::vector<Board> boards;
+    try {
+        for (const Found &each : plugged(context)) {
+            boards.push_back(each);
+            libusb_unref_device(each.device);
+        }
+    } catch (...) {
+        ftdi_free(context);
+        throw;
+    }
+    ftdi_free(context);
+    return boards;
+}
 
 std::unique_ptr<LibFtdiLink> LibFtdiLink::open(const FtdiAddress &address)
 {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct ftdi_context;
 
@@ -13,6 +14,16 @@ struct ftdi_context;
 // number or USB location, reset, latency timer at its least, the MPSSE entered and checked.
 class LibFtdiLink : public FtdiLink {
 public:
+    // A board plugged in, for a list of adapters: its address names it as ftdi:SERIAL (or
+    // ftdi:LOCATION without a serial number).
+    struct Board {
+        const FtdiChip *chip;
+        std::string location;
+        std::string serial;
+        // "FT232H at 1-2 (serial FT12AB34)".
+        std::string text() const;
+    };
+    static std::vector<Board> boards();
     static std::unique_ptr<LibFtdiLink> open(const FtdiAddress &address);
     ~LibFtdiLink() override;
     LibFtdiLink(const LibFtdiLink &) = delete;

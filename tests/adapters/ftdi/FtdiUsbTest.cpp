@@ -57,6 +57,11 @@ TEST_F(FtdiUsbTest, AnAddressOpensTheBoardAndChannelItNamesAndSaysWhyWhenThereIs
     usb.plug(2, ft232h);
     EXPECT_EQ(LibFtdiLink::open(FtdiAddress::parse("ftdi"))->name(), "FT232H channel A at 1-2 (serial FT5KV1A3)");
     usb.plug(5, board("FT4232H", "FT9QX0B7"));
+    std::vector<std::string> listed;
+    for (const LibFtdiLink::Board &each : LibFtdiLink::boards())
+        listed.push_back(each.text());
+    EXPECT_THAT(listed, ::testing::UnorderedElementsAre("FT232H at 1-2 (serial FT5KV1A3)",
+                                                        "FT4232H at 1-5 (serial FT9QX0B7)"));
     const std::string several = failureText([] { LibFtdiLink::open(FtdiAddress::parse("ftdi")); });
     EXPECT_THAT(several, HasSubstr("several FTDI boards are plugged in ("));
     EXPECT_THAT(several, HasSubstr("FT232H at 1-2 (serial FT5KV1A3)"));
