@@ -154,6 +154,8 @@ TEST_F(FtdiUsbTest, ABoardPulledOrGoneSilentMidReadOrWriteIsAnSpiErrorWithItsRem
     usb.plug(3, other);
     other->channel(1).insert(flash);
     FtdiSpiMaster silent(LibFtdiLink::open(FtdiAddress::parse("ftdi:FT77AA01:B")), 30'000'000);
+    // Channel B of a dual chip is its own interface and endpoints (0x83, 0x04).
+    EXPECT_EQ(silent.run({{{0x9F}, 3}}).at(0), (Bytes{0xEF, 0x40, 0x16}));
     other->silentAfter(2);
     EXPECT_THAT(failureText([&] { silent.run({{{0x03, 0, 0, 0}, 4096}}); }),
                 HasSubstr("the FT2232H channel B at 1-3 did not answer within"));
