@@ -32,7 +32,7 @@ public:
     virtual std::string name() const = 0;
 
 protected:
-    // The MPSSE answers a command it does not know with FA and that byte (AN_108 section 3.1,
-    // "Bad Commands"; AN_135 section 5.3 checks a new session so): in step when it does.
+    // The MPSSE answers a command it does not know with FA and that byte (AN_108, "Bad
+    // Commands"; AN_135 checks a new session so): in step when it does.
     void synchronise(const UsbErrors &errors, const std::string &location);
 };

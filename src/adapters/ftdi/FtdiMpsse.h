@@ -5,9 +5,9 @@
 #include <vector>
 
 // The MPSSE's command stream as FTDI's AN_108 ("Command Processor for MPSSE and MCU Host Bus
-// Emulation Modes") gives it, for the high-speed chips: the data shifting commands (section 3),
-// the pins, loopback, divisor and send-immediate (3.6 to 3.8), and the H-series commands of
-// section 6 (divide-by-5, three-phase clocking, clocking without data, drive-zero). Every
+// Emulation Modes") gives it, for the high-speed chips: the data shifting commands,
+// the pins, loopback, divisor and send-immediate, and the commands of the FT232H, FT2232H and
+// FT4232H alone (divide-by-5, three-phase clocking, clocking without data, drive-zero). Every
 // command appends to one buffer; answers() counts the bytes the MPSSE will send back for it.
 class FtdiMpsse {
 public:
@@ -43,7 +43,7 @@ public:
     // below hz; the slowest there is for an hz below it.
     static uint16_t divisorFor(uint32_t hz);
     static uint32_t clockHz(uint16_t divisor);
-    // With three-phase clocking (section 6.2) each bit takes one and a half periods: the clock
+    // With three-phase clocking each bit takes one and a half periods: the clock
     // on the wire is two thirds of the divisor's.
     static uint16_t threePhaseDivisorFor(uint32_t hz);
     static uint32_t threePhaseClockHz(uint16_t divisor);

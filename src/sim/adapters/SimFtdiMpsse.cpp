@@ -9,7 +9,7 @@
 
 namespace {
 
-// AN_108 section 3.2: the bits of a data shifting command.
+// AN_108's definition of a data shifting command, bit by bit.
 constexpr uint8_t kWriteFalling = 0x01, kBitMode = 0x02, kReadFalling = 0x04, kLsbFirst = 0x08, kWrite = 0x10,
                   kRead = 0x20, kTms = 0x40;
 constexpr uint8_t kSck = 0x01, kDo = 0x02, kDi = 0x04;

@@ -1,4 +1,4 @@
-// The MPSSE stream against the opcodes and layouts of FTDI's AN_108 (sections 3.3 to 3.8 and 6),
+// The MPSSE stream against the opcodes and layouts of FTDI's AN_108 (its command tables),
 // written out here from the note's tables, and the adapter names the user types.
 #include "FtdiAddress.h"
 #include "FtdiMpsse.h"
@@ -25,23 +25,23 @@ TEST(FtdiEncoding, EachCommandIsAsAn108TabulatesIt)
 {
     const uint8_t data[] = {0x9F, 0x00};
     const std::vector<Encoding> table = {
-        // 3.3.2 0x11: bytes out on -ve edge, MSB first; length 0 is one byte.
+        // 0x11: bytes out on -ve edge, MSB first; length 0 is one byte.
         {"bytes out", [&](FtdiMpsse &m) { m.bytesOut(data, 2); }, {0x11, 0x01, 0x00, 0x9F, 0x00}, 0},
-        // 3.3.5 0x20: bytes in on +ve edge, MSB first; 0xFFFF is 65536 bytes.
+        // 0x20: bytes in on +ve edge, MSB first; 0xFFFF is 65536 bytes.
         {"bytes in", [](FtdiMpsse &m) { m.bytesIn(65536); }, {0x20, 0xFF, 0xFF}, 65536},
         {"bytes in, split", [](FtdiMpsse &m) { m.bytesIn(65537); }, {0x20, 0xFF, 0xFF, 0x20, 0x00, 0x00}, 65537},
-        // 3.3.4 0x13: bits out on -ve edge; length 0 is one bit.
+        // 0x13: bits out on -ve edge; length 0 is one bit.
         {"bits out", [](FtdiMpsse &m) { m.bitsOut(0x80, 1); }, {0x13, 0x00, 0x80}, 0},
-        // 3.3.7 0x22: bits in on +ve edge.
+        // 0x22: bits in on +ve edge.
         {"bits in", [](FtdiMpsse &m) { m.bitsIn(1); }, {0x22, 0x00}, 1},
-        // 3.6.1 0x80: value, then direction (1 = output).
+        // 0x80: value, then direction (1 = output).
         {"low byte", [](FtdiMpsse &m) { m.lowBits(0x08, 0x0B); }, {0x80, 0x08, 0x0B}, 0},
         {"read low byte", [](FtdiMpsse &m) { m.readLowBits(); }, {0x81}, 1},
-        // 3.7.2 0x85 loopback off; 3.8.1 0x86 divisor low byte first; 5.1 0x87 send immediate.
+        // 0x85 loopback off; 0x86 divisor, low byte first; 0x87 send immediate.
         {"loopback off", [](FtdiMpsse &m) { m.loopbackOff(); }, {0x85}, 0},
         {"divisor", [](FtdiMpsse &m) { m.divisor(0x05DB); }, {0x86, 0xDB, 0x05}, 0},
         {"send immediate", [](FtdiMpsse &m) { m.sendImmediate(); }, {0x87}, 0},
-        // 6.1 to 6.6, 6.9: the H series' own.
+        // The FT232H, FT2232H and FT4232H's own; 0x9E the FT232H's alone.
         {"divide by 5 off", [](FtdiMpsse &m) { m.divideBy5(false); }, {0x8A}, 0},
         {"divide by 5 on", [](FtdiMpsse &m) { m.divideBy5(true); }, {0x8B}, 0},
         {"3-phase on", [](FtdiMpsse &m) { m.threePhase(true); }, {0x8C}, 0},
@@ -60,7 +60,7 @@ TEST(FtdiEncoding, EachCommandIsAsAn108TabulatesIt)
 
 TEST(FtdiEncoding, TheDivisorIsTheFastestAtOrBelowTheClockAsked)
 {
-    // AN_108 6.1 with divide-by-5 off: 60 MHz / ((1 + d) * 2).
+    // AN_108, divide-by-5 off: 60 MHz / ((1 + d) * 2).
     const std::vector<std::pair<uint32_t, uint16_t>> table = {
         {30'000'000, 0}, {40'000'000, 0}, {29'999'999, 1}, {10'000'000, 2}, {1'000'000, 29}, {100'000, 299}, {1, 0xFFFF}};
     for (const auto &[hz, divisor] : table) {
