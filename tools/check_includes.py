@@ -22,7 +22,7 @@ LAYERS = [
     # What several adapters of one maker share.
     ["adapters/wch"],
     # One folder an adapter: its masters for each bus it has, over usb/ or the system's own.
-    ["adapters/ch341a", "adapters/ch347", "adapters/linux", "adapters/parport", "adapters/serprog"],
+    ["adapters/ch341a", "adapters/ch347", "adapters/ftdi", "adapters/linux", "adapters/parport", "adapters/serprog"],
     # Chip models know nothing of the program; adapter models stand at each adapter's seam.
     ["sim/chips"],
     ["sim/adapters"],

@@ -2,7 +2,7 @@
 # Installs what Kavlet needs to build, test and run on Debian 12. Silent when all is there.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libgtest-dev libusb-1.0-0-dev libumockdev-dev umockdev qt6-base-dev libgl-dev libsimpleini-dev xvfb xauth fonts-dejavu-core fonts-liberation2 srecord zlib1g-dev sigrok-cli flashrom dpkg-dev file lintian)
+packages=(g++ cmake make pkg-config libgtest-dev libusb-1.0-0-dev libftdi1-dev libumockdev-dev umockdev qt6-base-dev libgl-dev libsimpleini-dev xvfb xauth fonts-dejavu-core fonts-liberation2 srecord zlib1g-dev sigrok-cli flashrom dpkg-dev file lintian)
 
 missing=()
 for p in "${packages[@]}"; do

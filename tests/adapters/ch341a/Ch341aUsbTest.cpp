@@ -4,6 +4,7 @@
 #include "Ch341aI2cMaster.h"
 #include "Ch341aSpiMaster.h"
 #include "Ch341aUsb.h"
+#include "FlashromRun.h"
 #include "I2cError.h"
 #include "LibusbBulkPipe.h"
 #include "RecordingSpiTarget.h"
@@ -18,10 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -201,31 +198,6 @@ TEST_F(Ch341aUsbTest, SpiCommandsGoThroughUsbfsAsQueuedTransfersInOneExchange)
     EXPECT_EQ(chip->spi().faults(), std::vector<std::string>{});
 }
 
-namespace {
-
-struct FlashromRun {
-    int status;
-    std::string output;
-};
-
-// flashrom on the emulated adapter: the child inherits the preload library and the testbed, so
-// it too finds only the model.
-FlashromRun flashrom(const std::string &arguments, const std::string &folder)
-{
-    const std::string log = folder + "/flashrom.log";
-    const int status = std::system(("flashrom -p ch341a_spi " + arguments + " > " + log + " 2>&1").c_str());
-    std::ifstream file(log);
-    return {status, std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())};
-}
-
-Bytes fileBytes(const std::string &path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-} // namespace
-
 // flashrom's CH341A driver, written by others from the same documents, finds the model's flash,
 // reads it, erases and writes it and reads it back: the model answers what an independent host
 // sends, not only what ours does.
@@ -235,30 +207,10 @@ TEST_F(Ch341aUsbTest, FlashromReadsAndWritesTheModelsFlash)
     // flashrom sleeps between its status polls.
     usb.followRealTime();
     auto flash = std::shared_ptr<SimSpiFlash>(SimSpiFlash::create("M25P20"));
-    for (std::size_t at = 0; at < flash->memory().size(); ++at)
-        flash->memory()[at] = static_cast<uint8_t>(at * 7 + at / 4096);
     chip->spi().insert(flash);
-    char folder[] = "/tmp/kavlet-flashrom-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string image = std::string(folder) + "/image.bin";
-
-    const FlashromRun read = flashrom("-r " + image, folder);
-    EXPECT_EQ(read.status, 0) << read.output;
-    EXPECT_THAT(read.output, HasSubstr("Found Micron/Numonyx/ST flash chip \"M25P20\""));
-    EXPECT_TRUE(fileBytes(image) == flash->memory());
-
-    Bytes other(flash->memory().size());
-    for (std::size_t at = 0; at < other.size(); ++at)
-        other[at] = static_cast<uint8_t>(at * 13 + 5);
-    std::ofstream(image, std::ios::binary)
-        .write(reinterpret_cast<const char *>(other.data()), static_cast<std::streamsize>(other.size()));
-    const FlashromRun written = flashrom("-w " + image, folder);
-    EXPECT_EQ(written.status, 0) << written.output;
-    EXPECT_THAT(written.output, HasSubstr("VERIFIED"));
-    EXPECT_TRUE(flash->memory() == other);
+    FlashromRun::expectReadsAndWrites("ch341a_spi", "Found Micron/Numonyx/ST flash chip \"M25P20\"", flash->memory());
     EXPECT_EQ(chip->faults(), std::vector<std::string>{});
     EXPECT_EQ(chip->spi().faults(), std::vector<std::string>{});
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(Ch341aUsbTest, ACablePulledDuringAnSpiReadIsAnSpiErrorWithItsRemedy)
