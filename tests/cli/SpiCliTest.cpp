@@ -78,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SpiCase{"simulator:ch341", "25LC256", "25LC256", 32u << 10},
                       SpiCase{"simulator:ch347", "W25Q32", "W25Q32", 4u << 20},
                       SpiCase{"simulator:ch347", "M25P20", "M25P20", 256u << 10},
-                      SpiCase{"simulator:ch347", "25LC640A", "25LC640A", 8192}),
+                      SpiCase{"simulator:ch347", "25LC640A", "25LC640A", 8192},
+                      SpiCase{"simulator:serprog", "W25Q32", "W25Q32", 4u << 20},
+                      SpiCase{"simulator:serprog", "25LC640A", "25LC640A", 8192}),
     [](const ::testing::TestParamInfo<SpiCase> &info) {
         std::string name = std::string(info.param.adapter) + "_" + info.param.device;
         for (char &c : name) {

@@ -241,9 +241,11 @@ uint32_t SerprogSpiMaster::readRunHint() const
 
 std::string SerprogSpiMaster::description() const
 {
-    std::string text = "serprog " + (firmware_.empty() ? std::string("device") : "'" + firmware_ + "'") + " on "
-                       + link_->name();
-    text += grantedHz_ ? ", SPI at " + std::to_string(grantedHz_ / 1000) + " kHz granted"
-                       : ", SPI at the firmware's own clock (it sets none)";
-    return text;
+    return "serprog " + (firmware_.empty() ? std::string("device") : "'" + firmware_ + "'") + " on " + link_->name();
+}
+
+std::string SerprogSpiMaster::clockText() const
+{
+    return grantedHz_ ? "SPI at " + std::to_string(grantedHz_ / 1000) + " kHz granted"
+                      : "SPI at the firmware's own clock (it sets none)";
 }

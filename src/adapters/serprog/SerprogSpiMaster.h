@@ -59,8 +59,10 @@ public:
     uint32_t readRunHint() const override;
 
     bool supports(uint8_t command) const { return commands_[command / 8] >> (command % 8) & 1; }
-    // "pico-serprog on /dev/ttyACM0, SPI at 12000 kHz granted".
+    // "serprog 'pico-serprog' on /dev/ttyACM0".
     std::string description() const;
+    // "SPI at 12000 kHz granted", or that the firmware sets none.
+    std::string clockText() const;
     // The clock the firmware granted; 0 when it reports none.
     uint32_t grantedHz() const { return grantedHz_; }
     uint16_t serialBuffer() const { return serialBuffer_; }

@@ -16,8 +16,12 @@
 #include "ParportProbe.h"
 #include "PortError.h"
 #include "PpdevBackend.h"
+#include "SerprogFdLink.h"
+#include "SerprogSpiMaster.h"
 #include "SimCh341a.h"
 #include "SimCh347.h"
+#include "SimSerprog.h"
+#include "SimSerprogLink.h"
 #include "SimSpidevMaster.h"
 #include "SimulatedAdapter.h"
 #include "SimulatedMicrowireSocket.h"
@@ -105,11 +109,14 @@ AdapterChoice AdapterChooser::reach(const AdapterSetting &setting, uint16_t base
         return i2cDev(setting.bus);
     case AdapterKind::SpiDev:
         return spiDev(setting.bus, setting.chipSelect, setting.kilohertz);
+    case AdapterKind::Serprog:
+        return serprog(setting.location, setting.kilohertz);
     case AdapterKind::Simulator:
     case AdapterKind::SimulatedCh341:
     case AdapterKind::SimulatedI2cDev:
     case AdapterKind::SimulatedSpiDev:
     case AdapterKind::SimulatedCh347:
+    case AdapterKind::SimulatedSerprog:
         return simulated(setting, base, socket,
                          origin == Origin::CommandLine ? "chosen on the command line" : "chosen in the settings");
     case AdapterKind::Auto:
@@ -297,6 +304,20 @@ AdapterChoice AdapterChooser::i2cDev(int bus) const
     return choice;
 }
 
+// A serprog board's SPI side; opening it synchronises with the firmware and reads what it has.
+AdapterChoice AdapterChooser::serprog(const std::string &line, unsigned kilohertz) const
+{
+    auto master = std::make_shared<SerprogSpiMaster>(std::make_shared<SerprogFdLink>(line), kilohertz);
+    AdapterChoice choice;
+    choice.statusText = "Adapter: " + master->description();
+    choice.spiText = master->grantedHz() ? "SPI at " + granted(master->grantedHz() / 1000, kilohertz)
+                                         : master->clockText();
+    choice.clockSettable = true;
+    choice.lockName = "serprog-" + line;
+    choice.spi = std::move(master);
+    return choice;
+}
+
 AdapterChoice AdapterChooser::spiDev(int bus, int chipSelect, unsigned kilohertz) const
 {
     auto master = std::make_shared<SpidevMaster>(bus, chipSelect, kilohertz ? kilohertz : kSpidevKilohertz,
@@ -347,6 +368,19 @@ AdapterChoice AdapterChooser::simulated(const AdapterSetting &setting, uint16_t 
         sides.simulated = true;
         sides.statusText += " (a model of the chip, no hardware; " + why + ")";
         return sides;
+    }
+    case AdapterKind::SimulatedSerprog:
+    {
+        auto device = std::make_shared<SimSerprog>(SimSerprog::Firmware{});
+        device->insert(socket.spi());
+        auto master = std::make_shared<SerprogSpiMaster>(std::make_shared<SimSerprogLink>(device), setting.kilohertz);
+        choice.spiText = master->grantedHz() ? "SPI at " + granted(master->grantedHz() / 1000, setting.kilohertz)
+                                             : master->clockText();
+        choice.clockSettable = true;
+        choice.statusText = "Adapter: simulated " + master->description() + " (a model of the board, no hardware; "
+                            + why + ")";
+        choice.spi = std::move(master);
+        break;
     }
     case AdapterKind::SimulatedI2cDev:
         choice.master = socket.i2cDevMaster();
@@ -411,5 +445,6 @@ std::vector<AdapterListing> AdapterChooser::list() const
     found.push_back({{AdapterKind::SimulatedCh347, -1, {}}, "simulated CH347T in front of the same simulated chips"});
     found.push_back({{AdapterKind::SimulatedI2cDev, -1, {}}, "simulated I2C bus in front of the same simulated chips"});
     found.push_back({{AdapterKind::SimulatedSpiDev, -1, {}}, "simulated Linux SPI bus in front of the simulated SPI chips"});
+    found.push_back({{AdapterKind::SimulatedSerprog, -1, {}}, "simulated serprog board in front of the simulated SPI chips"});
     return found;
 }

@@ -76,6 +76,7 @@ private:
                                     unsigned kilohertz, const std::string &name);
     AdapterChoice i2cDev(int bus) const;
     AdapterChoice spiDev(int bus, int chipSelect, unsigned kilohertz) const;
+    AdapterChoice serprog(const std::string &line, unsigned kilohertz) const;
     AdapterChoice automatic(const AdapterSetting &setting, uint16_t base, SimulatedSocket &socket,
                             WhenNoneFound whenNoneFound) const;
     std::vector<std::string> ch341Locations() const;

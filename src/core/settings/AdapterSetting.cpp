@@ -25,6 +25,8 @@ constexpr KindName kNames[] = {
     {AdapterKind::SimulatedSpiDev, "simulator:spidev"},
     {AdapterKind::Ch347, "ch347"},
     {AdapterKind::SimulatedCh347, "simulator:ch347"},
+    {AdapterKind::Serprog, "serprog"},
+    {AdapterKind::SimulatedSerprog, "simulator:serprog"},
 };
 
 std::optional<int> busNumber(const std::string &digits)
@@ -44,7 +46,7 @@ std::optional<AdapterSetting> AdapterSetting::parse(const std::string &text)
 {
     for (const KindName &entry : kNames) {
         if (::strcasecmp(text.c_str(), entry.name) == 0 && entry.kind != AdapterKind::I2cDev
-            && entry.kind != AdapterKind::SpiDev)
+            && entry.kind != AdapterKind::SpiDev && entry.kind != AdapterKind::Serprog)
             return AdapterSetting{entry.kind, -1, {}, 0};
     }
     const size_t colon = text.find(':');
@@ -56,6 +58,9 @@ std::optional<AdapterSetting> AdapterSetting::parse(const std::string &text)
         return AdapterSetting{AdapterKind::Ch341, -1, tail, 0};
     if (::strcasecmp(head.c_str(), "ch347") == 0 && !tail.empty())
         return AdapterSetting{AdapterKind::Ch347, -1, tail, 0};
+    // The line as the serprog link takes it: PATH, PATH:BAUD or tcp:HOST:PORT.
+    if (::strcasecmp(head.c_str(), "serprog") == 0 && !tail.empty())
+        return AdapterSetting{AdapterKind::Serprog, -1, tail, 0};
     if (::strcasecmp(head.c_str(), "i2c-dev") == 0) {
         if (const std::optional<int> bus = busNumber(tail))
             return AdapterSetting{AdapterKind::I2cDev, *bus, {}, 0};
@@ -80,6 +85,8 @@ std::string AdapterSetting::text() const
         return "ch341:" + location;
     if (kind == AdapterKind::Ch347 && !location.empty())
         return "ch347:" + location;
+    if (kind == AdapterKind::Serprog)
+        return "serprog:" + location;
     for (const KindName &entry : kNames) {
         if (entry.kind == kind)
             return entry.name;
@@ -91,7 +98,7 @@ bool AdapterSetting::simulated() const
 {
     return kind == AdapterKind::Simulator || kind == AdapterKind::SimulatedCh341
            || kind == AdapterKind::SimulatedI2cDev || kind == AdapterKind::SimulatedSpiDev
-           || kind == AdapterKind::SimulatedCh347;
+           || kind == AdapterKind::SimulatedCh347 || kind == AdapterKind::SimulatedSerprog;
 }
 
 std::string AdapterSetting::socketProblem(const std::string &part) const
@@ -107,8 +114,8 @@ std::string AdapterSetting::socketProblem(const std::string &part) const
 
 const char *AdapterSetting::forms()
 {
-    return "auto, ppdev, direct, ch341[:LOCATION], ch347[:LOCATION], i2c-dev:N, spidev:B.C, simulator, "
-           "simulator:ch341, :ch347, :i2c-dev or :spidev";
+    return "auto, ppdev, direct, ch341[:LOCATION], ch347[:LOCATION], i2c-dev:N, spidev:B.C, serprog:PATH[:BAUD], "
+           "serprog:tcp:HOST:PORT, simulator, simulator:ch341, :ch347, :i2c-dev, :spidev or :serprog";
 }
 
 std::optional<unsigned> AdapterSetting::parseKilohertz(const std::string &text)

@@ -16,16 +16,19 @@ enum class AdapterKind {
     SimulatedSpiDev, // a model of /dev/spidevB.C in front of the simulated SPI socket
     Ch347,           // a CH347T (in mode 1) or CH347F USB adapter
     SimulatedCh347,  // a model of the CH347 in front of the simulated I2C chips and SPI socket
+    Serprog,         // a serprog board on a serial line or behind TCP: only ever when named
+    SimulatedSerprog, // a model of a serprog board in front of the simulated SPI socket
 };
 
 // Which adapter to use, as Kavlet.INI's [Adapter] section and kavlet-cli's --adapter name it:
 // "auto", "ppdev", "direct", "ch341", "ch341:bus 1 port 4", "i2c-dev:1", "simulator",
 // "simulator:ch341", "simulator:i2c-dev", "spidev:0.1", "simulator:spidev", "ch347",
-// "ch347:bus 1 port 4", "simulator:ch347". The clock is a setting of its own.
+// "ch347:bus 1 port 4", "simulator:ch347", "serprog:/dev/ttyACM0[:BAUD]", "serprog:tcp:HOST:PORT",
+// "simulator:serprog". The clock is a setting of its own.
 struct AdapterSetting {
     AdapterKind kind = AdapterKind::Auto;
     int bus = -1;         // I2cDev: N of /dev/i2c-N; SpiDev: B of /dev/spidevB.C
-    std::string location; // Ch341, Ch347: where it is plugged in; empty: the only one
+    std::string location; // Ch341, Ch347: where it is plugged in, empty the only one; Serprog: its line
     // The clock asked for (--speed, Speed=), in kHz, of whichever adapter has a settable one; 0:
     // the adapter's own choice. The adapter runs the fastest it has at or below it.
     unsigned kilohertz = 0;

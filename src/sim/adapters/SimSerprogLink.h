@@ -13,7 +13,7 @@ class SimSerprog;
 // which passes on the model's clock.
 class SimSerprogLink : public SerprogLink {
 public:
-    SimSerprogLink(std::shared_ptr<SimSerprog> device, std::string name = "simulated serprog");
+    SimSerprogLink(std::shared_ptr<SimSerprog> device, std::string name = "a simulated serial line");
 
     void write(const std::vector<uint8_t> &bytes) override;
     std::vector<uint8_t> read(std::size_t count, std::chrono::milliseconds timeout) override;

@@ -80,7 +80,8 @@ TEST_P(SerprogHandshake, TakesWhatTheFirmwareListsAndNoMore)
     plug(GetParam().firmware);
     std::string outcome;
     try {
-        outcome = open(GetParam().kilohertz)->description();
+        const auto master = open(GetParam().kilohertz);
+        outcome = master->description() + ", " + master->clockText();
     } catch (const SpiError &error) {
         outcome = error.what();
     }

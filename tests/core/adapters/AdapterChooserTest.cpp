@@ -341,6 +341,7 @@ TEST_F(AdapterChooserTest, TheListShowsWhatTheSystemHasThenTheSimulators)
         "simulator:ch347 = simulated CH347T in front of the same simulated chips",
         "simulator:i2c-dev = simulated I2C bus in front of the same simulated chips",
         "simulator:spidev = simulated Linux SPI bus in front of the simulated SPI chips",
+        "simulator:serprog = simulated serprog board in front of the simulated SPI chips",
     };
     EXPECT_EQ(texts, expected);
 }
@@ -349,7 +350,8 @@ TEST(AdapterSettingTest, ParsesEveryFormAndGivesItBack)
 {
     for (const char *text : {"auto", "ppdev", "direct", "ch341", "ch341:bus 1 port 4.2", "i2c-dev:12", "simulator",
                              "simulator:ch341", "simulator:i2c-dev", "spidev:0.1", "simulator:spidev", "ch347",
-                             "ch347:bus 3 port 2", "simulator:ch347"}) {
+                             "ch347:bus 3 port 2", "simulator:ch347", "serprog:/dev/ttyACM0",
+                             "serprog:/dev/ttyACM0:115200", "serprog:tcp:127.0.0.1:5000", "simulator:serprog"}) {
         const std::optional<AdapterSetting> setting = AdapterSetting::parse(text);
         ASSERT_TRUE(setting) << text;
         EXPECT_EQ(setting->text(), text);
@@ -357,7 +359,7 @@ TEST(AdapterSettingTest, ParsesEveryFormAndGivesItBack)
     EXPECT_EQ(AdapterSetting::parse("I2C-DEV:3")->bus, 3);
     EXPECT_EQ(AdapterSetting::parse("spidev:2.3")->chipSelect, 3);
     for (const char *bad : {"", "i2c-dev", "i2c-dev:", "i2c-dev:x1", "ch341:", "serial", "simulator:usb", "spidev",
-                            "spidev:0", "spidev:0.", "spidev:.1", "spidev:0.1.2"})
+                            "spidev:0", "spidev:0.", "spidev:.1", "spidev:0.1.2", "serprog", "serprog:"})
         EXPECT_FALSE(AdapterSetting::parse(bad)) << bad;
 }
 

@@ -136,7 +136,8 @@ TEST_F(ConfigFileTest, AnAdapterSettingThatCannotBeUnderstoodIsAProblemWithItsLi
     } cases[] = {
         {"[Device Port]\nPort=Port3\n\n[Adapter]\nKind=ch341a\n",
          ", line 5: Kind=ch341a names no adapter; it takes auto, ppdev, direct, ch341[:LOCATION], ch347[:LOCATION], "
-         "i2c-dev:N, spidev:B.C, simulator, simulator:ch341, :ch347, :i2c-dev or :spidev (or Kind=i2c-dev with "
+         "i2c-dev:N, spidev:B.C, serprog:PATH[:BAUD], serprog:tcp:HOST:PORT, simulator, simulator:ch341, :ch347, "
+         ":i2c-dev, :spidev or :serprog (or Kind=i2c-dev with "
          "Bus=N)"},
         {"[Device Port]\nPort=Port3\n[Adapter]\nKind=i2c-dev\n",
          ", line 4: Kind=i2c-dev needs Bus=N, the N of /dev/i2c-N, on a line of its own"},
