@@ -162,7 +162,8 @@ void DeviceOperations::checkConnection()
     std::unique_ptr<ChipAccess> chip;
     std::string unread;
     try {
-        chip = connection_.device().spi ? connection_.chipAccess() : connection_.pageReader();
+        const bool own = connection_.device().spi || connection_.device().microwire;
+        chip = own ? connection_.chipAccess() : connection_.pageReader();
     } catch (const SpiError &error) {
         unread = "the chip was not identified: " + std::string(error.what());
     }

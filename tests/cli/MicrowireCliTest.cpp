@@ -159,3 +159,16 @@ TEST(MicrowireCliTest, DetectTellsTheAddressBitsAndWhereThereIsNoMicrowireSide)
     EXPECT_NE(none.status, 0);
     EXPECT_TRUE(contains(none.err, "no Microwire side")) << none.err;
 }
+
+// check reads a 93Cxx's first words several times and a spread twice; it once took the part for
+// an I2C EEPROM and crashed.
+TEST(MicrowireCliTest, CheckReadsTheFirstWordsOnEitherAdapter)
+{
+    CliRunner cli;
+    for (const char *adapter : {"simulator:ch341", "simulator:spidev"}) {
+        const CliResult checked = cli.run(with(adapter, {"--device", "93C66-x16"}, {"check"}));
+        EXPECT_EQ(checked.status, 0) << adapter << ": " << checked.err;
+        EXPECT_TRUE(contains(checked.out, "First words: ")) << checked.out;
+        EXPECT_TRUE(contains(checked.out, "Stable: every read of the 93C66-x16 agreed.")) << checked.out;
+    }
+}

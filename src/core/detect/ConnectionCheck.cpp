@@ -169,6 +169,10 @@ std::vector<std::string> ConnectionCheck::Report::text(const std::string &chipNa
 std::vector<ConnectionCheck::Identity> ConnectionCheck::identitiesFor(const DeviceEntry &device,
                                                                       const AdapterChoice &adapter, ChipAccess *chip)
 {
+    // A 93Cxx has no ID: its first words, which its access reads only once the part has
+    // answered after its address bits.
+    if (device.microwire)
+        return {{"First words", [chip] { return firstBytes(*chip); }, {}}};
     if (!device.spi)
         return i2cEeprom(adapter.i2cMaster(), ChipDetector::addressesOf(*device.type), *chip);
     SpiMaster &master = adapter.spiSide();

@@ -49,7 +49,7 @@ public:
     // Of a 25xx EEPROM, which has no ID: its status register and first bytes.
     static std::vector<Identity> spiEeprom(SpiMaster &master, ChipAccess &chip);
     // Of an I2C EEPROM: which of the addresses 50h to 57h acknowledge (expected: its own), and
-    // its first bytes.
+    // its first bytes. A 93Cxx's are its first words.
     static std::vector<Identity> i2cEeprom(std::shared_ptr<I2cMaster> master, const std::vector<uint8_t> &own,
                                            ChipAccess &chip);
 
