@@ -16,6 +16,7 @@
 #include "ChipLock.h"
 #include "ChipSite.h"
 #include "ConnectionCheck.h"
+#include "Crc32.h"
 #include "DeviceCatalogue.h"
 #include "DeviceEngine.h"
 #include "ImageFit.h"
@@ -104,8 +105,10 @@ void DeviceOperations::read()
         const std::unique_ptr<ChipAccess> chip = connection_.chipAccess();
         bytes = readPass(*chip);
         // The classic types keep their one pass; a larger chip's dump must read the same twice.
-        if (!connection_.device().classic())
+        const bool confirmed = !connection_.device().classic();
+        if (confirmed)
             confirmRead(*chip, bytes);
+        showReadSum(bytes, confirmed);
     } catch (const Interruption::Interrupted &) {
         // The part read is dropped with the replacement that was to hold it.
         partlyChanged_ = QStringLiteral("Reading stopped: the chip was not changed, and the working file keeps "
@@ -118,6 +121,18 @@ void DeviceOperations::read()
     ui.Panel1->setText(savedStatus);
     unlockControls();
     window_.showImage();
+}
+
+// What was read, as kavlet-cli says it: the CRC-32 a user compares with another tool's.
+void DeviceOperations::showReadSum(const std::vector<uint8_t> &bytes, bool confirmed)
+{
+    const QString crc = QString::number(Crc32::of(bytes), 16).rightJustified(8, QLatin1Char('0')).toUpper();
+    const QString text = QStringLiteral("Read %1 bytes of the %2, CRC-32 %3%4")
+                             .arg(bytes.size())
+                             .arg(QString::fromStdString(connection_.device().name), crc,
+                                  confirmed ? QStringLiteral(", the same twice") : QString());
+    window_.backupStatus->setText(text);
+    window_.backupStatus->setToolTip(text);
 }
 
 void DeviceOperations::confirmRead(ChipAccess &chip, const std::vector<uint8_t> &bytes)

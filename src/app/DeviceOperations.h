@@ -52,6 +52,8 @@ public:
 private:
     // One pass of Read Device over the chip, with the frame's display.
     std::vector<uint8_t> readPass(ChipAccess &chip);
+    // The status line after a read: its size and CRC-32, and whether two reads agreed.
+    void showReadSum(const std::vector<uint8_t> &bytes, bool confirmed);
     // A second pass that must read what the first did; throws UnstableReadError where not.
     void confirmRead(ChipAccess &chip, const std::vector<uint8_t> &bytes);
     // Write, erase and fill: the guarded change (backup, change, read-back) with the window's

@@ -1,3 +1,4 @@
+#include "Crc32.h"
 #include "DeviceOpsWindow.h"
 #include "MessageBoxCatcher.h"
 
@@ -25,6 +26,7 @@ private slots:
     void aChangeOverABadContactChangesNothing();
     void aReadWhosePassesDisagreeKeepsTheWorkingFile();
     void aClassicReadKeepsItsOnePass();
+    void aGoodReadSaysItsCrcAndThatTwoReadsAgreed();
     void checkSaysWhetherTheConnectionHolds_data();
     void checkSaysWhetherTheConnectionHolds();
 
@@ -168,6 +170,23 @@ void TestBadContact::aClassicReadKeepsItsOnePass()
     QCOMPARE(window_->workFile().size(), 256);
     QVERIFY(window_->workFile() != held); // what the contact let through
     QCOMPARE(form().Meter1->Caption(), QStringLiteral("Operation completed"));
+    QVERIFY2(statusLine().startsWith(QStringLiteral("Read 256 bytes of the SDA3526, CRC-32 ")), qPrintable(statusLine()));
+    QVERIFY(!statusLine().contains(QStringLiteral("twice")));
+}
+
+// As kavlet-cli says it: the dump's CRC-32, to compare with another tool's, and that it read the
+// same twice.
+void TestBadContact::aGoodReadSaysItsCrcAndThatTwoReadsAgreed()
+{
+    const QByteArray held = patternBytes(32768, 6);
+    start("simulator:ch341", QStringLiteral("N24c2561"), held, 0);
+
+    form().ReadBtn->click();
+
+    QCOMPARE(window_->workFile(), held);
+    const uint32_t crc = Crc32::of(std::vector<uint8_t>(held.begin(), held.end()));
+    QCOMPARE(statusLine(), QStringLiteral("Read 32768 bytes of the 24C256, CRC-32 %1, the same twice")
+                               .arg(QString::number(crc, 16).rightJustified(8, QLatin1Char('0')).toUpper()));
 }
 
 void TestBadContact::checkSaysWhetherTheConnectionHolds_data()
