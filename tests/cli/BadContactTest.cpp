@@ -27,6 +27,9 @@ const ContactCase kContacts[] = {
     {"I2cDev", "simulator:i2c-dev", "24C02", 256, "500"},
     {"Ch341aSpiFlash", "simulator:ch341", "M25P20", 256u << 10, "50000"},
     {"SpidevEeprom", "simulator:spidev", "25LC040", 512, "500"},
+    {"Ch347I2c", "simulator:ch347", "24C02", 256, "500"},
+    {"Ch347SpiFlash", "simulator:ch347", "M25P20", 256u << 10, "50000"},
+    {"SerprogSpiFlash", "simulator:serprog", "M25P20", 256u << 10, "50000"},
 };
 
 void PrintTo(const ContactCase &c, std::ostream *out)
