@@ -1,7 +1,8 @@
 #include "UmockdevUsb.h"
 
-#include "UsbError.h"
 #include "SimUsbDevice.h"
+#include "UsbError.h"
+#include "UsbfsTestbed.h"
 
 #include <umockdev.h>
 
@@ -33,8 +34,6 @@ const std::vector<guint8> kCh341aDescriptors = {
     0x07, 0x05, 0x81, 0x03, 0x08, 0x00, 0x01,
 };
 
-using Data = std::unique_ptr<UMockdevIoctlData, void (*)(gpointer)>;
-
 // High-speed CH347 descriptors: a device of composite class, its UART's CDC interfaces (an
 // interrupt endpoint of 64 bytes, bulk endpoints of 512), then the vendor interface with bulk
 // endpoints 0x06 and 0x86 of 512 bytes, as the captured descriptors of a CH347T in mode 1 show.
@@ -65,30 +64,9 @@ std::vector<guint8> ch347Descriptors(guint8 product, unsigned uarts)
     return descriptors;
 }
 
-Data resolvedAt(UMockdevIoctlData *parent, std::size_t offset, std::size_t size)
-{
-    GError *error = nullptr;
-    Data data(umockdev_ioctl_data_resolve(parent, offset, size, &error), g_object_unref);
-    if (error || !data) {
-        const std::string message = error ? error->message : "null pointer";
-        g_clear_error(&error);
-        throw std::runtime_error("cannot reach the ioctl's data: " + message);
-    }
-    return data;
-}
-
-Data resolved(UMockdevIoctlClient *client, std::size_t size)
-{
-    return resolvedAt(umockdev_ioctl_client_get_arg(client), 0, size);
-}
-
-template <typename Value>
-void store(UMockdevIoctlData *data, std::size_t offset, Value value)
-{
-    umockdev_ioctl_data_update(data, offset, reinterpret_cast<guint8 *>(&value), sizeof value);
-}
-
 } // namespace
+
+using namespace UsbfsTestbed;
 
 bool UmockdevUsb::preloadOrRestart(char **argv)
 {
@@ -136,34 +114,14 @@ UmockdevUsb::~UmockdevUsb()
 
 void UmockdevUsb::plug(unsigned port, std::shared_ptr<SimUsbDevice> chip)
 {
-    const std::string name = "1-" + std::to_string(port);
-    const std::string devnum = std::to_string(port + 1);
-    char node[32];
-    std::snprintf(node, sizeof node, "/dev/bus/usb/001/%03u", port + 1);
-    gchar *syspath = umockdev_testbed_add_device(testbed_, "usb", name.c_str(), nullptr, "busnum", "1", "devnum",
-                                                 devnum.c_str(), "speed", device_.speed, "bConfigurationValue", "1",
-                                                 "idVendor", device_.vendor, "idProduct", device_.product, nullptr, "DEVNAME", node, "DEVTYPE",
-                                                 "usb_device", nullptr);
-    std::vector<guint8> descriptors = device_.descriptors;
-    umockdev_testbed_set_attribute_binary(testbed_, syspath, "descriptors", descriptors.data(),
-                                          static_cast<gint>(descriptors.size()));
-    g_free(syspath);
-    // The node itself: umockdev's preload opens it in the testbed, and the ioctl socket behind
-    // it takes over.
-    gchar *root = umockdev_testbed_get_root_dir(testbed_);
-    const std::string file = std::string(root) + node;
-    g_free(root);
-    gchar *folder = g_path_get_dirname(file.c_str());
-    g_mkdir_with_parents(folder, 0755);
-    g_free(folder);
-    g_file_set_contents(file.c_str(), "", 0, nullptr);
+    const std::string node = addDevice(testbed_, port, device_.speed, device_.vendor, device_.product, device_.descriptors);
     if (handler_)
         return;
     chip_ = std::move(chip);
     handler_ = umockdev_ioctl_base_new();
     g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(onIoctl), this);
     GError *error = nullptr;
-    if (!umockdev_testbed_attach_ioctl(testbed_, node, handler_, &error)) {
+    if (!umockdev_testbed_attach_ioctl(testbed_, node.c_str(), handler_, &error)) {
         const std::string message = error ? error->message : "no reason given";
         g_clear_error(&error);
         throw std::runtime_error("umockdev cannot emulate " + std::string(node) + ": " + message);
