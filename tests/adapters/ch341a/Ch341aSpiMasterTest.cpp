@@ -6,6 +6,7 @@
 #include "SimByteBus.h"
 #include "SimCh341a.h"
 #include "SpiError.h"
+#include "SpiOverUsb.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -40,24 +41,8 @@ protected:
         far->spi().insert(chip);
     }
 
-    // One run that settles the pipe, so what follows is timed without the first drain.
-    void warmUp()
-    {
-        master.run({{{0x05}, 1}});
-        chip->frames.clear();
-        pipe->sent.clear();
-    }
-
-    std::string failureOf(const std::vector<SpiCommand> &commands)
-    {
-        try {
-            master.run(commands);
-        } catch (const SpiError &error) {
-            return error.what();
-        }
-        ADD_FAILURE() << "no SpiError";
-        return {};
-    }
+    void warmUp() { SpiOverUsb::warmUp(master, *chip, *pipe); }
+    std::string failureOf(const std::vector<SpiCommand> &commands) { return SpiOverUsb::failureOf(master, commands); }
 
     std::shared_ptr<SimByteBus> bus = std::make_shared<SimByteBus>();
     std::shared_ptr<RecordingSpiTarget> chip = std::make_shared<RecordingSpiTarget>();

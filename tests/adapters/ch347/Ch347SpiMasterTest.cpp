@@ -10,6 +10,7 @@
 #include "SimSpiFlash.h"
 #include "SpiChipTable.h"
 #include "SpiError.h"
+#include "SpiOverUsb.h"
 #include "SpiFlash.h"
 
 #include <gmock/gmock.h>
@@ -34,23 +35,8 @@ protected:
         EXPECT_EQ(far->spi().faults(), std::vector<std::string>{});
     }
 
-    void warmUp()
-    {
-        master.run({{{0x05}, 1}});
-        chip->frames.clear();
-        pipe->sent.clear();
-    }
-
-    std::string failureOf(const std::vector<SpiCommand> &commands)
-    {
-        try {
-            master.run(commands);
-        } catch (const SpiError &error) {
-            return error.what();
-        }
-        ADD_FAILURE() << "no SpiError";
-        return {};
-    }
+    void warmUp() { SpiOverUsb::warmUp(master, *chip, *pipe); }
+    std::string failureOf(const std::vector<SpiCommand> &commands) { return SpiOverUsb::failureOf(master, commands); }
 
     std::shared_ptr<SimByteBus> bus = std::make_shared<SimByteBus>();
     std::shared_ptr<RecordingSpiTarget> chip = std::make_shared<RecordingSpiTarget>();
