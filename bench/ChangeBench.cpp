@@ -13,6 +13,7 @@
 #include "DeviceEngine.h"
 #include "EepromChipAccess.h"
 #include "QuietChange.h"
+#include "RandomBytes.h"
 #include "SharedState.h"
 #include "SimByteBus.h"
 #include "SimCh341a.h"
@@ -27,7 +28,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -43,15 +43,6 @@ struct Setup {
     std::function<double()> seconds;
     std::function<std::string()> transfers;
 };
-
-std::vector<uint8_t> randomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t &byte : bytes)
-        byte = static_cast<uint8_t>(generator());
-    return bytes;
-}
 
 bool measure(Setup &setup, const std::string &folder)
 {

@@ -13,6 +13,7 @@
 #include "DeviceEngine.h"
 #include "LibusbBulkPipe.h"
 #include "QuietChange.h"
+#include "RandomBytes.h"
 #include "SimByteBus.h"
 #include "SimCh341a.h"
 #include "SimSpiFlash.h"
@@ -27,7 +28,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -35,15 +35,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr std::chrono::nanoseconds kByteTime{14700};
-
-Bytes randomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    Bytes bytes(size);
-    for (uint8_t &byte : bytes)
-        byte = static_cast<uint8_t>(generator());
-    return bytes;
-}
 
 struct Bench {
     std::shared_ptr<SimCh341a> device = std::make_shared<SimCh341a>(

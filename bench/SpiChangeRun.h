@@ -4,6 +4,7 @@
 #include "ChipChange.h"
 #include "ChipSite.h"
 #include "QuietChange.h"
+#include "RandomBytes.h"
 #include "SimSpiFlash.h"
 #include "SpiFlashChipAccess.h"
 #include "SpiFlashIdentity.h"
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,14 +21,7 @@
 // the model's clock, for the SPI change benchmarks.
 namespace SpiChangeRun {
 
-inline std::vector<uint8_t> randomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t &byte : bytes)
-        byte = static_cast<uint8_t>(generator());
-    return bytes;
-}
+using ::randomBytes;
 
 struct Run {
     double seconds;

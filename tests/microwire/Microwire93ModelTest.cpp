@@ -1,26 +1,16 @@
 #include "Microwire93ChipAccess.h"
 #include "Microwire93Detector.h"
 #include "MicrowireError.h"
+#include "RandomBytes.h"
 #include "SimMicrowireEeprom.h"
 #include "SimMicrowireMaster.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <random>
-
 using testing::HasSubstr;
 
 namespace {
-
-std::vector<uint8_t> randomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t &byte : bytes)
-        byte = static_cast<uint8_t>(generator());
-    return bytes;
-}
 
 } // namespace
 

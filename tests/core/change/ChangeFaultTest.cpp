@@ -6,6 +6,7 @@
 #include "EepromChipAccess.h"
 #include "I2cError.h"
 #include "OperationObserver.h"
+#include "RandomBytes.h"
 #include "SimByteBus.h"
 #include "SimI2cMaster.h"
 #include "TempFolder.h"
@@ -14,7 +15,6 @@
 
 #include <fcntl.h>
 #include <memory>
-#include <random>
 #include <regex>
 #include <sys/file.h>
 #include <unistd.h>
@@ -23,15 +23,6 @@ namespace {
 
 using M = ChipChange::Method;
 using K = ChipChange::Kind;
-
-std::vector<uint8_t> randomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t &byte : bytes)
-        byte = static_cast<uint8_t>(generator());
-    return bytes;
-}
 
 // Notes the stop report; at every step, and at each run of the passes named, tries the chip's
 // lock as another Kavlet would, from an open file description of its own.

@@ -6,6 +6,7 @@
 #include "ImageFit.h"
 #include "IoError.h"
 #include "OperationObserver.h"
+#include "RandomBytes.h"
 #include "SimByteBus.h"
 #include "SimI2cMaster.h"
 #include "TempFolder.h"
@@ -16,7 +17,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <regex>
 
 namespace {
@@ -58,15 +58,6 @@ private:
     ChipChange::Pass current_ = ChipChange::Pass::Backup;
     int runs_ = 0;
 };
-
-std::vector<uint8_t> randomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t &byte : bytes)
-        byte = static_cast<uint8_t>(generator());
-    return bytes;
-}
 
 // A chip of one type on the message-level simulator, reached byte by byte and page by page,
 // with its lock and backups in a temporary folder.

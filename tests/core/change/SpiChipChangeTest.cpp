@@ -3,6 +3,7 @@
 #include "ChipChange.h"
 #include "ChipSite.h"
 #include "QuietObserver.h"
+#include "RandomBytes.h"
 #include "SimSpiFlash.h"
 #include "SimSpiMaster.h"
 #include "SpiChipTable.h"
@@ -15,7 +16,6 @@
 
 #include <functional>
 #include <memory>
-#include <random>
 
 namespace {
 
@@ -119,15 +119,6 @@ bool lockFree(const std::string &lockFile)
     } catch (const std::runtime_error &) {
         return false;
     }
-}
-
-std::vector<uint8_t> randomBytes(size_t size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t &byte : bytes)
-        byte = static_cast<uint8_t>(generator());
-    return bytes;
 }
 
 // A flash model on the message-level master, reached through the guarded change with its lock
