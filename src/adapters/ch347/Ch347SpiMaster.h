@@ -36,9 +36,9 @@ public:
 
     std::vector<std::vector<uint8_t>> run(const std::vector<SpiCommand> &commands) override;
     uint32_t clockHz() const override { return clockHz(divisor_); }
-    // A 64 KB run pays one transfer's latency where sixteen 4 KB runs pay sixteen, and still
-    // takes under 10 ms at 60 MHz between two looks the window takes.
-    uint32_t readRunHint() const override { return 65536; }
+    // Each run pays a transfer's latency: at 60 MHz one of 64 KB pays it where sixteen of 4 KB
+    // would pay it sixteen times.
+    uint32_t readRunHint() const override { return pipelinedReadRun(clockHz()); }
     std::string name() const;
 
     // Takes effect with the next run.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FtdiMpsse.h"
 #include "SpiMaster.h"
 
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <vector>
 
 class FtdiLink;
+class FtdiMpsse;
 
 // SPI on an FTDI channel's MPSSE, mode 0: ADBUS0 SCK, ADBUS1 MOSI (DO), ADBUS2 MISO (DI), chip
 // select on ADBUS3 or the pin named (4 to 7). The clock is 60 MHz / ((1 + d) * 2) with
@@ -36,9 +36,9 @@ public:
     // Opcode, address and data of one command must fit the transmit buffer with the batch's
     // framing around them.
     uint32_t maxWriteCount() const override;
-    // One shifting command's most: its write and read each cost a USB transfer, which 4 KB runs
-    // would pay sixteen times as often; 64 KB still takes under 20 ms at 30 MHz.
-    uint32_t readRunHint() const override { return FtdiMpsse::kMaxBytes; }
+    // Each run's write and read cost a USB transfer each: at 30 MHz a run of 64 KB (one shifting
+    // command's most) pays them where sixteen of 4 KB would pay them sixteen times.
+    uint32_t readRunHint() const override { return pipelinedReadRun(clockHz_); }
     std::string name() const;
 
     // Exchanges with the device: one write and the read of its answers each.
