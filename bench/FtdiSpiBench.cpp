@@ -56,9 +56,9 @@ void benchKavlet(SimFtdi &board, SimSpiFlash &flash)
     const unsigned tripsBefore = master->roundTrips();
     const double read = readAll(board, access, back);
     const double readFloor = wireSeconds(kSize);
-    std::printf("read 8 MB in the chip access's 4 KB runs: %.3f s, floor %.3f s, ratio %.3f (goal 1.10), %u round "
+    std::printf("read 8 MB in the chip access's %u KB runs: %.3f s, floor %.3f s, ratio %.3f (goal 1.10), %u round "
                 "trips\n",
-                read, readFloor, read / readFloor, master->roundTrips() - tripsBefore);
+                access.readRun(0) / 1024, read, readFloor, read / readFloor, master->roundTrips() - tripsBefore);
     uint64_t start = board.channel(0).nowNs();
     for (uint32_t at = 0; at < kSize; at += 65536)
         master->run({{{0x03, static_cast<uint8_t>(at >> 16), static_cast<uint8_t>(at >> 8), 0}, 65536}});

@@ -24,4 +24,17 @@ public:
     // How much a flash read of one run should ask for: about what the adapter moves between two
     // looks the window takes, more where commands pipeline and a round trip costs more than bytes.
     virtual uint32_t readRunHint() const { return 4096; }
+
+protected:
+    // For a master whose commands pipeline: the longest power of two from 4 KB to 64 KB that the
+    // clock moves in about as long as 4 KB takes at 1.5 MHz (20 ms), so a slow clock keeps the
+    // window's looks as frequent as a fast one does.
+    static uint32_t pipelinedReadRun(uint32_t clockHz)
+    {
+        const uint64_t bytes = uint64_t{clockHz} / 8 / 50;
+        uint32_t run = 4096;
+        while (run < 65536 && 2 * run <= bytes)
+            run *= 2;
+        return run;
+    }
 };

@@ -36,6 +36,9 @@ public:
 
     std::vector<std::vector<uint8_t>> run(const std::vector<SpiCommand> &commands) override;
     uint32_t clockHz() const override { return clockHz(divisor_); }
+    // Each run pays a transfer's latency: at 60 MHz one of 64 KB pays it where sixteen of 4 KB
+    // would pay it sixteen times.
+    uint32_t readRunHint() const override { return pipelinedReadRun(clockHz()); }
     std::string name() const;
 
     // Takes effect with the next run.

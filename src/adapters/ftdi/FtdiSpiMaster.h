@@ -36,6 +36,9 @@ public:
     // Opcode, address and data of one command must fit the transmit buffer with the batch's
     // framing around them.
     uint32_t maxWriteCount() const override;
+    // Each run's write and read cost a USB transfer each: at 30 MHz a run of 64 KB (one shifting
+    // command's most) pays them where sixteen of 4 KB would pay them sixteen times.
+    uint32_t readRunHint() const override { return pipelinedReadRun(clockHz_); }
     std::string name() const;
 
     // Exchanges with the device: one write and the read of its answers each.

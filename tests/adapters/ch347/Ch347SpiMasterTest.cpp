@@ -3,6 +3,8 @@
 // trips a page costs, how close a long read runs to the wire, and what a pulled, hung or noisy
 // adapter leaves the caller with.
 #include "Ch347SpiMaster.h"
+#include "DeviceEngine.h"
+#include "OperationObserver.h"
 #include "RecordingPipe.h"
 #include "RecordingSpiTarget.h"
 #include "SimByteBus.h"
@@ -12,9 +14,13 @@
 #include "SpiError.h"
 #include "SpiOverUsb.h"
 #include "SpiFlash.h"
+#include "SpiFlashChipAccess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -188,6 +194,39 @@ TEST_F(Ch347SpiFastTest, AOneMegabyteReadRunsWithinTenPercentOfTheWireAtSixtyMeg
     EXPECT_TRUE(back == Bytes(flash->memory().begin(), flash->memory().begin() + back.size()));
     const auto wire = std::chrono::microseconds(back.size() * 8 / 60);
     EXPECT_LT(took, wire * 110 / 100) << "wire " << wire.count() << " us";
+}
+
+// Long runs pay the USB latency less often, but the window looks at its events only between two:
+// at the slowest clock a run must stay as short as the 4 KB ones that took 70 ms there.
+TEST_F(Ch347SpiFastTest, AReadThroughTheEngineLetsTheWindowLookWithinATenthOfASecondAtEveryClock)
+{
+    struct Looks : OperationObserver {
+        explicit Looks(const UsbBulkPipe &pipe) : pipe(pipe) {}
+        void pumpEvents() override
+        {
+            const auto now = pipe.elapsed();
+            if (last)
+                longest = std::max(longest, now - *last);
+            last = now;
+        }
+        void showProgress(int, uint32_t) override {}
+        void showData(uint8_t) override {}
+        const UsbBulkPipe &pipe;
+        std::optional<std::chrono::microseconds> last;
+        std::chrono::microseconds longest{0};
+    };
+    // The fixture's master, not owned.
+    SpiFlashChipAccess access(std::shared_ptr<SpiMaster>(std::shared_ptr<SpiMaster>(), &master),
+                              *SpiChipTable::flashByName("W25Q32"));
+    for (unsigned divisor : {0u, 3u, Ch347SpiMaster::kSlowestDivisor}) {
+        master.setDivisor(divisor);
+        Looks looks(*pipe);
+        Bytes back;
+        DeviceEngine::readRanges(access, {{0, 256 * 1024}}, looks, [&](uint8_t value) { back.push_back(value); });
+        EXPECT_LT(looks.longest, 100ms) << looks.longest.count() << " us at " << Ch347SpiMaster::clockHz(divisor) << " Hz";
+        EXPECT_TRUE(back == Bytes(flash->memory().begin(), flash->memory().begin() + back.size()));
+        EXPECT_EQ(back.size(), 256u * 1024);
+    }
 }
 
 TEST_F(Ch347SpiFastTest, ReadsAboveTheClockTheWiresCarryComeBackCorruptAndAtItWhole)

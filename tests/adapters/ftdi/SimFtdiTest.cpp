@@ -18,6 +18,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -114,6 +116,31 @@ TEST(SimFtdi, WithoutThreePhaseClockingTheI2cTargetMissesItsAddress)
         const Bytes answer = answerOf(board, start);
         ASSERT_EQ(answer.size(), 3u);
         EXPECT_EQ(answer[2] & 1, threePhase ? 0 : 1) << threePhase;
+    }
+}
+
+// Each run costs two USB transfers, so runs grow with the clock; between two the window looks at
+// its events, so at a slow clock they stay short.
+TEST(SimFtdiLink, FlashReadRunsTakeUnderATenthOfASecondAtAFastAndASlowClock)
+{
+    for (uint32_t hz : {30'000'000u, 500'000u}) {
+        auto board = std::make_shared<SimFtdi>(chip("FT232H"));
+        auto flash = std::shared_ptr<SimSpiFlash>(SimSpiFlash::create("W25Q32"));
+        for (std::size_t at = 0; at < flash->memory().size(); ++at)
+            flash->memory()[at] = static_cast<uint8_t>(at * 13 + at / 65536);
+        board->channel(0).insert(flash);
+        auto spi = std::make_shared<FtdiSpiMaster>(std::make_unique<SimFtdiLink>(board, 0), hz);
+        SpiFlashChipAccess access(spi, SpiFlashIdentity::identify(*spi).type());
+        const uint32_t size = 256 * 1024;
+        Bytes back(size);
+        uint64_t longestNs = 0;
+        for (uint32_t at = 0; at < size; at += access.readRun(at)) {
+            const uint64_t start = board->channel(0).nowNs();
+            access.read(at, back.data() + at, std::min(access.readRun(at), size - at));
+            longestNs = std::max(longestNs, board->channel(0).nowNs() - start);
+        }
+        EXPECT_LT(longestNs, 100'000'000u) << "at " << hz << " Hz";
+        EXPECT_TRUE(back == Bytes(flash->memory().begin(), flash->memory().begin() + size)) << hz;
     }
 }
 
