@@ -243,10 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
         WrongPart{"25LC1024", "25LC640A", 128u << 10, 8192,
                   "the chip in the socket takes 3-byte addresses, a 25LC640A takes 2; it reads like a 25LC1024", false},
         WrongPart{"25LC640A", "25LC1024", 8192, 128u << 10,
-                  "the chip in the socket takes 2-byte addresses, a 25LC1024 takes 3; it reads like a 25LC640 or 25LC640A",
+                  "the chip in the socket takes 2-byte addresses, a 25LC1024 takes 3; it reads like a 25LC640, 25LC640A, AT25640B, M95640 or CAT25640",
                   true},
         WrongPart{"25LC640A", "25LC256", 8192, 32u << 10, "but holds 8 KB (its address wraps there, unless its data repeats every 8 KB), and a 25LC256 32 KB; it "
-                  "reads like a 25LC640 or 25LC640A (if it is a 25LC256 whose data repeats so, erase it as a 25LC640 "
+                  "reads like a 25LC640, 25LC640A, AT25640B, M95640 or CAT25640 (if it is a 25LC256 whose data repeats so, erase it as a 25LC640 "
                   "first",
                   false},
         WrongPart{"25LC040", "AT25020B", 512, 256, "but holds 512 bytes (its address wraps there), and a AT25020B 256 bytes",
@@ -269,7 +269,7 @@ TEST(SpiCliTest, DetectSaysWhatA25xxPartLooksLike)
     const CliResult held = cli.run({"--adapter", "simulator:ch341", "--socket", "25LC640A", "--bus", "spi", "detect"});
     ASSERT_EQ(held.status, 0) << held.err;
     EXPECT_TRUE(contains(held.out, "a 25xx EEPROM: it takes 2-byte addresses (measured) and holds 8 KB (its address "
-                                   "wraps there, measured): it reads like a 25LC640 or 25LC640A"))
+                                   "wraps there, measured): it reads like a 25LC640, 25LC640A, AT25640B, M95640 or CAT25640"))
         << held.out;
 }
 
