@@ -148,6 +148,17 @@ QAction *addSeparator(QMenu *menu, const char *name)
     return separator;
 }
 
+// A 25xx part with its other names, as they are printed on chips: "25LC640A / 25AA640A".
+QString spiCaption(const DeviceEntry &entry)
+{
+    QString caption = QString::fromStdString(entry.name);
+    if (entry.spiEeprom) {
+        for (const std::string &alias : entry.spiEeprom->aliases)
+            caption += QStringLiteral(" / ") + QString::fromStdString(alias);
+    }
+    return caption;
+}
+
 QMenu *addMenu(QMenuBar *bar, const char *name, const QString &caption)
 {
     QMenu *menu = bar->addMenu(caption);
@@ -379,7 +390,7 @@ void TMainFormUi::setupMenu(QMainWindow *form)
                 submenu = DeviceSpi1->addMenu(QString::fromStdString(family));
                 submenu->setObjectName(QStringLiteral("SpiFamily%1").arg(++familyNumber));
             }
-            addItem(submenu, entry.menuItem.c_str(), QString::fromStdString(entry.name));
+            addItem(submenu, entry.menuItem.c_str(), spiCaption(entry));
         }
     }
 

@@ -2,6 +2,8 @@
 
 #include "DeviceCatalogue.h"
 #include "ImageFileError.h"
+#include "Spi25PartName.h"
+#include "SpiChipTable.h"
 #include "UsageError.h"
 
 #include <strings.h>
@@ -93,6 +95,8 @@ const DeviceEntry *findDevice(const std::string &name, const std::optional<std::
             throw UsageError(error.what());
         }
     }
+    if (!device && !SpiChipTable::eepromCandidates(name).empty())
+        throw UsageError(Spi25PartName::refusal(name, SpiChipTable::eepromCandidates(name)));
     if (!device)
         throw UsageError("unknown device '" + name + "': use one of " + deviceNames());
     return device;

@@ -260,6 +260,11 @@ std::string KavletCli::spiLine(const DeviceEntry &entry)
     std::string text = line;
     if (entry.flash && !entry.flash->changesRefused.empty())
         text += "; read only";
+    if (entry.spiEeprom) {
+        const std::vector<std::string> &aliases = entry.spiEeprom->aliases;
+        for (std::size_t i = 0; i < aliases.size(); ++i)
+            text += (i == 0 ? "; also sold as " : ", ") + aliases[i];
+    }
     return text;
 }
 

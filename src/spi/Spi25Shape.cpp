@@ -1,5 +1,6 @@
 #include "Spi25Shape.h"
 
+#include "Spi25PartName.h"
 #include "SpiChipTable.h"
 #include "SpiMaster.h"
 
@@ -159,9 +160,10 @@ std::string Spi25Shape::lookalikeText() const
     const std::vector<const Spi25Type *> parts = lookalikes();
     if (parts.empty())
         return "no 25xx part of the chip table reads so";
-    std::string text = "it reads like a ";
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == parts.size() ? " or " : ", ") + parts[i]->name;
+    std::vector<std::string> names;
+    for (const Spi25Type *part : parts)
+        names.push_back(part->name);
+    std::string text = "it reads like a " + Spi25PartName::oneOf(names);
     if (size_ && parts.front()->size != *size_)
         text += " whose data repeats every " + sizeText(*size_);
     return text;

@@ -6,10 +6,13 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A 25xx SPI EEPROM as its datasheet gives it: no ID, chosen by name.
 struct Spi25Type {
     std::string name;
+    // The same part under other names (25AA256 for the 25LC256, its wider supply range).
+    std::vector<std::string> aliases;
     uint32_t size = 0;
     // A write stays inside its page; more bytes wrap to the page's start.
     uint32_t pageSize = 16;
@@ -27,5 +30,9 @@ struct Spi25Type {
     std::string source;
 
     std::chrono::milliseconds writeCycle() const { return status.writeMaxTime; }
+    // Its name, then its aliases.
+    std::vector<std::string> names() const;
+    // Whether one of its names is that name, ignoring case.
+    bool isNamed(const std::string &other) const;
     MemoryGeometry geometry() const;
 };

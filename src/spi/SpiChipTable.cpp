@@ -2,10 +2,10 @@
 
 #include "BuiltinChipList.h"
 #include "ChipListLine.h"
+#include "Spi25PartName.h"
 #include "SpiChipText.h"
 
-#include <algorithm>
-#include <cctype>
+#include <strings.h>
 
 namespace {
 
@@ -32,15 +32,6 @@ Tables &tables()
     return current;
 }
 
-// Upper case, 25AA read as 25LC.
-std::string key(const std::string &name)
-{
-    std::string upper(name);
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (upper.rfind("25AA", 0) == 0)
-        upper.replace(0, 4, "25LC");
-    return upper;
-}
 
 } // namespace
 
@@ -88,16 +79,17 @@ const SpiFlashType *SpiChipTable::flashById(const std::array<uint8_t, 3> &id, bo
 
 const Spi25Type *SpiChipTable::eepromByName(const std::string &name)
 {
-    for (const Spi25Type &type : eeproms()) {
-        if (sameName(type.name, name))
-            return &type;
-    }
-    return nullptr;
+    return Spi25PartName::find(name, eeproms()).part;
+}
+
+std::vector<std::string> SpiChipTable::eepromCandidates(const std::string &name)
+{
+    return Spi25PartName::find(name, eeproms()).candidates;
 }
 
 bool SpiChipTable::sameName(const std::string &first, const std::string &second)
 {
-    return key(first) == key(second);
+    return ::strcasecmp(first.c_str(), second.c_str()) == 0;
 }
 
 std::string SpiChipTable::partNames()

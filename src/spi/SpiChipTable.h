@@ -20,15 +20,18 @@ public:
     // Once, before anything looks at the table: entries are handed out by address.
     static void install(std::vector<SpiFlashType> flashes, std::vector<Spi25Type> eeproms);
 
-    // Ignoring case; 25AA and 25LC (the same part for another supply range) name the same entry.
-    // nullptr when the table has no such part.
+    // Ignoring case; nullptr when the table has no such part.
     static const SpiFlashType *flashByName(const std::string &name);
     static const SpiFlashType *flashById(const std::array<uint8_t, 3> &id);
     // Where two parts answer one ID, one with an SFDP table and an older one without (MX25L1606E
     // and MX25L1605D), the one that is as the chip is; else as flashById.
     static const SpiFlashType *flashById(const std::array<uint8_t, 3> &id, bool answersSfdp);
+    // By a name or alias as printed on the chip, its ordering suffix and all (Spi25PartName);
+    // nullptr when it names no part, or more than one.
     static const Spi25Type *eepromByName(const std::string &name);
-    // Whether two names name one part, as the lookups by name take them.
+    // The parts a name could be that leaves out the letter that picks one; empty otherwise.
+    static std::vector<std::string> eepromCandidates(const std::string &name);
+    // Whether two flash names name one part, ignoring case.
     static bool sameName(const std::string &first, const std::string &second);
     // Every part's name, flashes first, comma-separated: for messages.
     static std::string partNames();

@@ -93,6 +93,8 @@ Spi25Type SpiChipText::eeprom(ChipListLine &line)
 {
     Spi25Type type;
     type.name = line.name();
+    if (line.has("aliases"))
+        type.aliases = line.list("aliases");
     type.size = line.bytes("size");
     type.pageSize = line.bytes("page");
     type.addressBytes = static_cast<uint8_t>(line.number("address"));

@@ -454,6 +454,9 @@ void TestLargeChips::spiMenuGroupsTheSpiChipsByFamily()
     QVERIFY2(families.contains(QStringLiteral("Microchip 25xx")), qPrintable(families.join(", ")));
     QVERIFY(spi->findChild<QAction *>(QStringLiteral("Nw25q321")));
     QVERIFY(spi->findChild<QAction *>(QStringLiteral("N25lc10241")));
+    // A 25xx part shows every name it is sold under, each maker's parts in a submenu.
+    QCOMPARE(spi->findChild<QAction *>(QStringLiteral("N25lc640a1"))->text(), QStringLiteral("25LC640A / 25AA640A"));
+    QVERIFY2(families.contains(QStringLiteral("onsemi CAT25")), qPrintable(families.join(", ")));
     // Parts sized by their SFDP table alone are there too.
     QVERIFY(spi->findChild<QAction *>(QStringLiteral("SpiFlash1")));
     QVERIFY(spi->findChild<QAction *>(QStringLiteral("Nmx25l3233f1")));

@@ -243,10 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
         WrongPart{"25LC1024", "25LC640A", 128u << 10, 8192,
                   "the chip in the socket takes 3-byte addresses, a 25LC640A takes 2; it reads like a 25LC1024", false},
         WrongPart{"25LC640A", "25LC1024", 8192, 128u << 10,
-                  "the chip in the socket takes 2-byte addresses, a 25LC1024 takes 3; it reads like a 25LC640 or 25LC640A",
+                  "the chip in the socket takes 2-byte addresses, a 25LC1024 takes 3; it reads like a 25LC640, 25LC640A, AT25640B, M95640 or CAT25640",
                   true},
         WrongPart{"25LC640A", "25LC256", 8192, 32u << 10, "but holds 8 KB (its address wraps there, unless its data repeats every 8 KB), and a 25LC256 32 KB; it "
-                  "reads like a 25LC640 or 25LC640A (if it is a 25LC256 whose data repeats so, erase it as a 25LC640 "
+                  "reads like a 25LC640, 25LC640A, AT25640B, M95640 or CAT25640 (if it is a 25LC256 whose data repeats so, erase it as a 25LC640 "
                   "first",
                   false},
         WrongPart{"25LC040", "AT25020B", 512, 256, "but holds 512 bytes (its address wraps there), and a AT25020B 256 bytes",
@@ -269,8 +269,82 @@ TEST(SpiCliTest, DetectSaysWhatA25xxPartLooksLike)
     const CliResult held = cli.run({"--adapter", "simulator:ch341", "--socket", "25LC640A", "--bus", "spi", "detect"});
     ASSERT_EQ(held.status, 0) << held.err;
     EXPECT_TRUE(contains(held.out, "a 25xx EEPROM: it takes 2-byte addresses (measured) and holds 8 KB (its address "
-                                   "wraps there, measured): it reads like a 25LC640 or 25LC640A"))
+                                   "wraps there, measured): it reads like a 25LC640, 25LC640A, AT25640B, M95640 or CAT25640"))
         << held.out;
+}
+
+// --device and --socket take a 25xx name as printed on the chip, ordering suffix and all; one
+// that leaves out the letter picking the part is wrong usage, refused with the parts it could be
+// before the chip is touched. devices names the other names a part is sold under.
+TEST(SpiCliTest, A25xxNameAsPrintedOnTheChip)
+{
+    CliRunner cli;
+    const std::vector<uint8_t> held = randomImage(8192, 21);
+    CliRunner::writeBytes(cli.path("held.bin"), held);
+    const CliResult written = cli.run({"--adapter", "simulator:spidev", "--device", "25AA640AT-I/SN", "-q", "write", "held.bin"});
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("25LC640A")), held);
+    const CliResult socket = cli.run({"--adapter", "simulator:ch341", "--socket", "25lc640a-e/p", "--bus", "spi", "detect"});
+    ASSERT_EQ(socket.status, 0) << socket.err;
+    EXPECT_TRUE(contains(socket.err, "its SPI socket holds a 25LC640A")) << socket.err;
+
+    const CliResult refused = cli.run({"--adapter", "simulator:spidev", "--device", "25LC080-I/SN", "read", "out.bin"});
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "'25LC080-I/SN' leaves out the letter after the number that picks the part: it "
+                                      "could be a 25LC080A, 25LC080B, 25LC080C or 25LC080D"))
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(cli.path("out.bin")));
+    const CliResult socketRefused = cli.run({"--adapter", "simulator:ch341", "--socket", "AT25256-10PI", "--bus", "spi", "detect"});
+    EXPECT_EQ(socketRefused.status, 2) << socketRefused.err;
+    EXPECT_TRUE(contains(socketRefused.err, "--socket AT25256-10PI: 'AT25256-10PI' leaves out the letter")) << socketRefused.err;
+    EXPECT_TRUE(contains(socketRefused.err, "it could be a AT25256B")) << socketRefused.err;
+
+    const CliResult devices = cli.run({"devices"});
+    ASSERT_EQ(devices.status, 0) << devices.err;
+    EXPECT_TRUE(contains(devices.out, "25LC640A         8192 bytes,  32-byte pages, 2-byte addresses, write cycle 5 ms; also "
+                                      "sold as 25AA640A"))
+        << devices.out;
+}
+
+// One part of every width and size the 25xx list has, each maker's, holding data in the socket:
+// detect measures each apart from the others, and names it among the parts it reads like. A
+// 256-byte part that ignores READ with A8 set reads as a 512-byte one whose upper half is blank
+// would: at least 256 bytes is all reading can say.
+TEST(SpiCliTest, DetectTellsEvery25xxSizeApart)
+{
+    const struct {
+        const char *part;
+        size_t bytes;
+        const char *shape;
+    } parts[] = {
+        {"25LC010A", 128, "1-byte addresses (measured) and holds 128 bytes"},
+        {"25LC020A", 256, "1-byte addresses (measured); its size cannot be told by reading (it holds more than 128"},
+        {"M95040", 512, "1-byte addresses (measured) and holds 512 bytes"},
+        {"25LC080B", 1024, "2-byte addresses (measured) and holds 1 KB"},
+        {"AT25160B", 2048, "2-byte addresses (measured) and holds 2 KB"},
+        {"25LC320A", 4096, "2-byte addresses (measured) and holds 4 KB"},
+        {"CAT25640", 8192, "2-byte addresses (measured) and holds 8 KB"},
+        {"M95128", 16u << 10, "2-byte addresses (measured) and holds 16 KB"},
+        {"AT25256B", 32u << 10, "2-byte addresses (measured) and holds 32 KB"},
+        {"25LC512", 64u << 10, "2-byte addresses (measured) and holds 64 KB"},
+        {"AT25M01", 128u << 10, "3-byte addresses (measured) and holds 128 KB"},
+        {"CAT25M02", 256u << 10, "3-byte addresses (measured) and holds 256 KB"},
+        {"M95M04", 512u << 10, "3-byte addresses (measured) and holds 512 KB"},
+    };
+    CliRunner cli;
+    for (const auto &part : parts) {
+        SCOPED_TRACE(part.part);
+        CliRunner::writeBytes(cli.chipFile(part.part), randomImage(part.bytes, static_cast<unsigned>(part.bytes)));
+        const CliResult seen = cli.run({"--adapter", "simulator:spidev", "--socket", part.part, "--bus", "spi", "detect"});
+        ASSERT_EQ(seen.status, 0) << seen.err;
+        const std::size_t shape = seen.out.find(std::string("a 25xx EEPROM: it takes ") + part.shape);
+        ASSERT_NE(shape, std::string::npos) << seen.out;
+        const std::size_t lookalikes = seen.out.find("it reads like a ", shape);
+        ASSERT_NE(lookalikes, std::string::npos) << seen.out;
+        const std::string names = seen.out.substr(lookalikes, seen.out.find('\n', lookalikes) - lookalikes);
+        EXPECT_TRUE(contains(names, part.part)) << names;
+        EXPECT_FALSE(contains(names, "whose data repeats")) << names;
+    }
 }
 
 // The socket holds flashes the models have no sheet of as their table entries give them: a

@@ -93,16 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
         // 3 and 2 address bytes, both ways.
         Fit{"25LC1024", "25LC640A", "the chip in the socket takes 3-byte addresses, a 25LC640A takes 2; it reads like a 25LC1024"},
         Fit{"25LC640A", "25LC1024",
-            "the chip in the socket takes 2-byte addresses, a 25LC1024 takes 3; it reads like a 25LC640 or 25LC640A"},
+            "the chip in the socket takes 2-byte addresses, a 25LC1024 takes 3; it reads like a 25LC640, 25LC640A, AT25640B, M95640 or CAT25640"},
         // 1 address byte (A8 in the instruction) against 2 and 3.
-        Fit{"25LC040", "25LC640A", "takes 1-byte addresses, a 25LC640A takes 2; it reads like a 25LC040 or AT25040B"},
+        Fit{"25LC040", "25LC640A", "takes 1-byte addresses, a 25LC640A takes 2; it reads like a 25LC040A, 25LC040, AT25040B, M95040 or CAT25040"},
         Fit{"25LC1024", "25LC040", "takes 3-byte addresses, a 25LC040 takes 1"},
         // One width, another size: the address wraps where the chip ends.
         Fit{"25LC640A", "25LC256", "takes 2-byte addresses as a 25LC256 does, but holds 8 KB (its address wraps there, "
-                                   "unless its data repeats every 8 KB), and a 25LC256 32 KB; it reads like a 25LC640 "
-                                   "or 25LC640A"},
+                                   "unless its data repeats every 8 KB), and a 25LC256 32 KB; it reads like a 25LC640, "
+                                   "25LC640A, AT25640B, M95640 or CAT25640"},
         Fit{"25LC256", "25LC640A", "but holds 32 KB (its address wraps there), and a 25LC640A 8 KB; it reads like a "
-                                   "25LC256 or M95256"},
+                                   "25LC256, AT25256B, M95256 or CAT25256"},
         Fit{"25LC040", "25LC010A", "but holds 512 bytes (its address wraps there), and a 25LC010A 128 bytes"},
         Fit{"25LC010A", "25LC040", "but holds 128 bytes (its address wraps there, unless its data repeats every 128 bytes), "
                                     "and a 25LC040 512 bytes"},
@@ -132,7 +132,8 @@ TEST(Spi25ShapeTest, BlankOrRepeatingChipsAreTakenAsNamedWithANote)
     const Spi25Shape repeating = Spi25Shape::measure(*master);
     EXPECT_EQ(repeating.addressBytes(), 3);
     EXPECT_EQ(repeating.size(), 65536u);
-    EXPECT_THAT(repeating.describe(), HasSubstr("it reads like a 25LC1024 whose data repeats every 64 KB"));
+    EXPECT_THAT(repeating.describe(), HasSubstr("it reads like a 25LC1024, AT25M01, M95M01, CAT25M01, M95M02, CAT25M02 or M95M04 whose data "
+                                                "repeats every 64 KB"));
     EXPECT_THAT(repeating.misfit(*SpiChipTable::eepromByName("25LC1024")),
                 HasSubstr("holds 64 KB (its address wraps there, unless its data repeats every 64 KB)"));
 
@@ -144,5 +145,5 @@ TEST(Spi25ShapeTest, BlankOrRepeatingChipsAreTakenAsNamedWithANote)
     EXPECT_EQ(shape.size(), 131072u);
     EXPECT_EQ(Spi25ChipAccess(master, *SpiChipTable::eepromByName("25LC1024")).identify(), "");
     EXPECT_EQ(shape.describe(), "it takes 3-byte addresses (measured) and holds 128 KB (its address wraps there, "
-                                "measured): it reads like a 25LC1024");
+                                "measured): it reads like a 25LC1024, AT25M01, M95M01 or CAT25M01");
 }

@@ -76,9 +76,20 @@ TEST(SpiChipTable, EntriesAreConsistent)
     }
     for (const Spi25Type &type : SpiChipTable::eeproms()) {
         SCOPED_TRACE(type.name);
-        EXPECT_TRUE(names.insert(type.name).second);
+        for (const std::string &name : type.names()) {
+            EXPECT_TRUE(names.insert(name).second) << name;
+            EXPECT_EQ(SpiChipTable::eepromByName(name), &type) << name;
+        }
+        EXPECT_FALSE(type.datasheet.empty());
         EXPECT_TRUE(powerOfTwo(type.size));
         EXPECT_TRUE(powerOfTwo(type.pageSize));
+        EXPECT_EQ(type.size % type.pageSize, 0u);
+        EXPECT_LE(type.pageSize, 512u);
+        // Only a 512-byte part with one address byte carries A8 in the instruction.
+        EXPECT_EQ(type.a8InInstruction, type.addressBytes == 1 && type.size == 512);
+        // BP0 and BP1 in bits 2 and 3, a lock bit only where bit 7 is named.
+        EXPECT_EQ(type.status.protectBits, 0x0C);
+        EXPECT_EQ(type.status.lockBit != 0, !type.status.names[7].empty());
         // One address byte holds 256 bytes, or 512 with A8 in the instruction.
         EXPECT_LE(type.size, type.addressBytes == 1 ? (type.a8InInstruction ? 512u : 256u) : 1u << (8 * type.addressBytes));
         EXPECT_GT(type.size, type.addressBytes == 1 ? 0u : 1u << (8 * (type.addressBytes - 1)));

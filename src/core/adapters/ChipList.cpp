@@ -20,20 +20,53 @@
 
 namespace {
 
-// The part of that name replaced in place (it keeps its place in the menus), else added.
+// The part that shares a name with it replaced in place (it keeps its place in the menus), else
+// added.
 template <typename Part, typename Same>
 void put(std::vector<Part> &parts, Part part, Same same)
 {
-    const auto old = std::find_if(parts.begin(), parts.end(), [&](const Part &other) { return same(other.name, part.name); });
+    const auto old = std::find_if(parts.begin(), parts.end(), [&](const Part &other) { return same(other, part); });
     if (old == parts.end())
         parts.push_back(std::move(part));
     else
         *old = std::move(part);
 }
 
-bool sameI2cName(const std::string &first, const std::string &second)
+bool sameFlash(const SpiFlashType &first, const SpiFlashType &second)
 {
-    return ::strcasecmp(first.c_str(), second.c_str()) == 0;
+    return SpiChipTable::sameName(first.name, second.name);
+}
+
+// A part that shares a name or alias with one before it replaces it where it stood, and keeps
+// the names it had: new figures for a part do not change what it is sold as (25AA256 replaces
+// the 25LC256 that names it, and 25LC256 still finds it).
+void putEeprom(std::vector<Spi25Type> &parts, Spi25Type part)
+{
+    const auto shares = [&part](const Spi25Type &other) {
+        const std::vector<std::string> names = other.names();
+        return std::any_of(names.begin(), names.end(), [&part](const std::string &name) { return part.isNamed(name); });
+    };
+    const auto old = std::find_if(parts.begin(), parts.end(), shares);
+    if (old == parts.end()) {
+        parts.push_back(std::move(part));
+        return;
+    }
+    for (const std::string &name : old->names()) {
+        if (!part.isNamed(name))
+            part.aliases.push_back(name);
+    }
+    *old = std::move(part);
+}
+
+bool sameI2cName(const EepromType &first, const EepromType &second)
+{
+    return ::strcasecmp(first.name.c_str(), second.name.c_str()) == 0;
+}
+
+std::string upper(std::string name)
+{
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+    return name;
 }
 
 bool exists(const std::string &path)
@@ -99,16 +132,21 @@ void ChipList::install() const
 void ChipList::add(const std::string &text, const std::string &file)
 {
     std::set<std::pair<std::string, std::string>> named;
+    const auto claim = [&named](const ChipListLine &line, const std::string &name) {
+        if (!named.emplace(line.kind(), upper(name)).second)
+            line.fail(name == line.name() ? "the list names this " + line.kind() + " twice"
+                                          : "the list names " + name + " twice (here as an alias)");
+    };
     for (ChipListLine &line : ChipListLine::split(text, file)) {
-        std::string key = line.name();
-        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::toupper(c); });
-        if (!named.emplace(line.kind(), key).second)
-            line.fail("the list names this " + line.kind() + " twice");
+        claim(line, line.name());
         if (line.kind() == SpiChipText::kFlash)
-            put(flashes, SpiChipText::flash(line), SpiChipTable::sameName);
-        else if (line.kind() == SpiChipText::kEeprom)
-            put(spiEeproms, SpiChipText::eeprom(line), SpiChipTable::sameName);
-        else if (line.kind() == EepromTypes::kKind)
+            put(flashes, SpiChipText::flash(line), sameFlash);
+        else if (line.kind() == SpiChipText::kEeprom) {
+            Spi25Type eeprom = SpiChipText::eeprom(line);
+            for (const std::string &alias : eeprom.aliases)
+                claim(line, alias);
+            putEeprom(spiEeproms, std::move(eeprom));
+        } else if (line.kind() == EepromTypes::kKind)
             put(i2cEeproms, EepromTypes::parse(line), sameI2cName);
         else
             line.fail("'" + line.kind() + "' is no kind of part: flash, spi25 or i2c");

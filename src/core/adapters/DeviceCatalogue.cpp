@@ -60,7 +60,7 @@ constexpr SpiFamily kSpiFamilies[] = {
     {"W25Q", "Winbond W25Q"},        {"MX25L", "Macronix MX25L"},       {"GD25Q", "GigaDevice GD25Q"},
     {"M25P", "ST/Micron M25P, N25Q"}, {"N25Q", "ST/Micron M25P, N25Q"}, {"SST25", "SST SST25"},
     {"EN25", "Eon EN25"},            {"25LC", "Microchip 25xx"},        {"AT25", "Microchip (Atmel) AT25"},
-    {"M95", "ST M95"},
+    {"M95", "ST M95"},              {"CAT25", "onsemi CAT25"},
 };
 constexpr const char *kAnyFlashFamily = "Any SPI flash (SFDP)";
 

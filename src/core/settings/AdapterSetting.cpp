@@ -1,5 +1,6 @@
 #include "AdapterSetting.h"
 
+#include "Spi25PartName.h"
 #include "SpiChipTable.h"
 
 #include <cctype>
@@ -106,6 +107,8 @@ std::string AdapterSetting::socketProblem(const std::string &part) const
     if (kind != AdapterKind::SimulatedCh341 && kind != AdapterKind::SimulatedSpiDev)
         return "only the simulated SPI adapters (simulator:ch341, simulator:spidev) have a socket to fill, and the "
                "adapter is " + text() + (simulated() ? "" : ": on hardware the chip in the socket is what it is");
+    if (!SpiChipTable::flashByName(part) && !SpiChipTable::eepromCandidates(part).empty())
+        return Spi25PartName::refusal(part, SpiChipTable::eepromCandidates(part));
     if (!SpiChipTable::flashByName(part) && !SpiChipTable::eepromByName(part))
         return "the chip table has no part " + part + "; the simulated SPI socket holds any of "
                + SpiChipTable::partNames();

@@ -155,6 +155,7 @@ TEST_F(ChipListFiles, LaterListsReplaceAndAdd)
     EXPECT_EQ(&c256 - list.spiEeproms.data(), &partOf(base.spiEeproms, "25LC256") - base.spiEeproms.data());
     EXPECT_EQ(c256.writeCycle(), milliseconds(4));
     EXPECT_EQ(c256.source, user + ":3");
+    EXPECT_TRUE(c256.isNamed("25LC256")) << "its new figures leave it the names it had";
     const EepromType &c02 = partOf(list.i2cEeproms, "24C02");
     EXPECT_EQ(c02.pageSize, 16u);
     EXPECT_TRUE(c02.aliases.empty());
@@ -218,4 +219,14 @@ TEST_F(ChipListFiles, ABadLineNamesItsFileAndLine)
             }
         },
         ChipListError);
+    // A 25xx alias is a name too: one file gives it to one part only.
+    const std::string part = " size=1K page=16 address=2 write=5ms status=WIP,WEL,BP0,BP1,-,-,-,- protect=0Ch lock=none "
+                             "datasheet=d\n";
+    const std::string alias = write("alias.txt", "spi25 Y25080" + part + "spi25 Z25080 aliases=Y25080" + part);
+    try {
+        ChipList::read({}, {alias});
+        ADD_FAILURE() << "read two parts of one name";
+    } catch (const ChipListError &error) {
+        EXPECT_THAT(error.what(), HasSubstr(alias + ":2: Z25080: the list names Y25080 twice (here as an alias)"));
+    }
 }

@@ -114,6 +114,7 @@ TEST(DeviceCatalogueTest, SpiMemoriesFollowByFamily)
         {"w25q32", "Winbond W25Q", 4u << 20}, {"W25Q16", "Winbond W25Q", 0},
         {"M25P20", "ST/Micron M25P, N25Q", 256u << 10}, {"25AA1024", "Microchip 25xx", 128u << 10},
         {"AT25040B", "Microchip (Atmel) AT25", 512}, {"M95256", "ST M95", 32768},
+        {"CAT25M02", "onsemi CAT25", 256u << 10}, {"25LC160B-I/SN", "Microchip 25xx", 2048},
         {"spi-flash", "Any SPI flash (SFDP)", 0},
     };
     for (const auto &c : cases) {
