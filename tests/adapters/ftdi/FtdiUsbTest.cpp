@@ -124,8 +124,8 @@ TEST_F(FtdiUsbTest, TheClockIsTheFastestDivisorAtOrBelowTheOneAsked)
              {50'000'000, 30'000'000}, {20'000'000, 15'000'000}, {1'000'000, 1'000'000}, {100, 457}}) {
         auto master = spiMaster(asked);
         EXPECT_EQ(master->clockHz(), granted) << asked;
-        EXPECT_EQ(ft232h->channel(0).clockHz(), granted) << asked;
         EXPECT_EQ(master->run({{{0x9F}, 3}}).at(0), (Bytes{0xEF, 0x40, 0x16})) << asked;
+        EXPECT_EQ(ft232h->channel(0).clockHz(), granted) << asked;
     }
 }
 
