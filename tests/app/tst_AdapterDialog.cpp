@@ -28,6 +28,7 @@ private slots:
     void listsAutomaticFirstAndSelectsTheSetting();
     void okStoresTheChoiceAndPutsItInUse();
     void theClockAskedIsKeptWithTheChoiceAndTheLineSaysWhatRuns();
+    void anFtdiChoiceTakesItsClockAndReadsTheChip();
     void cancelChangesNothing();
     void failedSaveChangesNothing();
     void entryIsLockedWithTheFourDuringAnOperation();
@@ -126,9 +127,12 @@ void TestAdapterDialog::listsAutomaticFirstAndSelectsTheSetting_data()
     QTest::newRow("simulator") << QByteArray("[Adapter]\nKind=simulator\n") << "simulated parallel-port adapter";
     QTest::newRow("simulated CH341A") << QByteArray("[Adapter]\nKind=simulator:ch341\n") << "simulated CH341A";
     QTest::newRow("simulated I2C bus") << QByteArray("[Adapter]\nKind=simulator:i2c-dev\n") << "simulated I2C bus";
+    QTest::newRow("simulated FTDI") << QByteArray("[Adapter]\nKind=simulator:ftdi\n") << "simulated FTDI FT232H";
     // Not plugged in now: still shown as the setting in force, not silently replaced.
     QTest::newRow("absent CH341A") << QByteArray("[Adapter]\nKind=ch341:bus 9 port 9\n")
                                    << "ch341:bus 9 port 9 (the current setting)";
+    QTest::newRow("absent FTDI") << QByteArray("[Adapter]\nKind=ftdi:FT000000:B:cs5\n")
+                                 << "ftdi:FT000000:B:cs5 (the current setting)";
 }
 
 void TestAdapterDialog::listsAutomaticFirstAndSelectsTheSetting()
@@ -196,6 +200,25 @@ void TestAdapterDialog::theClockAskedIsKeptWithTheChoiceAndTheLineSaysWhatRuns()
     dialog_->OKBtn->click();
     QVERIFY2(!readIni().contains("Speed="), readIni());
     QVERIFY2(status().startsWith(QStringLiteral("Adapter: simulated CH347T, I2C at 100 kHz (a model")), qPrintable(status()));
+}
+
+// The FTDI model: both sides on one channel, the clock asked going to both.
+void TestAdapterDialog::anFtdiChoiceTakesItsClockAndReadsTheChip()
+{
+    startWith("[Adapter]\nKind=simulator\n");
+    SimChip &chip = window_->choose(form().N24c161);
+    QByteArray held(2048, '\xFF');
+    held[7] = '\x3C';
+    fillChip(chip, held);
+    dialog_->show();
+    dialog_->AdapterList->setCurrentRow(rowStartingWith(QStringLiteral("simulated FTDI FT232H")));
+    dialog_->ClockEdit->setText(QStringLiteral("400"));
+    dialog_->OKBtn->click();
+    QVERIFY2(readIni().contains("[Adapter]\nKind=simulator:ftdi\nSpeed=400\n"), readIni());
+    QVERIFY2(status().startsWith(QStringLiteral("Adapter: FT232H channel A (simulated), I2C at 400 kHz (a model")),
+             qPrintable(status()));
+    form().ReadBtn->click();
+    QCOMPARE(form().HexGrid1->Cells(7, 0), QStringLiteral("3C"));
 }
 
 void TestAdapterDialog::cancelChangesNothing()
