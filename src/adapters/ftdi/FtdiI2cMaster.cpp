@@ -12,7 +12,9 @@ namespace {
 constexpr uint8_t kScl = 0x01, kSdaOut = 0x02, kSdaIn = 0x04;
 // SDA in is always an input; SDA out is one too while the target drives the line.
 constexpr uint8_t kDriving = kScl | kSdaOut, kListening = kScl;
-// AN_255 repeats a pin setting to hold START and STOP for at least 600 ns at 60 MHz.
+// AN_255 repeats a pin setting four times to hold START and STOP for at least 600 ns, fast
+// mode's minimum. Standard mode (100 kHz) asks 4 us of both in the I2C specification; parts
+// rated for 400 kHz take 600 ns at any clock, a part rated for 100 kHz alone may not.
 constexpr int kHold = 4;
 
 } // namespace
