@@ -1,6 +1,7 @@
 // kavlet-cli on an FTDI board through libftdi1 and usbfs: the board a model that umockdev stands
 // behind the kernel's interface, so the program reaches it as it would a real one.
 #include "CliRunner.h"
+#include "RandomBytes.h"
 #include "SimByteBus.h"
 #include "SimChip.h"
 #include "SimFtdi.h"
@@ -11,21 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using ::testing::HasSubstr;
-
-Bytes randomBytes(std::size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    Bytes bytes(count);
-    for (uint8_t &byte : bytes)
-        byte = static_cast<uint8_t>(random());
-    return bytes;
-}
 
 // An FT232H at 1-2 with a small flash (the model's real-time waits stay short) on its SPI pins and
 // a 24C02 on its I2C pins.
