@@ -25,18 +25,6 @@ private slots:
     void aBoardPulledMidWriteIsSaidAndTheWindowStaysUsable();
 };
 
-namespace {
-
-QByteArray pattern(int size, int seed)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(i * 7 + seed * 13);
-    return bytes;
-}
-
-} // namespace
-
 void TestFtdiWindow::aBoardPulledMidWriteIsSaidAndTheWindowStaysUsable()
 {
     QTemporaryDir home;
@@ -56,7 +44,7 @@ void TestFtdiWindow::aBoardPulledMidWriteIsSaidAndTheWindowStaysUsable()
     DeviceOpsWindow window(home.path());
     TMainForm &form = window.form();
     form.findChild<QAction *>(QStringLiteral("N24c021"))->trigger();
-    const QByteArray image = pattern(256, 1);
+    const QByteArray image = patternBytes(256, 1);
     window.setImage(image);
     form.ShowImage();
     const unsigned before = board->outPackets() + board->inPackets();
@@ -64,7 +52,7 @@ void TestFtdiWindow::aBoardPulledMidWriteIsSaidAndTheWindowStaysUsable()
     const unsigned whole = board->outPackets() + board->inPackets() - before;
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(chip->memory().data()), 256), image);
 
-    window.setImage(pattern(256, 2));
+    window.setImage(patternBytes(256, 2));
     form.ShowImage();
     board->unplugAfter(whole / 2);
     const QList<CaughtBox> boxes = catchMessageBoxes([&] { form.Writebtn->click(); });
