@@ -63,6 +63,8 @@ AdapterSetting parseAdapter(const std::string &text)
 {
     if (const std::optional<AdapterSetting> setting = AdapterSetting::parse(text))
         return *setting;
+    if (const std::string problem = AdapterSetting::ftdiProblem(text); !problem.empty())
+        throw UsageError("adapter " + problem);
     throw UsageError("unknown adapter '" + text + "': use " + AdapterSetting::forms()
                      + " ('kavlet-cli adapters' lists what this machine has)");
 }

@@ -26,6 +26,7 @@ private slots:
     void entrySitsAfterSetupAndOpensTheDialog();
     void listsAutomaticFirstAndSelectsTheSetting_data();
     void listsAutomaticFirstAndSelectsTheSetting();
+    void okStoresTheChoiceAndPutsItInUse_data();
     void okStoresTheChoiceAndPutsItInUse();
     void theClockAskedIsKeptWithTheChoiceAndTheLineSaysWhatRuns();
     void cancelChangesNothing();
@@ -126,9 +127,12 @@ void TestAdapterDialog::listsAutomaticFirstAndSelectsTheSetting_data()
     QTest::newRow("simulator") << QByteArray("[Adapter]\nKind=simulator\n") << "simulated parallel-port adapter";
     QTest::newRow("simulated CH341A") << QByteArray("[Adapter]\nKind=simulator:ch341\n") << "simulated CH341A";
     QTest::newRow("simulated I2C bus") << QByteArray("[Adapter]\nKind=simulator:i2c-dev\n") << "simulated I2C bus";
+    QTest::newRow("simulated FTDI") << QByteArray("[Adapter]\nKind=simulator:ftdi\n") << "simulated FTDI FT232H";
     // Not plugged in now: still shown as the setting in force, not silently replaced.
     QTest::newRow("absent CH341A") << QByteArray("[Adapter]\nKind=ch341:bus 9 port 9\n")
                                    << "ch341:bus 9 port 9 (the current setting)";
+    QTest::newRow("absent FTDI") << QByteArray("[Adapter]\nKind=ftdi:FT000000:B:cs5\n")
+                                 << "ftdi:FT000000:B:cs5 (the current setting)";
 }
 
 void TestAdapterDialog::listsAutomaticFirstAndSelectsTheSetting()
@@ -148,8 +152,28 @@ void TestAdapterDialog::listsAutomaticFirstAndSelectsTheSetting()
     dialog_->reject();
 }
 
+void TestAdapterDialog::okStoresTheChoiceAndPutsItInUse_data()
+{
+    QTest::addColumn<QString>("rowText");
+    QTest::addColumn<QString>("clock");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("CH341A") << "simulated CH341A" << QString() << QByteArray("[Adapter]\nKind=simulator:ch341\n")
+                            << "Adapter: simulated CH341A, 100 kHz (a model of the chip" << "simulator:ch341";
+    // One channel for both sides, the clock asked going to both.
+    QTest::newRow("FTDI") << "simulated FTDI FT232H" << "400" << QByteArray("[Adapter]\nKind=simulator:ftdi\nSpeed=400\n")
+                          << "Adapter: FT232H channel A (simulated), I2C at 400 kHz (a model of the chip"
+                          << "simulator:ftdi";
+}
+
 void TestAdapterDialog::okStoresTheChoiceAndPutsItInUse()
 {
+    QFETCH(QString, rowText);
+    QFETCH(QString, clock);
+    QFETCH(QByteArray, kept);
+    QFETCH(QString, line);
+    QFETCH(QString, kind);
     startWith("[Device Port]\nPort=Port3\n\n[Adapter]\nKind=simulator\n");
     SimChip &chip = window_->choose(form().N24c161);
     QByteArray held(2048, '\xFF');
@@ -159,18 +183,19 @@ void TestAdapterDialog::okStoresTheChoiceAndPutsItInUse()
     QVERIFY(status().startsWith(QStringLiteral("Adapter: simulated (")));
 
     dialog_->show();
-    const int row = rowStartingWith(QStringLiteral("simulated CH341A"));
+    const int row = rowStartingWith(rowText);
     QVERIFY(row > 0);
     dialog_->AdapterList->setCurrentRow(row);
+    dialog_->ClockEdit->setText(clock);
     dialog_->OKBtn->click();
 
     QVERIFY(!dialog_->isVisible());
     QCOMPARE(dialog_->result(), int(QDialog::Accepted));
     const QByteArray ini = readIni();
-    QVERIFY2(ini.contains("[Adapter]\nKind=simulator:ch341\n"), ini);
+    QVERIFY2(ini.contains(kept), ini);
     QVERIFY2(ini.contains("[Device Port]\nPort=Port3\n"), ini);
-    QVERIFY2(status().startsWith(QStringLiteral("Adapter: simulated CH341A, 100 kHz (a model of the chip")), qPrintable(status()));
-    QCOMPARE(form().adapterSetting().text(), std::string("simulator:ch341"));
+    QVERIFY2(status().startsWith(line), qPrintable(status()));
+    QCOMPARE(form().adapterSetting().text(), kind.toStdString());
     // The chip that was in the socket is read through the new adapter.
     form().ReadBtn->click();
     QCOMPARE(form().HexGrid1->Cells(5, 0), QStringLiteral("5A"));

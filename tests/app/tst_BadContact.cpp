@@ -106,6 +106,7 @@ void TestBadContact::aChangeOverABadContactChangesNothing_data()
     QTest::newRow("24C256 write, CH341A") << QByteArray("simulator:ch341") << "N24c2561" << 32768 << "Writebtn";
     QTest::newRow("24C256 erase, CH341A") << QByteArray("simulator:ch341") << "N24c2561" << 32768 << "BitBtn2";
     QTest::newRow("M25P20 fill 00, spidev") << QByteArray("simulator:spidev") << "Nm25p201" << (256 << 10) << "BitBtn4";
+    QTest::newRow("24C256 write, FTDI") << QByteArray("simulator:ftdi") << "N24c2561" << 32768 << "Writebtn";
 }
 
 void TestBadContact::aChangeOverABadContactChangesNothing()

@@ -30,6 +30,8 @@ const ContactCase kContacts[] = {
     {"Ch347I2c", "simulator:ch347", "24C02", 256, "500"},
     {"Ch347SpiFlash", "simulator:ch347", "M25P20", 256u << 10, "50000"},
     {"SerprogSpiFlash", "simulator:serprog", "M25P20", 256u << 10, "50000"},
+    {"FtdiI2c", "simulator:ftdi", "24C02", 256, "500"},
+    {"FtdiSpiFlash", "simulator:ftdi", "M25P20", 256u << 10, "50000"},
 };
 
 void PrintTo(const ContactCase &c, std::ostream *out)

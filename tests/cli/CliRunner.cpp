@@ -8,6 +8,7 @@
 #include <iterator>
 #include <signal.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -101,6 +102,12 @@ pid_t CliRunner::spawn(const std::vector<std::string> &arguments, int inFd, int 
         "HOME=" + home_, "XDG_CONFIG_HOME=" + home_ + "/config",
         "XDG_DATA_HOME=" + home_ + "/data", "PATH=/usr/bin:/bin", "LC_ALL=C",
         "KAVLET_DATA_DIR=" KAVLET_DATA_DIR};
+    // A test that stands a USB model behind usbfs keeps the program in its testbed.
+    for (char **entry = environ; *entry; ++entry) {
+        const std::string_view variable(*entry);
+        if (variable.rfind("UMOCKDEV", 0) == 0 || variable.rfind("LD_PRELOAD=", 0) == 0)
+            environment.emplace_back(variable);
+    }
     std::vector<char *> argv;
     std::string program = KAVLET_CLI;
     argv.push_back(program.data());

@@ -44,7 +44,7 @@ echo "== control fields"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 # Versioned entries for the libraries the programs link: dpkg-shlibdeps computed them.
-for library in libc6 libstdc++6 libusb-1.0-0 libqt6widgets6; do
+for library in libc6 libstdc++6 libusb-1.0-0 libftdi1-2 libqt6widgets6; do
     [[ ", $depends" == *", $library (>= "* ]] || fail "Depends lacks a computed $library entry"
 done
 
@@ -56,6 +56,7 @@ expected="./usr/bin/kavlet
 ./usr/bin/kavlet-cli
 ./usr/lib/udev/rules.d/60-kavlet-ch341a.rules
 ./usr/lib/udev/rules.d/60-kavlet-ch347.rules
+./usr/lib/udev/rules.d/60-kavlet-ftdi.rules
 ./usr/share/applications/kavlet.desktop
 ./usr/share/doc/kavlet/changelog.Debian.gz
 ./usr/share/doc/kavlet/copyright

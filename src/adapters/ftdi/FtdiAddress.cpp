@@ -6,7 +6,8 @@
 
 namespace {
 
-const char *const kForms = "use ftdi, ftdi:SERIAL, ftdi:LOCATION (as 1-2.4) and either with :A to :D for the channel";
+const char *const kForms = "use ftdi, ftdi:SERIAL, ftdi:LOCATION (as 1-2.4) and either with :A to :D for the channel, "
+                          "then :cs3 to :cs7 for the chip select pin (ADBUS3 unless named)";
 
 std::vector<std::string> fields(const std::string &text)
 {
@@ -21,6 +22,12 @@ std::vector<std::string> fields(const std::string &text)
     }
 }
 
+bool isChipSelect(const std::string &field)
+{
+    static const std::regex pin("[cC][sS][0-9]+");
+    return std::regex_match(field, pin);
+}
+
 bool isChannel(const std::string &field)
 {
     return field.size() == 1 && field[0] >= 'A' && field[0] <= 'D';
@@ -31,9 +38,16 @@ bool isChannel(const std::string &field)
 FtdiAddress FtdiAddress::parse(const std::string &text)
 {
     std::vector<std::string> parts = fields(text);
+    FtdiAddress address;
+    if (parts.size() > 1 && isChipSelect(parts.back())) {
+        address.chipSelect = static_cast<unsigned>(std::stoul(parts.back().substr(2)));
+        if (address.chipSelect < 3 || address.chipSelect > 7)
+            throw std::invalid_argument("\"" + text + "\" puts chip select on ADBUS" + parts.back().substr(2)
+                                        + ": ADBUS0 to 2 carry SCK, MOSI and MISO, so it takes :cs3 to :cs7");
+        parts.pop_back();
+    }
     if (parts.front() != "ftdi" || parts.size() > 3)
         throw std::invalid_argument("\"" + text + "\" names no FTDI board: " + kForms);
-    FtdiAddress address;
     if (parts.size() > 1 && isChannel(parts.back())) {
         address.channel = static_cast<unsigned>(parts.back()[0] - 'A');
         parts.pop_back();
@@ -58,5 +72,6 @@ std::string FtdiAddress::text() const
         text += ":" + serial;
     if (!location.empty())
         text += ":" + location;
-    return text + ":" + static_cast<char>('A' + channel);
+    text += ":" + std::string(1, static_cast<char>('A' + channel));
+    return chipSelect == kDefaultChipSelect ? text : text + ":cs" + std::to_string(chipSelect);
 }

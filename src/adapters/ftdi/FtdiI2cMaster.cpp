@@ -12,12 +12,14 @@ namespace {
 constexpr uint8_t kScl = 0x01, kSdaOut = 0x02, kSdaIn = 0x04;
 // SDA in is always an input; SDA out is one too while the target drives the line.
 constexpr uint8_t kDriving = kScl | kSdaOut, kListening = kScl;
-// AN_255 repeats a pin setting to hold START and STOP for at least 600 ns at 60 MHz.
+// AN_255 repeats a pin setting four times to hold START and STOP for at least 600 ns, fast
+// mode's minimum. Standard mode (100 kHz) asks 4 us of both in the I2C specification; parts
+// rated for 400 kHz take 600 ns at any clock, a part rated for 100 kHz alone may not.
 constexpr int kHold = 4;
 
 } // namespace
 
-FtdiI2cMaster::FtdiI2cMaster(std::unique_ptr<FtdiLink> link, uint32_t clockHz) : link_(std::move(link))
+FtdiI2cMaster::FtdiI2cMaster(std::shared_ptr<FtdiLink> link, uint32_t clockHz) : link_(std::move(link))
 {
     if (!link_->chip().driveZero)
         throw I2cError("the " + link_->chip().name + " has no open-drain outputs, which I2C needs: use an FT232H "
@@ -27,12 +29,8 @@ FtdiI2cMaster::FtdiI2cMaster(std::unique_ptr<FtdiLink> link, uint32_t clockHz) :
     clockHz_ = FtdiMpsse::threePhaseClockHz(divisor);
     FtdiMpsse setup;
     setup.divideBy5(false).adaptiveOff().threePhase(true).driveZeroOnly(kScl | kSdaOut | kSdaIn, 0);
-    setup.loopbackOff().divisor(divisor).lowBits(kScl | kSdaOut, kDriving).sendImmediate();
-    try {
-        link_->write(setup.bytes());
-    } catch (const UsbError &error) {
-        throw I2cError(error.what());
-    }
+    setup.loopbackOff().divisor(divisor).lowBits(kScl | kSdaOut, kDriving);
+    setting_ = setup.bytes();
 }
 
 FtdiI2cMaster::~FtdiI2cMaster() = default;
@@ -99,6 +97,7 @@ void FtdiI2cMaster::transfer(I2cMessage *messages, std::size_t count)
     ++roundTrips_;
     std::vector<uint8_t> answers;
     try {
+        link_->setUp(setting_);
         link_->write(mpsse.bytes());
         answers = link_->read(mpsse.answers(), std::chrono::milliseconds(mpsse.clocks() * 1000 / clockHz_)
                                                    + FtdiLink::kSlack);

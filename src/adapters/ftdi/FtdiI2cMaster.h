@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class FtdiLink;
 class FtdiMpsse;
@@ -25,8 +26,9 @@ public:
     static constexpr uint32_t kDefaultClockHz = 100'000;
     static constexpr uint32_t kMaxClockHz = 1'000'000;
 
-    // Throws I2cError for a chip without drive-zero, or when the MPSSE cannot be set up.
-    FtdiI2cMaster(std::unique_ptr<FtdiLink> link, uint32_t clockHz = kDefaultClockHz);
+    // Throws I2cError for a chip without drive-zero. Nothing is sent before the first transfer,
+    // which puts the channel (perhaps the SPI side's too) in this side's setting.
+    FtdiI2cMaster(std::shared_ptr<FtdiLink> link, uint32_t clockHz = kDefaultClockHz);
     ~FtdiI2cMaster() override;
 
     void transfer(I2cMessage *messages, std::size_t count) override;
@@ -46,7 +48,8 @@ private:
     void writeByte(FtdiMpsse &mpsse, uint8_t byte) const;
     void readByte(FtdiMpsse &mpsse, bool last) const;
 
-    std::unique_ptr<FtdiLink> link_;
+    std::shared_ptr<FtdiLink> link_;
     uint32_t clockHz_ = 0;
+    std::vector<uint8_t> setting_;
     unsigned roundTrips_ = 0;
 };

@@ -11,3 +11,13 @@ void FtdiLink::synchronise(const UsbErrors &errors, const std::string &location)
     if (answer[0] != FtdiMpsse::kBadCommand || answer[1] != unknown)
         throw errors.failed(location, "enter MPSSE mode", "its command processor is out of step");
 }
+
+void FtdiLink::setUp(const std::vector<uint8_t> &setting)
+{
+    if (setting == setting_)
+        return;
+    // Forgotten first: after a failure the channel's state is unknown.
+    setting_.clear();
+    write(setting);
+    setting_ = setting;
+}

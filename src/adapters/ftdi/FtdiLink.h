@@ -31,8 +31,16 @@ public:
     // Which board and channel, for messages; a model says it is one.
     virtual std::string name() const = 0;
 
+    // One channel carries both sides, SPI and I2C, each with its own pins, clock and drive:
+    // a side sends its setting before it clocks, and the link passes it on only when the
+    // channel holds another (or none yet). A side never used never touches the pins.
+    void setUp(const std::vector<uint8_t> &setting);
+
 protected:
     // The MPSSE answers a command it does not know with FA and that byte (AN_108, "Bad
     // Commands"; AN_135 checks a new session so): in step when it does.
     void synchronise(const UsbErrors &errors, const std::string &location);
+
+private:
+    std::vector<uint8_t> setting_;
 };

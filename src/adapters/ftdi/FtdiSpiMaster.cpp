@@ -16,20 +16,33 @@ constexpr std::size_t kFraming = 32;
 
 } // namespace
 
-FtdiSpiMaster::FtdiSpiMaster(std::unique_ptr<FtdiLink> link, uint32_t clockHz, unsigned chipSelectPin)
+FtdiSpiMaster::FtdiSpiMaster(std::shared_ptr<FtdiLink> link, uint32_t clockHz, unsigned chipSelectPin)
     : link_(std::move(link)), clockHz_(0), chipSelect_(static_cast<uint8_t>(1u << (chipSelectPin & 7)))
 {
     if (chipSelectPin < 3 || chipSelectPin > 7)
         throw SpiError("chip select can be on ADBUS3 to ADBUS7, not ADBUS" + std::to_string(chipSelectPin)
                        + ": ADBUS0 to 2 carry SCK, MOSI and MISO");
-    const uint16_t divisor = FtdiMpsse::divisorFor(std::min(clockHz, kMaxClockHz));
+    setClock(clockHz);
+}
+
+void FtdiSpiMaster::setClock(uint32_t hz)
+{
+    const uint16_t divisor = FtdiMpsse::divisorFor(std::min(hz, kMaxClockHz));
     clockHz_ = FtdiMpsse::clockHz(divisor);
-    FtdiMpsse setup;
+    FtdiMpsse setting;
+    setting.divideBy5(false).adaptiveOff().threePhase(false).loopbackOff().divisor(divisor);
+    // Push-pull again after the I2C side's open drain.
+    if (link_->chip().driveZero)
+        setting.driveZeroOnly(0, 0);
     // SCK low and chip select high before the pins become outputs, so the chip sees no edge.
-    setup.divideBy5(false).adaptiveOff().threePhase(false).loopbackOff().divisor(divisor);
-    setup.lowBits(chipSelect_, kSck | kMosi | chipSelect_).sendImmediate();
+    setting.lowBits(chipSelect_, kSck | kMosi | chipSelect_);
+    setting_ = setting.bytes();
+}
+
+void FtdiSpiMaster::takeChannel()
+{
     try {
-        link_->write(setup.bytes());
+        link_->setUp(setting_);
     } catch (const UsbError &error) {
         fail(error);
     }
@@ -69,6 +82,7 @@ void FtdiSpiMaster::encode(FtdiMpsse &mpsse, const SpiCommand &command, bool wai
 
 std::vector<std::vector<uint8_t>> FtdiSpiMaster::run(const std::vector<SpiCommand> &commands)
 {
+    takeChannel();
     std::vector<std::vector<uint8_t>> answers;
     answers.reserve(commands.size());
     const FtdiChip &chip = link_->chip();

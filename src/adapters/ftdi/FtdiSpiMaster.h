@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FtdiAddress.h"
 #include "SpiMaster.h"
 
 #include <chrono>
@@ -21,18 +22,23 @@ class FtdiMpsse;
 // kMaxMpsseWait (an erase) ends the batch and the host sleeps it. A batch holds at most the
 // chip's transmit buffer of commands or its receive buffer of answers, so neither side waits
 // on the other.
+//
+// The channel may be the I2C side's too: the master sends nothing until its first run, and
+// then puts the pins in its setting again whenever the other side had them.
 class FtdiSpiMaster : public SpiMaster {
 public:
     static constexpr uint32_t kMaxClockHz = 30'000'000;
-    static constexpr unsigned kDefaultChipSelect = 3;
+    static constexpr unsigned kDefaultChipSelect = FtdiAddress::kDefaultChipSelect;
     static constexpr std::chrono::microseconds kMaxMpsseWait{20'000};
 
-    // Throws SpiError when the pin is not 3..7 or the MPSSE cannot be set up.
-    FtdiSpiMaster(std::unique_ptr<FtdiLink> link, uint32_t clockHz, unsigned chipSelectPin = kDefaultChipSelect);
+    // Throws SpiError when the pin is not 3..7.
+    FtdiSpiMaster(std::shared_ptr<FtdiLink> link, uint32_t clockHz, unsigned chipSelectPin = kDefaultChipSelect);
     ~FtdiSpiMaster() override;
 
     std::vector<std::vector<uint8_t>> run(const std::vector<SpiCommand> &commands) override;
     uint32_t clockHz() const override { return clockHz_; }
+    // The fastest clock at or below hz, from the next run on.
+    void setClock(uint32_t hz);
     // Opcode, address and data of one command must fit the transmit buffer with the batch's
     // framing around them.
     uint32_t maxWriteCount() const override;
@@ -48,10 +54,12 @@ private:
     void encode(FtdiMpsse &mpsse, const SpiCommand &command, bool waitOnMpsse) const;
     std::vector<uint8_t> exchange(const FtdiMpsse &mpsse);
     std::size_t idleBytesFor(std::chrono::microseconds wait) const;
+    void takeChannel();
     [[noreturn]] void fail(const std::exception &error) const;
 
-    std::unique_ptr<FtdiLink> link_;
+    std::shared_ptr<FtdiLink> link_;
     uint32_t clockHz_;
     uint8_t chipSelect_;
+    std::vector<uint8_t> setting_;
     unsigned roundTrips_ = 0;
 };

@@ -43,7 +43,5 @@ UsbDevice FtdiUsb::device(const FtdiChip &chip, unsigned channel)
     device.outEndpoint = static_cast<unsigned char>(0x02 + 2 * channel);
     device.packetSize = kPacketSize;
     device.udevRule = "60-kavlet-ftdi.rules";
-    device.notFoundRemedy = "plug the FTDI board in (FT232H, FT2232H or FT4232H), or name it by serial number or USB "
-                            "location";
     return device;
 }

@@ -29,7 +29,8 @@ class FtdiUsb {
 public:
     static constexpr uint16_t kVendor = 0x0403;
     static constexpr std::size_t kPacketSize = 512;
-    // Every IN packet starts with the two modem status bytes.
+    // Every IN packet starts with two status bytes: the modem status (bit 0 always set) and the
+    // line status (the kernel's ftdi_sio.h).
     static constexpr std::size_t kStatusBytes = 2;
 
     static const std::vector<FtdiChip> &chips();

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -68,11 +69,11 @@ Found choose(const std::vector<Found> &found, const FtdiAddress &address)
         if (matches(each, address))
             chosen.push_back(&each);
     }
-    const UsbErrors errors(FtdiUsb::device(FtdiUsb::chips().front(), address.channel));
     if (chosen.size() == 1)
         return *chosen.front();
     if (found.empty())
-        throw errors.notFound();
+        throw UsbError("no FTDI board found (USB 0403:6014 FT232H, 0403:6010 FT2232H or 0403:6011 FT4232H): plug it "
+                       "in; kavlet-cli adapters lists what is there");
     if (chosen.empty()) {
         const std::string what = address.serial.empty() ? address.location : "serial " + address.serial;
         throw UsbError("no FTDI board with " + what + " is plugged in; there is " + names.front()
@@ -131,11 +132,13 @@ std::unique_ptr<LibFtdiLink> LibFtdiLink::open(const FtdiAddress &address)
         const int opened = ftdi_usb_open_dev(context, board.device);
         if (opened == -5)
             throw errors.busy(board.location);
-        if (opened == -8) {
+        // libusb_open failing is -4, a kernel driver that would not let go for want of rights -8.
+        if (opened == -4 || opened == -8) {
             char node[32];
             std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(board.device),
                           libusb_get_device_address(board.device));
-            throw errors.permissionDenied(node, "");
+            if (opened == -8 || ::access(node, R_OK | W_OK) != 0)
+                throw errors.permissionDenied(node, "");
         }
         if (opened < 0)
             throw errors.failed(board.location, "open", ftdi_get_error_string(context));

@@ -45,9 +45,9 @@ SpiMaster &AdapterChoice::spiSide() const
 {
     if (!spi)
         throw NoBusSideError("the adapter in use has no SPI side (" + statusText
-                             + "): SPI memories go on a CH341A (--adapter ch341), a CH347 (--adapter ch347), a "
-                               "Linux SPI bus (--adapter spidev:B.C) or their simulators (simulator:ch341, "
-                               "simulator:ch347, simulator:spidev)");
+                             + "): SPI memories go on a CH341A (--adapter ch341), a CH347 (--adapter ch347), an "
+                               "FTDI board (--adapter ftdi), a Linux SPI bus (--adapter spidev:B.C) or their "
+                               "simulators (simulator:ch341, simulator:ch347, simulator:ftdi, simulator:spidev)");
     return *spi;
 }
 
@@ -67,9 +67,9 @@ void AdapterChoice::requireI2cSide() const
     if (!hasI2cSide())
         throw NoBusSideError("the adapter in use has no I2C side (" + statusText
                              + "): I2C memories go on a parallel port (--adapter ppdev or direct), a CH341A "
-                               "(--adapter ch341), a CH347 (--adapter ch347), a Linux I2C bus (--adapter "
-                               "i2c-dev:N) or their simulators (simulator, simulator:ch341, simulator:ch347, "
-                               "simulator:i2c-dev)");
+                               "(--adapter ch341), a CH347 (--adapter ch347), an FT232H (--adapter ftdi), a Linux "
+                               "I2C bus (--adapter i2c-dev:N) or their simulators (simulator, simulator:ch341, "
+                               "simulator:ch347, simulator:ftdi, simulator:i2c-dev)");
 }
 
 void AdapterChoice::requireMicrowireSide() const

@@ -8,6 +8,9 @@
 #include "Ch347Setup.h"
 #include "Ch347SpiMaster.h"
 #include "DirectIoBackend.h"
+#include "FtdiI2cMaster.h"
+#include "FtdiMpsse.h"
+#include "FtdiSpiMaster.h"
 #include "HexDigits.h"
 #include "I2cDevMaster.h"
 #include "I2cDevProbe.h"
@@ -20,6 +23,8 @@
 #include "SerprogSpiMaster.h"
 #include "SimCh341a.h"
 #include "SimCh347.h"
+#include "SimFtdi.h"
+#include "SimFtdiLink.h"
 #include "SimSerprog.h"
 #include "SimSerprogLink.h"
 #include "SimSpidevMaster.h"
@@ -54,6 +59,21 @@ std::string granted(unsigned kilohertz, unsigned asked)
     return text;
 }
 
+// The SPI side's clock: the one asked for, or without one the fastest of clocks (fastest
+// first) at which the chip in the socket reads as at the slowest, found before its first use.
+void spiClockRule(AdapterChoice &choice, const std::shared_ptr<SpiMaster> &spi, unsigned kilohertz,
+                  std::vector<uint32_t> clocks, std::function<void(uint32_t)> setClock)
+{
+    if (kilohertz) {
+        choice.spiText = "SPI at " + granted(spi->clockHz() / 1000, kilohertz);
+        return;
+    }
+    choice.spiText = "SPI at the fastest clock that reads as a slow one";
+    choice.settleSpiClock = [spi, clocks = std::move(clocks), setClock = std::move(setClock)] {
+        return SpiClockTrial::run(*spi, clocks, setClock).note;
+    };
+}
+
 AdapterChooser::System realSystem()
 {
     AdapterChooser::System system;
@@ -63,6 +83,8 @@ AdapterChooser::System realSystem()
     system.openCh347 = [](Ch347Usb::Model model, const std::string &location) {
         return std::make_shared<LibusbBulkPipe>(Ch347Usb::device(model), location);
     };
+    system.listFtdi = [] { return LibFtdiLink::boards(); };
+    system.openFtdi = [](const FtdiAddress &address) -> std::shared_ptr<FtdiLink> { return LibFtdiLink::open(address); };
     return system;
 }
 
@@ -111,12 +133,15 @@ AdapterChoice AdapterChooser::reach(const AdapterSetting &setting, uint16_t base
         return spiDev(setting.bus, setting.chipSelect, setting.kilohertz);
     case AdapterKind::Serprog:
         return serprog(setting.location, setting.kilohertz);
+    case AdapterKind::Ftdi:
+        return ftdi(setting.location, setting.kilohertz);
     case AdapterKind::Simulator:
     case AdapterKind::SimulatedCh341:
     case AdapterKind::SimulatedI2cDev:
     case AdapterKind::SimulatedSpiDev:
     case AdapterKind::SimulatedCh347:
     case AdapterKind::SimulatedSerprog:
+    case AdapterKind::SimulatedFtdi:
         return simulated(setting, base, socket,
                          origin == Origin::CommandLine ? "chosen on the command line" : "chosen in the settings");
     case AdapterKind::Auto:
@@ -274,22 +299,80 @@ AdapterChoice AdapterChooser::ch347Sides(const std::shared_ptr<UsbBulkPipe> &pip
     choice.usbPipe = pipe;
     choice.clockSettable = true;
     choice.statusText = "Adapter: " + name + ", I2C at " + granted(master->kilohertz(), kilohertz);
-    if (kilohertz) {
-        choice.spiText = "SPI at " + granted(spi->clockHz() / 1000, kilohertz);
-    } else {
-        choice.spiText = "SPI at the fastest clock that reads as a slow one";
-        choice.settleSpiClock = [spi] {
-            std::vector<uint32_t> clocks;
-            for (unsigned divisor = 0; divisor <= Ch347SpiMaster::kSlowestDivisor; ++divisor)
-                clocks.push_back(Ch347SpiMaster::clockHz(divisor));
-            const SpiClockTrial::Result found = SpiClockTrial::run(
-                *spi, clocks, [&spi](uint32_t hz) { spi->setDivisor(Ch347SpiMaster::divisorFor(hz / 1000)); });
-            return found.note;
-        };
-    }
+    std::vector<uint32_t> clocks;
+    for (unsigned divisor = 0; divisor <= Ch347SpiMaster::kSlowestDivisor; ++divisor)
+        clocks.push_back(Ch347SpiMaster::clockHz(divisor));
+    spiClockRule(choice, spi, kilohertz, clocks,
+                 [spi](uint32_t hz) { spi->setDivisor(Ch347SpiMaster::divisorFor(hz / 1000)); });
     choice.master = std::move(master);
     choice.spi = std::move(spi);
     return choice;
+}
+
+AdapterChoice AdapterChooser::ftdi(const std::string &address, unsigned kilohertz) const
+{
+    const FtdiAddress named = FtdiAddress::parse(address.empty() ? "ftdi" : "ftdi:" + address);
+    try {
+        return ftdiSides(system_.openFtdi(named), named.chipSelect, kilohertz);
+    } catch (const UsbError &error) {
+        throw I2cError(error.what());
+    }
+}
+
+// Both sides over one channel's link, each setting the pins up when its turn comes; I2C only
+// where the outputs can be open drain. Without a clock asked, the SPI clock is found by trial.
+AdapterChoice AdapterChooser::ftdiSides(const std::shared_ptr<FtdiLink> &link, unsigned chipSelect,
+                                        unsigned kilohertz)
+{
+    const FtdiChip &chip = link->chip();
+    auto spi = std::make_shared<FtdiSpiMaster>(link, kilohertz ? kilohertz * 1000 : FtdiSpiMaster::kMaxClockHz,
+                                               chipSelect);
+    AdapterChoice choice;
+    choice.clockSettable = true;
+    choice.statusText = "Adapter: " + link->name();
+    if (chip.driveZero) {
+        auto master = std::make_shared<FtdiI2cMaster>(link, (kilohertz ? kilohertz : kI2cKilohertz) * 1000);
+        choice.statusText += ", I2C at " + granted(master->clockHz() / 1000, kilohertz);
+        choice.master = std::move(master);
+    } else {
+        choice.statusText += ", SPI only (I2C needs open-drain outputs, which the " + chip.name
+                             + " lacks and an FT232H has)";
+    }
+    // 30 MHz / n: the steps are fine at the top, where wires start to fail.
+    std::vector<uint32_t> clocks;
+    for (unsigned divisor : {0, 1, 2, 3, 5, 7, 15, 31})
+        clocks.push_back(FtdiMpsse::clockHz(static_cast<uint16_t>(divisor)));
+    spiClockRule(choice, spi, kilohertz, clocks, [spi](uint32_t hz) { spi->setClock(hz); });
+    choice.lockName = link->name();
+    choice.spi = std::move(spi);
+    return choice;
+}
+
+// Each channel with an MPSSE of each board plugged in, named by serial number where it has one.
+std::vector<AdapterListing> AdapterChooser::ftdiChannels() const
+{
+    std::vector<AdapterListing> found;
+    std::vector<LibFtdiLink::Board> boards;
+    try {
+        if (system_.listFtdi)
+            boards = system_.listFtdi();
+    } catch (const UsbError &) {
+    }
+    for (const LibFtdiLink::Board &board : boards) {
+        for (unsigned channel = 0; channel < board.chip->mpsseChannels; ++channel) {
+            FtdiAddress address;
+            if (board.serial.empty())
+                address.location = board.location;
+            else
+                address.serial = board.serial;
+            address.channel = channel;
+            const std::string text = address.text();
+            found.push_back({{AdapterKind::Ftdi, -1, text.substr(text.find(':') + 1)},
+                             board.chip->name + " channel " + FtdiUsb::channelLetter(channel) + " USB adapter at "
+                                 + board.location + (board.serial.empty() ? "" : " (serial " + board.serial + ")")});
+        }
+    }
+    return found;
 }
 
 AdapterChoice AdapterChooser::i2cDev(int bus) const
@@ -382,6 +465,22 @@ AdapterChoice AdapterChooser::simulated(const AdapterSetting &setting, uint16_t 
         choice.spi = std::move(master);
         break;
     }
+    case AdapterKind::SimulatedFtdi:
+    {
+        auto board = std::make_shared<SimFtdi>(SimFtdi::Options{});
+        board->channel(0).insert(socket.spi());
+        board->channel(0).attachI2c(socket.bus());
+        try {
+            AdapterChoice sides = ftdiSides(std::make_shared<SimFtdiLink>(board, 0), FtdiAddress::kDefaultChipSelect,
+                                            setting.kilohertz);
+            sides.simulated = true;
+            sides.lockName.clear();
+            sides.statusText += " (a model of the chip, no hardware; " + why + ")";
+            return sides;
+        } catch (const UsbError &error) {
+            throw I2cError(error.what());
+        }
+    }
     case AdapterKind::SimulatedI2cDev:
         choice.master = socket.i2cDevMaster();
         choice.statusText = "Adapter: simulated I2C bus " + choice.master->name() + " (no hardware; " + why + ")";
@@ -436,6 +535,8 @@ std::vector<AdapterListing> AdapterChooser::list() const
     for (const Ch347Found &one : ch347s())
         found.push_back({{AdapterKind::Ch347, -1, one.location},
                          Ch347Usb::device(one.model).name + " USB adapter at " + one.location});
+    for (AdapterListing &channel : ftdiChannels())
+        found.push_back(std::move(channel));
     for (const I2cDevBus &bus : listI2cDevBuses(system_.devRoot, system_.sysRoot))
         found.push_back({{AdapterKind::I2cDev, bus.number, {}}, "I2C bus " + bus.label()});
     for (const AdapterSetting &spidev : spidevNodes())
@@ -446,5 +547,6 @@ std::vector<AdapterListing> AdapterChooser::list() const
     found.push_back({{AdapterKind::SimulatedI2cDev, -1, {}}, "simulated I2C bus in front of the same simulated chips"});
     found.push_back({{AdapterKind::SimulatedSpiDev, -1, {}}, "simulated Linux SPI bus in front of the simulated SPI chips"});
     found.push_back({{AdapterKind::SimulatedSerprog, -1, {}}, "simulated serprog board in front of the simulated SPI chips"});
+    found.push_back({{AdapterKind::SimulatedFtdi, -1, {}}, "simulated FTDI FT232H in front of the same simulated chips"});
     return found;
 }

@@ -3,6 +3,7 @@
 #include "AdapterChoice.h"
 #include "AdapterSetting.h"
 #include "Ch347Usb.h"
+#include "LibFtdiLink.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -22,7 +23,8 @@ struct AdapterListing {
 
 // Picks the adapter: what the setting names, or automatically the parallel port at the
 // configured base, else the one USB adapter (CH341A or CH347) plugged in, else the built-in
-// simulator. The clock the setting asks for goes to whichever side has a settable one, which
+// simulator. Never an FTDI board by itself: its USB ids are the chip's, not a programmer's, and
+// the same chip drives JTAG and serial consoles on many boards. The clock the setting asks for goes to whichever side has a settable one, which
 // runs the fastest it has at or below it; the status text says what each side runs at. Never an
 // I2C bus of the system by itself: a PC's buses carry its memory modules' own EEPROMs at the
 // addresses of the chips we write. Never the simulator in the place of an adapter that is
@@ -38,6 +40,8 @@ public:
         std::function<std::shared_ptr<UsbBulkPipe>(const std::string &)> openCh341a; // by location
         std::function<std::vector<std::string>(Ch347Usb::Model)> listCh347;
         std::function<std::shared_ptr<UsbBulkPipe>(Ch347Usb::Model, const std::string &)> openCh347;
+        std::function<std::vector<LibFtdiLink::Board>()> listFtdi;
+        std::function<std::shared_ptr<FtdiLink>(const FtdiAddress &)> openFtdi;
     };
 
     // Where the setting came from, for the status text.
@@ -74,6 +78,9 @@ private:
     std::vector<Ch347Found> ch347s() const;
     static AdapterChoice ch347Sides(const std::shared_ptr<UsbBulkPipe> &pipe, Ch347Usb::Model model,
                                     unsigned kilohertz, const std::string &name);
+    AdapterChoice ftdi(const std::string &address, unsigned kilohertz) const;
+    static AdapterChoice ftdiSides(const std::shared_ptr<FtdiLink> &link, unsigned chipSelect, unsigned kilohertz);
+    std::vector<AdapterListing> ftdiChannels() const;
     AdapterChoice i2cDev(int bus) const;
     AdapterChoice spiDev(int bus, int chipSelect, unsigned kilohertz) const;
     AdapterChoice serprog(const std::string &line, unsigned kilohertz) const;

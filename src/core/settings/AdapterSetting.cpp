@@ -1,9 +1,11 @@
 #include "AdapterSetting.h"
 
+#include "FtdiAddress.h"
 #include "Spi25PartName.h"
 #include "SpiChipTable.h"
 
 #include <cctype>
+#include <stdexcept>
 #include <strings.h>
 
 namespace {
@@ -28,6 +30,8 @@ constexpr KindName kNames[] = {
     {AdapterKind::SimulatedCh347, "simulator:ch347"},
     {AdapterKind::Serprog, "serprog"},
     {AdapterKind::SimulatedSerprog, "simulator:serprog"},
+    {AdapterKind::Ftdi, "ftdi"},
+    {AdapterKind::SimulatedFtdi, "simulator:ftdi"},
 };
 
 std::optional<int> busNumber(const std::string &digits)
@@ -62,6 +66,8 @@ std::optional<AdapterSetting> AdapterSetting::parse(const std::string &text)
     // The line as the serprog link takes it: PATH, PATH:BAUD or tcp:HOST:PORT.
     if (::strcasecmp(head.c_str(), "serprog") == 0 && !tail.empty())
         return AdapterSetting{AdapterKind::Serprog, -1, tail, 0};
+    if (::strcasecmp(head.c_str(), "ftdi") == 0 && ftdiProblem("ftdi:" + tail).empty())
+        return AdapterSetting{AdapterKind::Ftdi, -1, tail, 0};
     if (::strcasecmp(head.c_str(), "i2c-dev") == 0) {
         if (const std::optional<int> bus = busNumber(tail))
             return AdapterSetting{AdapterKind::I2cDev, *bus, {}, 0};
@@ -88,6 +94,8 @@ std::string AdapterSetting::text() const
         return "ch347:" + location;
     if (kind == AdapterKind::Serprog)
         return "serprog:" + location;
+    if (kind == AdapterKind::Ftdi && !location.empty())
+        return "ftdi:" + location;
     for (const KindName &entry : kNames) {
         if (entry.kind == kind)
             return entry.name;
@@ -99,7 +107,8 @@ bool AdapterSetting::simulated() const
 {
     return kind == AdapterKind::Simulator || kind == AdapterKind::SimulatedCh341
            || kind == AdapterKind::SimulatedI2cDev || kind == AdapterKind::SimulatedSpiDev
-           || kind == AdapterKind::SimulatedCh347 || kind == AdapterKind::SimulatedSerprog;
+           || kind == AdapterKind::SimulatedCh347 || kind == AdapterKind::SimulatedSerprog
+           || kind == AdapterKind::SimulatedFtdi;
 }
 
 std::string AdapterSetting::socketProblem(const std::string &part) const
@@ -118,7 +127,20 @@ std::string AdapterSetting::socketProblem(const std::string &part) const
 const char *AdapterSetting::forms()
 {
     return "auto, ppdev, direct, ch341[:LOCATION], ch347[:LOCATION], i2c-dev:N, spidev:B.C, serprog:PATH[:BAUD], "
-           "serprog:tcp:HOST:PORT, simulator, simulator:ch341, :ch347, :i2c-dev, :spidev or :serprog";
+           "serprog:tcp:HOST:PORT, ftdi[:SERIAL|:LOCATION][:A-D][:cs3-7], simulator, simulator:ch341, :ch347, "
+           ":i2c-dev, :spidev, :serprog or :ftdi";
+}
+
+std::string AdapterSetting::ftdiProblem(const std::string &text)
+{
+    if (::strncasecmp(text.c_str(), "ftdi:", 5) != 0)
+        return {};
+    try {
+        FtdiAddress::parse("ftdi" + text.substr(4));
+        return {};
+    } catch (const std::invalid_argument &error) {
+        return error.what();
+    }
 }
 
 std::optional<unsigned> AdapterSetting::parseKilohertz(const std::string &text)

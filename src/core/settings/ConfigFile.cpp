@@ -130,6 +130,8 @@ public:
                 refuse("Bus", "Bus=" + *bus + " is not a bus number; it takes N of /dev/i2c-N (0, 1, 2 ...)");
         } else {
             setting = AdapterSetting::parse(kind);
+            if (const std::string problem = AdapterSetting::ftdiProblem(kind); !setting && !problem.empty())
+                refuse("Kind", "Kind=" + kind + ": " + problem);
             if (!setting)
                 refuse("Kind", "Kind=" + kind + " names no adapter; it takes " + AdapterSetting::forms()
                                    + " (or Kind=i2c-dev with Bus=N)");

@@ -14,7 +14,7 @@
 // An FTDI FT232H, FT2232H or FT4232H at its USB endpoints, from FTDI's datasheets and AN_108,
 // and the vendor requests libftdi1 sends (reset and purge, latency timer, bit mode, baud rate,
 // modem status). Each MPSSE channel is a SimFtdiMpsse. Every IN packet starts with the two
-// modem status bytes; the chip holds its answers until it has a full packet, a send-immediate
+// status bytes (modem and line status); the chip holds its answers until it has a full packet, a send-immediate
 // came, or its latency timer runs out (16 ms at power-up), and an IN with nothing to send takes
 // the status bytes alone after that timer. Each transfer costs usbLatency on the model's clock
 // (a high-speed microframe) and each packet packetTime (512 bytes at 480 Mbit/s), except while

@@ -45,6 +45,11 @@ void SimFtdiMpsse::attachI2c(std::shared_ptr<SimByteBus> bus)
     i2c_ = std::make_unique<SimBusSlave>(*i2cBus_);
 }
 
+bool SimFtdiMpsse::i2cWired() const
+{
+    return i2c_ && !(outputs_ & chipSelect_);
+}
+
 bool SimFtdiMpsse::lineLow(uint8_t pin) const
 {
     return (outputs_ & pin) && !(levels_ & pin);
@@ -196,7 +201,7 @@ void SimFtdiMpsse::execute(const std::vector<uint8_t> &command)
 {
     const uint8_t op = command[0];
     if (isShift(op))
-        return i2c_ ? clockI2c(command) : clockBytes(command);
+        return i2cWired() ? clockI2c(command) : clockBytes(command);
     switch (op) {
     case 0x80:
         return setLow(command[1], command[2]);
@@ -245,10 +250,14 @@ void SimFtdiMpsse::sync()
 
 void SimFtdiMpsse::setLow(uint8_t levels, uint8_t outputs)
 {
+    const bool wasI2c = i2cWired();
     levels_ = levels;
     outputs_ = outputs;
-    if (i2c_)
+    if (i2cWired())
         return updateI2c();
+    // The I2C bus, no longer wired to the pins, sees its pull-ups.
+    if (wasI2c)
+        i2c_->onMaster(true, true);
     const bool select = (outputs_ & chipSelect_) && !(levels_ & chipSelect_);
     if (select == selected_)
         return;
@@ -285,6 +294,8 @@ void SimFtdiMpsse::clockBytes(const std::vector<uint8_t> &command)
     if (op & (kLsbFirst | kTms))
         fault("command " + hex(op) + " shifts least significant bit first or on TMS: the flash expects neither");
     const bool driven = readyToClock("data clocked");
+    if (driveZero_ & (kSck | kDo))
+        fault("SPI clocked with SCK or DO open drain (drive-zero): nothing pulls them high");
     if (!selected_ && !bits)
         fault("bytes clocked with no chip selected");
     for (std::size_t i = 0; i < count; ++i) {

@@ -23,13 +23,17 @@ class SimSpiTarget;
 //
 // The board wires a SPI chip to ADBUS0 SCK, 1 DO, 2 DI and chip select on the pin given. The
 // model lists as faults what a chip would not take as meant: clocking with SCK idling high or
-// not driven, with no chip selected, a data-out edge other than mode 0's.
+// not driven or open drain, with no chip selected, a data-out edge other than mode 0's.
 //
 // Or it wires an I2C bus as AN_255 does: ADBUS0 SCL, ADBUS1 and ADBUS2 tied to SDA, pull-ups on
 // both. A pin set to 1 drives the line high unless drive-zero (0x9E) releases it; driving SDA
 // high against a target's low is a fault. Without three-phase clocking the MPSSE changes SDA at
 // SCL's falling edge: the model takes the weakest reading, SDA first, which the target sees as
 // a START or STOP.
+//
+// With both wired, as the simulator's socket has them (a real clip holds one chip), the SPI
+// chip answers while its chip select pin is an output and the I2C bus hears the pins while it
+// is not, which is how the two masters leave it.
 class SimFtdiMpsse {
 public:
     SimFtdiMpsse(std::size_t txBuffer, std::size_t rxBuffer, bool hasDriveZero, unsigned chipSelectPin);
@@ -72,6 +76,7 @@ private:
     void clockIdle(uint64_t clocks);
     void clockI2c(const std::vector<uint8_t> &command);
     bool lineLow(uint8_t pin) const;
+    bool i2cWired() const;
     void updateI2c();
     bool sdaLine() const;
     bool readyToClock(const char *what);

@@ -1,8 +1,10 @@
 // The MPSSE stream against the opcodes and layouts of FTDI's AN_108 (its command tables),
 // written out here from the note's tables, and the adapter names the user types.
+#include "FailureText.h"
 #include "FtdiAddress.h"
 #include "FtdiMpsse.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +13,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using ::testing::HasSubstr;
 
 struct Encoding {
     const char *what;
@@ -77,18 +80,24 @@ TEST(FtdiEncoding, AdapterNamesGiveBoardAndChannelAndWrongOnesSayTheForms)
         const char *serial;
         const char *location;
         unsigned channel;
+        unsigned chipSelect;
     };
-    for (const Row &row : std::vector<Row>{{"ftdi", "", "", 0},
-                                           {"ftdi:B", "", "", 1},
-                                           {"ftdi:FT5KV1A3", "FT5KV1A3", "", 0},
-                                           {"ftdi:FT5KV1A3:D", "FT5KV1A3", "", 3},
-                                           {"ftdi:1-2.4", "", "1-2.4", 0},
-                                           {"ftdi:3-1:B", "", "3-1", 1}}) {
+    for (const Row &row : std::vector<Row>{{"ftdi", "", "", 0, 3},
+                                           {"ftdi:B", "", "", 1, 3},
+                                           {"ftdi:FT5KV1A3", "FT5KV1A3", "", 0, 3},
+                                           {"ftdi:FT5KV1A3:D", "FT5KV1A3", "", 3, 3},
+                                           {"ftdi:1-2.4", "", "1-2.4", 0, 3},
+                                           {"ftdi:3-1:B", "", "3-1", 1, 3},
+                                           {"ftdi:cs4", "", "", 0, 4},
+                                           {"ftdi:FT5KV1A3:B:CS7", "FT5KV1A3", "", 1, 7}}) {
         const FtdiAddress address = FtdiAddress::parse(row.text);
         EXPECT_EQ(address.serial, row.serial) << row.text;
         EXPECT_EQ(address.location, row.location) << row.text;
         EXPECT_EQ(address.channel, row.channel) << row.text;
+        EXPECT_EQ(address.chipSelect, row.chipSelect) << row.text;
     }
+    EXPECT_EQ(FtdiAddress::parse("ftdi:1-2:B:Cs5").text(), "ftdi:1-2:B:cs5");
+    EXPECT_THAT(failureText([] { FtdiAddress::parse("ftdi:B:cs2"); }), HasSubstr("ADBUS2: ADBUS0 to 2 carry SCK"));
     for (const char *wrong : {"ftdx", "ftdi:", "ftdi:A:B", "ftdi:1-2:E", "ftdi:X:Y:Z:A"}) {
         try {
             FtdiAddress::parse(wrong);

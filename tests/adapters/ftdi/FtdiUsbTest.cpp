@@ -20,9 +20,12 @@
 #include "UmockdevUsb.h"
 #include "UmockdevFtdi.h"
 #include "UsbError.h"
+#include "../../Unprivileged.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -53,7 +56,7 @@ protected:
 
 TEST_F(FtdiUsbTest, AnAddressOpensTheBoardAndChannelItNamesAndSaysWhyWhenThereIsNone)
 {
-    EXPECT_THAT(failureText([] { LibFtdiLink::open(FtdiAddress::parse("ftdi")); }), HasSubstr("no FT232H channel A found"));
+    EXPECT_THAT(failureText([] { LibFtdiLink::open(FtdiAddress::parse("ftdi")); }), HasSubstr("no FTDI board found (USB 0403:6014 FT232H, 0403:6010 FT2232H or 0403:6011 FT4232H)"));
     usb.plug(2, ft232h);
     EXPECT_EQ(LibFtdiLink::open(FtdiAddress::parse("ftdi"))->name(), "FT232H channel A at 1-2 (serial FT5KV1A3)");
     usb.plug(5, board("FT4232H", "FT9QX0B7"));
@@ -75,6 +78,30 @@ TEST_F(FtdiUsbTest, AnAddressOpensTheBoardAndChannelItNamesAndSaysWhyWhenThereIs
                 HasSubstr("the FT232H has an MPSSE on channel A only"));
     EXPECT_THAT(failureText([] { LibFtdiLink::open(FtdiAddress::parse("ftdi:FT000000")); }),
                 HasSubstr("no FTDI board with serial FT000000"));
+}
+
+// Without the udev rule the node is the system's: libftdi1 says only that libusb_open failed.
+TEST_F(FtdiUsbTest, ANodeTheUserMayNotOpenIsAnsweredWithTheUdevRule)
+{
+    usb.plug(2, ft232h);
+    // The testbed open to nobody but for the node itself: its root takes the udev monitor's
+    // socket, and the ioctl sockets take connections.
+    namespace fs = std::filesystem;
+    fs::permissions(usb.root(), fs::perms::others_all, fs::perm_options::add);
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(fs::path(usb.root()) / "ioctl")) {
+        if (entry.is_socket())
+            fs::permissions(entry.path(), fs::perms::others_write, fs::perm_options::add);
+    }
+    const std::string text = Unprivileged::run([] {
+        try {
+            LibFtdiLink::open(FtdiAddress::parse("ftdi"));
+            return std::string("opened");
+        } catch (const std::exception &error) {
+            return std::string(error.what());
+        }
+    });
+    EXPECT_THAT(text, HasSubstr("no permission to use the FT232H channel A at /dev/bus/usb/001/003: install the "
+                                "udev rule 60-kavlet-ftdi.rules"));
 }
 
 TEST_F(FtdiUsbTest, TheW25Q32IsIdentifiedWrittenAndReadBackAtThirtyMegahertzInModeZero)
@@ -124,8 +151,8 @@ TEST_F(FtdiUsbTest, TheClockIsTheFastestDivisorAtOrBelowTheOneAsked)
              {50'000'000, 30'000'000}, {20'000'000, 15'000'000}, {1'000'000, 1'000'000}, {100, 457}}) {
         auto master = spiMaster(asked);
         EXPECT_EQ(master->clockHz(), granted) << asked;
-        EXPECT_EQ(ft232h->channel(0).clockHz(), granted) << asked;
         EXPECT_EQ(master->run({{{0x9F}, 3}}).at(0), (Bytes{0xEF, 0x40, 0x16})) << asked;
+        EXPECT_EQ(ft232h->channel(0).clockHz(), granted) << asked;
     }
 }
 

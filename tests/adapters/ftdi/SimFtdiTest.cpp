@@ -190,3 +190,39 @@ TEST(SimFtdiLink, APulledOrSilentModelFailsAsABoardWould)
     EXPECT_THAT(failureText([] { SimFtdiLink(std::make_shared<SimFtdi>(chip("FT4232H")), 2); }),
                 HasSubstr("no MPSSE on channel C"));
 }
+
+// One channel, both sides: each sets the pins up when its turn comes, and neither sends a byte
+// before it is used. SPI traffic never reaches the I2C chip, whose other bytes stay erased.
+TEST(SimFtdiLink, OneChannelCarriesBothSidesEachSettingThePinsUpOnItsTurn)
+{
+    auto board = std::make_shared<SimFtdi>(chip("FT232H"));
+    auto flash = std::shared_ptr<SimSpiFlash>(SimSpiFlash::create("W25Q32"));
+    board->channel(0).insert(flash);
+    auto bus = std::make_shared<SimByteBus>();
+    bus->insertChip(SimChip::create("24C02"));
+    board->channel(0).attachI2c(bus);
+    auto link = std::make_shared<SimFtdiLink>(board, 0);
+    const unsigned opened = board->outPackets();
+    auto spi = std::make_shared<FtdiSpiMaster>(link, 30'000'000);
+    auto i2c = std::make_shared<FtdiI2cMaster>(link, 400'000);
+    EXPECT_EQ(board->outPackets(), opened);
+
+    EepromChipAccess eeprom(i2c, EepromTypes::byName("24C02"), EepromChipAccess::Mode::Fast);
+    const Bytes eight = {1, 2, 3, 4, 5, 6, 7, 8};
+    eeprom.write(0x10, eight.data(), 8);
+    SpiFlashChipAccess access(spi, SpiFlashIdentity::identify(*spi).type());
+    const Bytes page(256, 0xA5);
+    access.erase(0, 4096);
+    access.write(0, page.data(), 256);
+    Bytes eightBack(8), pageBack(256);
+    eeprom.read(0x10, eightBack.data(), 8);
+    access.read(0, pageBack.data(), 256);
+    EXPECT_EQ(eightBack, eight);
+    EXPECT_EQ(pageBack, page);
+    Bytes whole(256);
+    eeprom.read(0, whole.data(), 256);
+    Bytes expected(256, 0xFF);
+    std::copy(eight.begin(), eight.end(), expected.begin() + 0x10);
+    EXPECT_EQ(whole, expected);
+    EXPECT_EQ(board->channel(0).faults(), std::vector<std::string>{});
+}

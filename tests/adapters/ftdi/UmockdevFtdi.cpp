@@ -68,6 +68,14 @@ void UmockdevFtdi::plug(unsigned port, std::shared_ptr<SimFtdi> model)
     boards_.push_back(std::move(board));
 }
 
+std::string UmockdevFtdi::root() const
+{
+    gchar *root = umockdev_testbed_get_root_dir(testbed_);
+    const std::string text = root;
+    g_free(root);
+    return text;
+}
+
 void UmockdevFtdi::followRealTime(bool follow)
 {
     std::lock_guard<std::mutex> lock(mutex_);

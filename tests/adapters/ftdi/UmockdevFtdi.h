@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 class SimFtdi;
@@ -34,6 +35,8 @@ public:
     // Off: only the transfers move the models' clocks, so the emulation's own pace never
     // counts (for benchmarks); on (the default), idle wall time passes on them too.
     void followRealTime(bool follow);
+    // The folder that stands for / to the preloaded process.
+    std::string root() const;
 
 private:
     struct Transfer : UsbfsTestbed::Urb {

@@ -3,6 +3,9 @@
 #include "I2cError.h"
 #include "SimCh341a.h"
 #include "SimCh347.h"
+#include "SimFtdi.h"
+#include "SimFtdiLink.h"
+#include "SimSpiTarget.h"
 #include "SimSpiFlash.h"
 #include "SpiMaster.h"
 #include "DeviceCatalogue.h"
@@ -10,6 +13,7 @@
 #include "SimulatedAdapter.h"
 #include "SimulatedSocket.h"
 #include "TempFolder.h"
+#include "UsbError.h"
 #include "../Unprivileged.h"
 #include "I2cMaster.h"
 #include "NoBusSideError.h"
@@ -22,6 +26,29 @@
 #include <fstream>
 
 namespace {
+
+// A flash on long wires behind an FTDI model: above a clock every byte it answers reads one bit
+// wrong.
+class LongWires : public SimSpiTarget {
+public:
+    LongWires(std::shared_ptr<SimSpiTarget> chip, std::shared_ptr<SimFtdi> board, uint32_t limitHz)
+        : chip_(std::move(chip)), board_(std::move(board)), limitHz_(limitHz)
+    {
+    }
+    void select() override { chip_->select(); }
+    void deselect() override { chip_->deselect(); }
+    void elapse(std::chrono::nanoseconds time) override { chip_->elapse(time); }
+    uint8_t exchange(uint8_t mosi) override
+    {
+        const uint8_t miso = chip_->exchange(mosi);
+        return board_->channel(0).clockHz() > limitHz_ ? miso ^ 0x01 : miso;
+    }
+
+private:
+    std::shared_ptr<SimSpiTarget> chip_;
+    std::shared_ptr<SimFtdi> board_;
+    uint32_t limitHz_;
+};
 
 // A fake /proc and /dev, so no test ever reaches for real hardware.
 class AdapterChooserTest : public ::testing::Test {
@@ -80,6 +107,18 @@ protected:
             device->spi().corruptReadsAbove(corruptAboveHz_);
             return device;
         };
+        system.listFtdi = [this] { return ftdiBoards_; };
+        system.openFtdi = [this](const FtdiAddress &address) -> std::shared_ptr<FtdiLink> {
+            if (ftdiBoards_.empty())
+                throw UsbError("no FT232H channel A found");
+            SimFtdi::Options options;
+            options.chip = ftdiBoards_.front().chip->name;
+            options.chipSelectPin = address.chipSelect;
+            auto board = std::make_shared<SimFtdi>(options);
+            board->channel(address.channel).insert(std::make_shared<LongWires>(flash_, board, corruptAboveHz_));
+            board->channel(address.channel).attachI2c(socket_.bus());
+            return std::make_shared<SimFtdiLink>(board, address.channel);
+        };
         return system;
     }
 
@@ -87,6 +126,7 @@ protected:
     SimulatedSocket socket_{folder_.file("chips")};
     std::vector<std::string> ch341s_;
     std::vector<std::string> ch347Fs_;
+    std::vector<LibFtdiLink::Board> ftdiBoards_;
     std::shared_ptr<SimSpiFlash> flash_ = std::shared_ptr<SimSpiFlash>(SimSpiFlash::create("W25Q32"));
     uint32_t corruptAboveHz_ = ~0u;
     bool ch341Busy_ = false;
@@ -322,12 +362,58 @@ TEST_F(AdapterChooserTest, TheOnlyCh347IsTakenAndItsSpiClockIsTheFastestThatRead
     EXPECT_EQ(errorOf(AdapterKind::Ch347, 0x378).rfind("no CH347 found (USB 1a86:55db", 0), 0u);
 }
 
+// An FTDI chip's USB ids are not a programmer's: the automatic choice passes it by. Named, one
+// channel carries both sides; its SPI clock follows the CH347's rule.
+TEST_F(AdapterChooserTest, AnFtdiBoardIsUsedOnlyWhenNamedWithBothSidesOnOneChannel)
+{
+    std::filesystem::create_directories(proc());
+    ftdiBoards_ = {{&FtdiUsb::byName("FT232H"), "1-2", "FT5KV1A3"}};
+    EXPECT_TRUE(chooser_.choose(setting(AdapterKind::Auto), 0x378, socket_).simulated);
+
+    corruptAboveHz_ = 10'000'000;
+    for (std::size_t at = 0; at < 8192; ++at)
+        flash_->memory()[at] = static_cast<uint8_t>(at * 5);
+    const AdapterChoice choice = chooser_.choose(setting(AdapterKind::Ftdi), 0x378, socket_);
+    EXPECT_FALSE(choice.simulated);
+    EXPECT_EQ(choice.statusText, "Adapter: FT232H channel A (simulated), I2C at 100 kHz");
+    EXPECT_EQ(choice.lockName, "FT232H channel A (simulated)");
+    std::string note;
+    const std::unique_ptr<ChipAccess> flash = choice.chipAccess(*DeviceCatalogue::findByName("W25Q32"), true, false, &note);
+    EXPECT_EQ(note, "reads at 30 MHz, 15 MHz were not stable; using 10 MHz");
+    EXPECT_EQ(choice.spi->clockHz(), 10'000'000u);
+    std::vector<uint8_t> back(8192);
+    flash->read(0, back.data(), back.size());
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), flash_->memory().begin()));
+    socket_.insert(*DeviceCatalogue::findByName("24C02")).setByte(0x20, 0x5A);
+    const std::unique_ptr<ChipAccess> eeprom = choice.chipAccess(*DeviceCatalogue::findByName("24C02"), true);
+    uint8_t byte = 0;
+    eeprom->read(0x20, &byte, 1);
+    EXPECT_EQ(byte, 0x5A);
+
+    AdapterSetting asked = *AdapterSetting::parse("ftdi:FT5KV1A3:cs4");
+    asked.kilohertz = 400;
+    const AdapterChoice fixed = chooser_.choose(asked, 0x378, socket_);
+    EXPECT_EQ(fixed.statusText, "Adapter: FT232H channel A (simulated), I2C at 400 kHz");
+    EXPECT_EQ(fixed.spiText, "SPI at 400 kHz");
+    EXPECT_FALSE(fixed.settleSpiClock);
+    EXPECT_EQ(fixed.spi->run({{{0x9F}, 3}}).at(0), (std::vector<uint8_t>{0xEF, 0x40, 0x16})) << "chip select on ADBUS4";
+
+    ftdiBoards_ = {{&FtdiUsb::byName("FT2232H"), "1-3", ""}};
+    const AdapterChoice dual = chooser_.choose(*AdapterSetting::parse("ftdi:B"), 0x378, socket_);
+    EXPECT_FALSE(dual.hasI2cSide());
+    EXPECT_EQ(dual.statusText, "Adapter: FT2232H channel B (simulated), SPI only (I2C needs open-drain outputs, "
+                               "which the FT2232H lacks and an FT232H has)");
+    ftdiBoards_.clear();
+    EXPECT_EQ(errorOf(AdapterKind::Ftdi, 0x378), "no FT232H channel A found");
+}
+
 TEST_F(AdapterChooserTest, TheListShowsWhatTheSystemHasThenTheSimulators)
 {
     listParport(0, 0x378);
     listI2cBus(1, "CP2112 SMBus Bridge on hidraw0");
     ch341s_ = {"bus 1 port 4"};
     ch347Fs_ = {"bus 2 port 1"};
+    ftdiBoards_ = {{&FtdiUsb::byName("FT232H"), "1-2", "FT5KV1A3"}, {&FtdiUsb::byName("FT2232H"), "1-3", ""}};
     std::vector<std::string> texts;
     for (const AdapterListing &listing : chooser_.list())
         texts.push_back(listing.setting.text() + " = " + listing.description);
@@ -335,6 +421,9 @@ TEST_F(AdapterChooserTest, TheListShowsWhatTheSystemHasThenTheSimulators)
         "ppdev = parallel port /dev/parport0 at 0378 (choose its base under Setup)",
         "ch341:bus 1 port 4 = CH341A USB adapter at bus 1 port 4",
         "ch347:bus 2 port 1 = CH347F USB adapter at bus 2 port 1",
+        "ftdi:FT5KV1A3:A = FT232H channel A USB adapter at 1-2 (serial FT5KV1A3)",
+        "ftdi:1-3:A = FT2232H channel A USB adapter at 1-3",
+        "ftdi:1-3:B = FT2232H channel B USB adapter at 1-3",
         "i2c-dev:1 = I2C bus " + (dev() / "i2c-1").string() + " (CP2112 SMBus Bridge on hidraw0)",
         "simulator = simulated parallel-port adapter with simulated chips",
         "simulator:ch341 = simulated CH341A in front of the same simulated chips",
@@ -342,6 +431,7 @@ TEST_F(AdapterChooserTest, TheListShowsWhatTheSystemHasThenTheSimulators)
         "simulator:i2c-dev = simulated I2C bus in front of the same simulated chips",
         "simulator:spidev = simulated Linux SPI bus in front of the simulated SPI chips",
         "simulator:serprog = simulated serprog board in front of the simulated SPI chips",
+        "simulator:ftdi = simulated FTDI FT232H in front of the same simulated chips",
     };
     EXPECT_EQ(texts, expected);
 }
@@ -351,7 +441,8 @@ TEST(AdapterSettingTest, ParsesEveryFormAndGivesItBack)
     for (const char *text : {"auto", "ppdev", "direct", "ch341", "ch341:bus 1 port 4.2", "i2c-dev:12", "simulator",
                              "simulator:ch341", "simulator:i2c-dev", "spidev:0.1", "simulator:spidev", "ch347",
                              "ch347:bus 3 port 2", "simulator:ch347", "serprog:/dev/ttyACM0",
-                             "serprog:/dev/ttyACM0:115200", "serprog:tcp:127.0.0.1:5000", "simulator:serprog"}) {
+                             "serprog:/dev/ttyACM0:115200", "serprog:tcp:127.0.0.1:5000", "simulator:serprog",
+                             "ftdi", "ftdi:FT5KV1A3", "ftdi:1-2.4:B", "ftdi:FT5KV1A3:D:cs5", "simulator:ftdi"}) {
         const std::optional<AdapterSetting> setting = AdapterSetting::parse(text);
         ASSERT_TRUE(setting) << text;
         EXPECT_EQ(setting->text(), text);
@@ -359,7 +450,8 @@ TEST(AdapterSettingTest, ParsesEveryFormAndGivesItBack)
     EXPECT_EQ(AdapterSetting::parse("I2C-DEV:3")->bus, 3);
     EXPECT_EQ(AdapterSetting::parse("spidev:2.3")->chipSelect, 3);
     for (const char *bad : {"", "i2c-dev", "i2c-dev:", "i2c-dev:x1", "ch341:", "serial", "simulator:usb", "spidev",
-                            "spidev:0", "spidev:0.", "spidev:.1", "spidev:0.1.2", "serprog", "serprog:"})
+                            "spidev:0", "spidev:0.", "spidev:.1", "spidev:0.1.2", "serprog", "serprog:", "ftdi:",
+                            "ftdi:1-2:E", "ftdi:B:cs2"})
         EXPECT_FALSE(AdapterSetting::parse(bad)) << bad;
 }
 

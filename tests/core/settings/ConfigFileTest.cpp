@@ -108,6 +108,7 @@ TEST_F(ConfigFileTest, LoadReadsPortVersionAndAdapterKind)
         // One meaning whatever the adapter: the clock asked for, which the adapter rounds down.
         {"[Adapter]\nKind=spidev:0.0\nSpeed=5000\n", "Port2", 0x278, "1.1 1998", AdapterKind::SpiDev, 5000},
         {"[Adapter]\nKind=ch347\nSpeed=37\n", "Port2", 0x278, "1.1 1998", AdapterKind::Ch347, 37},
+        {"[Adapter]\nKind=ftdi:FT5KV1A3:B:cs4\nSpeed=15000\n", "Port2", 0x278, "1.1 1998", AdapterKind::Ftdi, 15000},
     };
     for (const auto &c : cases) {
         std::filesystem::remove_all(folder_.file("config"));
@@ -136,9 +137,13 @@ TEST_F(ConfigFileTest, AnAdapterSettingThatCannotBeUnderstoodIsAProblemWithItsLi
     } cases[] = {
         {"[Device Port]\nPort=Port3\n\n[Adapter]\nKind=ch341a\n",
          ", line 5: Kind=ch341a names no adapter; it takes auto, ppdev, direct, ch341[:LOCATION], ch347[:LOCATION], "
-         "i2c-dev:N, spidev:B.C, serprog:PATH[:BAUD], serprog:tcp:HOST:PORT, simulator, simulator:ch341, :ch347, "
-         ":i2c-dev, :spidev or :serprog (or Kind=i2c-dev with "
+         "i2c-dev:N, spidev:B.C, serprog:PATH[:BAUD], serprog:tcp:HOST:PORT, ftdi[:SERIAL|:LOCATION][:A-D][:cs3-7], "
+         "simulator, simulator:ch341, :ch347, :i2c-dev, :spidev, :serprog or :ftdi (or Kind=i2c-dev with "
          "Bus=N)"},
+        {"[Device Port]\nPort=Port3\n[Adapter]\nKind=ftdi:FT5KV1A3:E\n",
+         ", line 4: Kind=ftdi:FT5KV1A3:E: \"ftdi:FT5KV1A3:E\" ends in E, not a channel A to D: use ftdi, ftdi:SERIAL, "
+         "ftdi:LOCATION (as 1-2.4) and either with :A to :D for the channel, then :cs3 to :cs7 for the chip select "
+         "pin (ADBUS3 unless named)"},
         {"[Device Port]\nPort=Port3\n[Adapter]\nKind=i2c-dev\n",
          ", line 4: Kind=i2c-dev needs Bus=N, the N of /dev/i2c-N, on a line of its own"},
         {"[Device Port]\nPort=Port3\n[Adapter]\nKind=i2c-dev\nBus=one\n",
