@@ -12,10 +12,16 @@ namespace {
 constexpr uint8_t kScl = 0x01, kSdaOut = 0x02, kSdaIn = 0x04;
 // SDA in is always an input; SDA out is one too while the target drives the line.
 constexpr uint8_t kDriving = kScl | kSdaOut, kListening = kScl;
-// AN_255 repeats a pin setting four times to hold START and STOP for at least 600 ns, fast
-// mode's minimum. Standard mode (100 kHz) asks 4 us of both in the I2C specification; parts
-// rated for 400 kHz take 600 ns at any clock, a part rated for 100 kHz alone may not.
-constexpr int kHold = 4;
+// AN_255 sets a pin four times to hold START and STOP for fast mode's 600 ns: a setting takes
+// at least 150 ns. Standard mode (100 kHz or less) asks 4 us of both (tHD;STA, tSU;STO), which
+// a part rated for it alone needs; fast mode plus 260 ns.
+constexpr uint32_t kPinSettingNs = 150;
+
+int holdSettings(uint32_t clockHz)
+{
+    const uint32_t holdNs = clockHz <= 100'000 ? 4000 : clockHz <= 400'000 ? 600 : 260;
+    return static_cast<int>((holdNs + kPinSettingNs - 1) / kPinSettingNs);
+}
 
 } // namespace
 
@@ -27,6 +33,7 @@ FtdiI2cMaster::FtdiI2cMaster(std::shared_ptr<FtdiLink> link, uint32_t clockHz) :
                        "chip's supply on both lines");
     const uint16_t divisor = FtdiMpsse::threePhaseDivisorFor(std::min(clockHz, kMaxClockHz));
     clockHz_ = FtdiMpsse::threePhaseClockHz(divisor);
+    hold_ = holdSettings(clockHz_);
     FtdiMpsse setup;
     setup.divideBy5(false).adaptiveOff().threePhase(true).driveZeroOnly(kScl | kSdaOut | kSdaIn, 0);
     setup.loopbackOff().divisor(divisor).lowBits(kScl | kSdaOut, kDriving);
@@ -51,7 +58,7 @@ void FtdiI2cMaster::start(FtdiMpsse &mpsse, bool repeated) const
         mpsse.lowBits(kSdaOut, kDriving);
         mpsse.lowBits(kScl | kSdaOut, kDriving);
     }
-    for (int i = 0; i < kHold; ++i)
+    for (int i = 0; i < hold_; ++i)
         mpsse.lowBits(kScl, kDriving);
     mpsse.lowBits(0, kDriving);
 }
@@ -59,7 +66,7 @@ void FtdiI2cMaster::start(FtdiMpsse &mpsse, bool repeated) const
 void FtdiI2cMaster::stop(FtdiMpsse &mpsse) const
 {
     mpsse.lowBits(0, kDriving);
-    for (int i = 0; i < kHold; ++i)
+    for (int i = 0; i < hold_; ++i)
         mpsse.lowBits(kScl, kDriving);
     mpsse.lowBits(kScl | kSdaOut, kDriving);
 }

@@ -50,6 +50,7 @@ private:
 
     std::shared_ptr<FtdiLink> link_;
     uint32_t clockHz_ = 0;
+    int hold_ = 0; // pin settings that hold a START or set up a STOP at this clock
     std::vector<uint8_t> setting_;
     unsigned roundTrips_ = 0;
 };

@@ -15,6 +15,18 @@ constexpr uint8_t kWriteFalling = 0x01, kBitMode = 0x02, kReadFalling = 0x04, kL
 constexpr uint8_t kSck = 0x01, kDo = 0x02, kDi = 0x04;
 constexpr uint8_t kBadCommand = 0xFA;
 constexpr uint32_t kBaseHz = 60'000'000, kDividedBaseHz = 12'000'000;
+// The least a pin setting (0x80) can take: AN_255 sets a pin four times to hold a START for
+// fast mode's 600 ns, so no quicker than this each.
+constexpr uint64_t kPinSettingNs = 150;
+
+// The I2C specification's START hold and STOP setup time (tHD;STA, tSU;STO) at a clock: a part
+// rated for standard mode alone may be on a bus of 100 kHz or less.
+uint64_t startStopHoldNs(uint32_t clockHz)
+{
+    if (clockHz <= 100'000)
+        return 4000;
+    return clockHz <= 400'000 ? 600 : 260;
+}
 
 bool isShift(uint8_t op)
 {
@@ -65,9 +77,35 @@ void SimFtdiMpsse::updateI2c()
 {
     i2cBus_->setNowUs(std::max(i2cBus_->nowUs(), nowNs_ / 1000));
     i2c_->onMaster(!lineLow(kSck), !lineLow(kDo));
+    checkStartStop(!lineLow(kSck), sdaLine());
     const bool pushedHigh = (outputs_ & kDo) && (levels_ & kDo) && !(driveZero_ & kDo);
     if (pushedHigh && !i2c_->sdaOut())
         fault("SDA driven high while the target pulls it low: I2C needs drive-zero (open-drain) outputs");
+}
+
+// START held and STOP set up for as long as the clock's mode asks, SCL high around both.
+void SimFtdiMpsse::checkStartStop(bool scl, bool sda)
+{
+    // Three-phase clocking makes a bit take three half periods of the divisor's clock.
+    const uint32_t sclHz = threePhase_ ? clockHz() * 2 / 3 : clockHz();
+    const uint64_t least = startStopHoldNs(sclHz);
+    auto check = [&](uint64_t since, const char *what) {
+        if (nowNs_ - since < least)
+            fault(std::string(what) + " for " + std::to_string(nowNs_ - since) + " ns where " + std::to_string(least)
+                  + " ns is the least at " + std::to_string(sclHz / 1000) + " kHz");
+    };
+    if (sclHigh_ && scl && sdaHigh_ && !sda)
+        startAt_ = nowNs_;
+    else if (sclHigh_ && !scl && startAt_)
+        check(*startAt_, "START held");
+    else if (!sclHigh_ && scl && !sda)
+        sclRoseAt_ = nowNs_;
+    else if (sclHigh_ && scl && !sdaHigh_ && sda)
+        check(sclRoseAt_, "STOP set up");
+    if (!scl)
+        startAt_.reset();
+    sclHigh_ = scl;
+    sdaHigh_ = sda;
 }
 
 void SimFtdiMpsse::insert(std::shared_ptr<SimSpiTarget> chip)
@@ -204,6 +242,7 @@ void SimFtdiMpsse::execute(const std::vector<uint8_t> &command)
         return i2cWired() ? clockI2c(command) : clockBytes(command);
     switch (op) {
     case 0x80:
+        nowNs_ += kPinSettingNs;
         return setLow(command[1], command[2]);
     case 0x81:
         rx_.push_back(static_cast<uint8_t>((levels_ & outputs_) | (~outputs_ & 0xFF & ~(kSck | kDo))));

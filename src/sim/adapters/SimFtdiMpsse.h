@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ class SimSpiTarget;
 // both. A pin set to 1 drives the line high unless drive-zero (0x9E) releases it; driving SDA
 // high against a target's low is a fault. Without three-phase clocking the MPSSE changes SDA at
 // SCL's falling edge: the model takes the weakest reading, SDA first, which the target sees as
-// a START or STOP.
+// a START or STOP. A START held or a STOP set up for less than the I2C specification asks at the
+// clock (4 us at 100 kHz or less, for parts rated for standard mode alone) is a fault.
 //
 // With both wired, as the simulator's socket has them (a real clip holds one chip), the SPI
 // chip answers while its chip select pin is an output and the I2C bus hears the pins while it
@@ -78,6 +80,7 @@ private:
     bool lineLow(uint8_t pin) const;
     bool i2cWired() const;
     void updateI2c();
+    void checkStartStop(bool scl, bool sda);
     bool sdaLine() const;
     bool readyToClock(const char *what);
     void sync();
@@ -103,6 +106,10 @@ private:
     bool threePhase_ = false;
     bool selected_ = false;
     uint64_t nowNs_ = 0;
+    bool sclHigh_ = true;
+    bool sdaHigh_ = true;
+    std::optional<uint64_t> startAt_;
+    uint64_t sclRoseAt_ = 0;
     uint64_t syncedNs_ = 0;
     std::vector<std::string> faults_;
 };
