@@ -31,7 +31,10 @@ std::string SpiFlash::addressText(uint32_t value) const
 }
 
 SpiFlash::SpiFlash(SpiMaster &master, SpiFlashType type)
-    : master_(master), type_(std::move(type)), status_(master, type_.status)
+    : master_(master),
+      type_(std::move(type)),
+      status_(master, type_.status),
+      aai_(master, status_, type_, [this](uint32_t value) { return addressText(value); })
 {
 }
 
@@ -100,9 +103,12 @@ void SpiFlash::read(uint32_t address, uint8_t *data, uint32_t count)
 
 void SpiFlash::program(uint32_t address, const uint8_t *data, uint32_t count)
 {
-    if (count == 0 || address >= type_.size || count > type_.pageSize - address % type_.pageSize)
+    const uint32_t unit = type_.programUnit();
+    if (count == 0 || address >= type_.size || count > unit - address % unit)
         throw SpiError("a page program of " + std::to_string(count) + " bytes at " + addressText(address)
                        + " does not fit one page of a " + type_.name);
+    if (type_.aai)
+        return aai_.program(address, data, count);
     SpiCommand command{addressed(type_.programOpcode, address)};
     command.out.insert(command.out.end(), data, data + count);
     addressedChange(std::move(command), type_.pageTypicalTime, type_.pageMaxTime,
@@ -111,9 +117,8 @@ void SpiFlash::program(uint32_t address, const uint8_t *data, uint32_t count)
 
 void SpiFlash::erase(uint32_t address, uint32_t size)
 {
-    const auto found = std::find_if(type_.eraseCommands.begin(), type_.eraseCommands.end(),
-                                    [size](const SpiEraseCommand &erase) { return erase.size == size; });
-    if (found == type_.eraseCommands.end() || address % size != 0 || address >= type_.size)
+    const SpiEraseCommand *found = type_.eraseAt(address, size);
+    if (!found)
         throw SpiError("a " + type_.name + " has no erase of " + std::to_string(size) + " bytes at " + addressText(address));
     addressedChange(SpiCommand{addressed(found->opcode, address)}, found->typicalTime, found->maxTime,
                     std::to_string(size / 1024) + " KB erase at " + addressText(address));

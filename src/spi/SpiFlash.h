@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SpiAaiWriter.h"
 #include "SpiFlashType.h"
 #include "SpiStatusRegister.h"
 
@@ -27,7 +28,8 @@ public:
     SpiStatusRegister &status() { return status_; }
 
     void read(uint32_t address, uint8_t *data, uint32_t count);
-    // count bytes (1 to a page) inside the page of address; bits only go from 1 to 0.
+    // count bytes (1 to a page) inside the page of address (the type's program unit); bits only
+    // go from 1 to 0.
     void program(uint32_t address, const uint8_t *data, uint32_t count);
     // One block of one of the type's erase commands (size), address a multiple of it.
     void erase(uint32_t address, uint32_t size);
@@ -45,4 +47,5 @@ private:
     SpiMaster &master_;
     SpiFlashType type_;
     SpiStatusRegister status_;
+    SpiAaiWriter aai_;
 };
