@@ -2,6 +2,7 @@
 #include "SimSpiMaster.h"
 #include "SpiChipTable.h"
 #include "SpiError.h"
+#include "SpiErrorText.h"
 #include "SpiFlashChipAccess.h"
 #include "SpiFlashIdentity.h"
 
@@ -15,16 +16,6 @@
 using testing::HasSubstr;
 
 namespace {
-
-std::string messageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const SpiError &error) {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 bool powerOfTwo(uint32_t value)
 {

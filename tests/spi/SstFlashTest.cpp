@@ -2,6 +2,7 @@
 #include "SimSpiFlash.h"
 #include "SimSpiMaster.h"
 #include "SpiError.h"
+#include "SpiErrorText.h"
 #include "SpiFlashChipAccess.h"
 #include "SpiFlashIdentity.h"
 #include "SpiProtectedError.h"
@@ -14,41 +15,6 @@
 using testing::HasSubstr;
 
 namespace {
-
-std::string messageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const SpiError &error) {
-        return error.what();
-    }
-    return "(no error)";
-}
-
-// Passes every run on; the first run holding a command with this opcode reaches the chip whole,
-// then the adapter fails before the answers come back.
-class FailingAfter : public SpiMaster {
-public:
-    FailingAfter(std::shared_ptr<SpiMaster> inner, uint8_t opcode) : inner_(std::move(inner)), opcode_(opcode) {}
-
-    std::vector<std::vector<uint8_t>> run(const std::vector<SpiCommand> &commands) override
-    {
-        std::vector<std::vector<uint8_t>> answers = inner_->run(commands);
-        for (const SpiCommand &command : commands) {
-            if (!failed_ && !command.out.empty() && command.out[0] == opcode_) {
-                failed_ = true;
-                throw SpiError("the adapter stopped answering");
-            }
-        }
-        return answers;
-    }
-    uint32_t clockHz() const override { return inner_->clockHz(); }
-
-private:
-    std::shared_ptr<SpiMaster> inner_;
-    uint8_t opcode_;
-    bool failed_ = false;
-};
 
 // Drops every command with this opcode, as a chip that ignores it would.
 class Dropping : public SpiMaster {
@@ -151,17 +117,19 @@ TEST_F(Sst25Test, AnIgnoredWordProgramIsReported)
     EXPECT_EQ(chip->programs(), 0u);
 }
 
-// The adapter fails with the words on the wire: WRDI goes out before the failure is reported,
+// The adapter fails with the words half sent: WRDI goes out before the failure is reported,
 // so the chip takes other commands again.
 TEST_F(Sst25Test, AFailureInTheMiddleOfAaiEndsIt)
 {
     chip->setStatus(0x00);
+    SpiFlash flash(*master, type());
     const std::vector<uint8_t> words(64, 0x00);
-    FailingAfter failing(master, 0xAD);
-    SpiFlash failingFlash(failing, type());
-    EXPECT_THAT(messageOf([&] { failingFlash.program(0, words.data(), 64); }), HasSubstr("stopped answering"));
+    master->failBeforeCommand(master->commands() + 4); // after WREN and three words
+    EXPECT_THAT(messageOf([&] { flash.program(0, words.data(), 64); }), HasSubstr("stopped answering"));
     EXPECT_FALSE(chip->inAai());
     EXPECT_EQ(chip->status() & 0x02, 0);
+    EXPECT_EQ(chip->memory()[5], 0x00);
+    EXPECT_EQ(chip->memory()[6], 0xFF);
 }
 
 // Every block locked at power-up: refused with what locks it and the remedy; with --unprotect
