@@ -686,6 +686,7 @@ void TestLargeChips::lockedSst26IsWrittenOnceTheUserLiftsItsLocks()
     QCOMPARE(asked[0].title, QStringLiteral("Protected chip"));
     QVERIFY2(asked[0].text.startsWith(QStringLiteral("The SST26VF064B refuses changes: its Block Protection Register")),
              qPrintable(asked[0].text));
+    QVERIFY2(!asked[0].text.contains(QStringLiteral("status register")), qPrintable(asked[0].text));
     QCOMPARE(form().Meter1->Caption(), QStringLiteral("Operation completed"));
     QFile chip(home_->filePath(QStringLiteral("data/kavlet/SST26VF064B.bin")));
     QVERIFY(chip.open(QIODevice::ReadOnly));
