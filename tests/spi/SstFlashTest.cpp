@@ -180,3 +180,16 @@ TEST_F(Sst26Test, ARegisterThatKeepsItsLocksStopsTheChange)
                 HasSubstr("kept its Block Protection Register at 5555FFFF"));
     EXPECT_EQ(chip->programs(), 0u);
 }
+
+// A table entry by name leaves the chip's own SFDP doubts standing: without its sector map an
+// SST26's D8h erases blocks of three sizes, so changes are refused.
+TEST(SstSfdpTest, AnEntryKeepsTheTablesDoubts)
+{
+    SimSpiFlashSheet sheet = SimSpiFlashSheet::byName("SST26VF064B");
+    sheet.sfdpDump[6] = 0; // one parameter header: the sector map is not announced
+    auto chip = std::make_shared<SimSpiFlash>(sheet);
+    SimSpiMaster master(chip);
+    const SpiFlashType type = SpiFlashIdentity::identify(master).type();
+    EXPECT_EQ(type.name, "SST26VF064B");
+    EXPECT_THAT(type.changesRefused, HasSubstr("D8h for both 8 KB and 32 KB"));
+}
