@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint8_t kReadId = 0x9F, kReadSfdp = 0x5A, kChipErase = 0xC7;
 constexpr uint8_t kWriteEnable = 0x06, kWriteDisable = 0x04, kEnterFourByte = 0xB7, kExitFourByte = 0xE9;
+constexpr uint8_t kReadStatus = 0x05, kAaiBit = 0x40;
 // The SFDP space is small; a reader asking for more is a broken table, not a big one.
 constexpr uint32_t kSfdpReadMax = 4096;
 
@@ -38,10 +39,24 @@ SpiFlash::SpiFlash(SpiMaster &master, SpiFlashType type)
 {
 }
 
-std::array<uint8_t, 3> SpiFlash::readJedecId(SpiMaster &master)
+std::array<uint8_t, 3> SpiFlash::idOf(SpiMaster &master)
 {
     const std::vector<uint8_t> answer = master.run({SpiCommand{{kReadId}, 3}}).at(0);
-    const std::array<uint8_t, 3> id{answer.at(0), answer.at(1), answer.at(2)};
+    return {answer.at(0), answer.at(1), answer.at(2)};
+}
+
+std::array<uint8_t, 3> SpiFlash::readJedecId(SpiMaster &master)
+{
+    std::array<uint8_t, 3> id = idOf(master);
+    // An SST part left in AAI by a run cut short answers nothing but RDSR, ADh and WRDI: its
+    // status shows AAI (bit 6) where a floating line reads FF. WRDI ends it.
+    if (id == std::array<uint8_t, 3>{0xFF, 0xFF, 0xFF}) {
+        const uint8_t status = master.run({SpiCommand{{kReadStatus}, 1}}).at(0).at(0);
+        if (status != 0xFF && (status & kAaiBit)) {
+            master.run({SpiCommand{{kWriteDisable}}});
+            id = idOf(master);
+        }
+    }
     if ((id[0] == 0x00 && id[1] == 0x00 && id[2] == 0x00) || (id[0] == 0xFF && id[1] == 0xFF && id[2] == 0xFF))
         throw SpiError("no chip answers on the SPI socket (its JEDEC ID reads " + hex(id[0], 2) + " " + hex(id[1], 2)
                        + " " + hex(id[2], 2) + "): check that the chip sits in the SPI socket, pin 1 first, "

@@ -36,6 +36,7 @@ public:
     void eraseChip();
 
 private:
+    static std::array<uint8_t, 3> idOf(SpiMaster &master);
     std::string addressText(uint32_t value) const;
     std::vector<uint8_t> addressed(uint8_t opcode, uint32_t address) const;
     // A change with an address, in the chip's 4-byte address mode where its type needs it.

@@ -132,6 +132,16 @@ TEST_F(Sst25Test, AFailureInTheMiddleOfAaiEndsIt)
     EXPECT_EQ(chip->memory()[6], 0xFF);
 }
 
+// A chip left in AAI by a run cut short (power kept) answers no ID; it is found and let out.
+TEST_F(Sst25Test, AChipLeftInAaiIsLetOutWhenIdentified)
+{
+    chip->setStatus(0x00);
+    master->run({SpiCommand{{0x06}}, SpiCommand{{0xAD, 0x00, 0x10, 0x00, 0x12, 0x34}, 0, std::chrono::microseconds(10)}});
+    ASSERT_TRUE(chip->inAai());
+    EXPECT_EQ(type().name, "SST25VF016B");
+    EXPECT_FALSE(chip->inAai());
+}
+
 // Every block locked at power-up: refused with what locks it and the remedy; with --unprotect
 // ULBPR clears it for the change and WBPR puts back what was found.
 TEST_F(Sst26Test, PowerUpLocksAreRefusedOrLiftedAndPutBack)

@@ -112,6 +112,8 @@ uint8_t SimSpiFlash::exchange(uint8_t mosi)
     const std::size_t index = length_++;
     if (index == 0 && busy() && mosi != kReadStatus)
         ignoring_ = true;
+    if (index == 0 && inAai() && mosi != kReadStatus && mosi != kAaiWord && mosi != kWriteDisable)
+        ignoring_ = true;
     const uint8_t op = index == 0 ? mosi : command_.at(0);
     if (index < kHeaderKept || isProgram(op) || op == kAaiWord || op == kWriteBpr)
         command_.push_back(mosi);
