@@ -18,6 +18,9 @@ class SpiMaster;
 class SpiFlash {
 public:
     SpiFlash(SpiMaster &master, SpiFlashType type);
+    // Its AAI writer points into it.
+    SpiFlash(const SpiFlash &) = delete;
+    SpiFlash &operator=(const SpiFlash &) = delete;
 
     // 00 00 00 and FF FF FF throw "no chip answers on the SPI socket".
     static std::array<uint8_t, 3> readJedecId(SpiMaster &master);
