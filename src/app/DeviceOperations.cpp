@@ -271,8 +271,8 @@ bool DeviceOperations::askToUnprotect(const SpiProtectedError &refusal)
     QString reason = QString::fromStdString(refusal.reason());
     reason[0] = reason[0].toUpper();
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Protected chip"),
-                    reason + QStringLiteral(".\n\nLift the protection for this operation? The status register is "
-                                            "set back as it was when the operation ends."),
+                    reason + QStringLiteral(".\n\nLift the protection for this operation? It is set back as it "
+                                            "was when the operation ends."),
                     QMessageBox::Yes | QMessageBox::No, window_.owner);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

@@ -3,6 +3,7 @@
 #include "SfdpTable.h"
 #include "Spi25Eeprom.h"
 #include "Spi25Shape.h"
+#include "SpiBlockProtection.h"
 #include "SpiChipTable.h"
 #include "SpiError.h"
 #include "SpiFlash.h"
@@ -52,6 +53,13 @@ void SpiDetectReport::print(std::ostream &out, SpiMaster &master)
         << (protection.empty() ? std::string("no block is protected")
                                : protection + ". " + SpiStatusRegister::kUnprotectRemedy)
         << '\n';
+    if (entry && entry->blockProtectionBytes) {
+        SpiBlockProtection blocks(master, entry->blockProtectionBytes);
+        const std::string locked = blocks.protection(blocks.read());
+        out << "SPI block protection: "
+            << (locked.empty() ? std::string("no block is locked") : locked + ". " + SpiStatusRegister::kUnprotectRemedy)
+            << '\n';
+    }
 }
 
 // A chip that answers a known part's ID but describes another size is a relabelled part, or a

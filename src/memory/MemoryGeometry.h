@@ -10,6 +10,13 @@ struct EraseType {
     std::chrono::milliseconds maxTime; // the datasheet's longest
 };
 
+// A stretch of a chip whose erase blocks differ by address, and the erase types valid there.
+struct EraseRegion {
+    uint32_t start;
+    uint32_t size;
+    std::vector<EraseType> eraseTypes; // smallest first
+};
+
 struct MemoryGeometry {
     uint32_t size = 0;
     // One program never crosses a page boundary; more bytes wrap inside the page.
@@ -19,6 +26,9 @@ struct MemoryGeometry {
     // Smallest first. None: programming replaces bytes (EEPROMs). Some: programming only clears
     // bits, and a byte that needs a 0 turned to 1 needs its block erased first (NOR flash).
     std::vector<EraseType> eraseTypes;
+    // Empty on a uniform chip. Else the whole chip in address order, each stretch planned with
+    // its own erase types (eraseTypes then holds those valid everywhere).
+    std::vector<EraseRegion> regions;
     // The datasheet's longest for erasing the whole chip; zero when it has no such command.
     std::chrono::milliseconds chipEraseTime{0};
 

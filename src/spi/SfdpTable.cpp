@@ -325,21 +325,32 @@ SpiFlashType SfdpTable::type(const std::string &name, const std::array<uint8_t, 
     const FourByteWay way = fourByteWay();
     applyAddressing(type, way);
     const uint8_t everywhere = everywhereErases();
-    for (const EraseType &erase : eraseTypes_) {
-        const uint8_t opcode = eraseOpcode(erase, way);
-        if (!(everywhere >> (erase.number - 1) & 1) || opcode == 0)
-            continue;
-        const milliseconds fallback = std::max(milliseconds(400), milliseconds(3000 * uint64_t(erase.size) / 65536));
-        type.eraseCommands.push_back({erase.size, opcode, erase.maxTime.count() ? erase.typicalTime : fallback / 8,
-                                      erase.maxTime.count() ? erase.maxTime : fallback});
-    }
+    type.eraseCommands = eraseCommands(everywhere, way);
     if (type.eraseCommands.empty() && everywhere == 0)
         throw badTable("its sector map leaves no erase type that every region takes");
     if (type.eraseCommands.empty())
         throw badTable("the chip is larger than 16 MB and names no 4-byte address erase command");
-    std::sort(type.eraseCommands.begin(), type.eraseCommands.end(),
-              [](const SpiEraseCommand &a, const SpiEraseCommand &b) { return a.size < b.size; });
+    for (const Region &region : sectorMap_)
+        type.eraseRegions.push_back({region.start, region.size, eraseCommands(region.eraseTypes, way)});
     return type;
+}
+
+// The commands of the erase types in the mask (bit n - 1 for type n), smallest first.
+std::vector<SpiEraseCommand> SfdpTable::eraseCommands(uint8_t types, FourByteWay way) const
+{
+    using std::chrono::milliseconds;
+    std::vector<SpiEraseCommand> commands;
+    for (const EraseType &erase : eraseTypes_) {
+        const uint8_t opcode = eraseOpcode(erase, way);
+        if (!(types >> (erase.number - 1) & 1) || opcode == 0)
+            continue;
+        const milliseconds fallback = std::max(milliseconds(400), milliseconds(3000 * uint64_t(erase.size) / 65536));
+        commands.push_back({erase.size, opcode, erase.maxTime.count() ? erase.typicalTime : fallback / 8,
+                            erase.maxTime.count() ? erase.maxTime : fallback});
+    }
+    std::sort(commands.begin(), commands.end(),
+              [](const SpiEraseCommand &a, const SpiEraseCommand &b) { return a.size < b.size; });
+    return commands;
 }
 
 // Past 16 MB: the opcodes the 4-byte address instruction table lists; without one, those a known

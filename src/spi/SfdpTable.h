@@ -62,7 +62,7 @@ public:
 
     // The flash this table describes, as the protocol drives it. Times the table does not give
     // are filled with deadlines longer than any part in the chip table needs. A chip whose
-    // erase types differ by region is changed with those valid everywhere.
+    // erase types differ by region gets its sector map's regions, each with its erase commands.
     SpiFlashType type(const std::string &name, const std::array<uint8_t, 3> &jedecId) const;
     // One line for detect: size, page, erase types, address bytes.
     std::string describe() const;
@@ -89,6 +89,7 @@ private:
     FourByteWay fourByteWay() const;
     void applyAddressing(SpiFlashType &type, FourByteWay way) const;
     uint8_t eraseOpcode(const EraseType &erase, FourByteWay way) const;
+    std::vector<SpiEraseCommand> eraseCommands(uint8_t types, FourByteWay way) const;
 
     uint8_t bfptMajor_ = 0;
     uint8_t bfptMinor_ = 0;

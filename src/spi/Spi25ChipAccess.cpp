@@ -9,7 +9,7 @@
 Spi25ChipAccess::Spi25ChipAccess(std::shared_ptr<SpiMaster> master, Spi25Type type, bool unprotect)
     : master_(std::move(master)),
       eeprom_(*master_, std::move(type)),
-      protection_(eeprom_.status(), eeprom_.type().name, std::string(), unprotect)
+      protection_(eeprom_.status(), nullptr, eeprom_.type().name, std::string(), unprotect)
 {
 }
 

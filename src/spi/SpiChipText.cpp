@@ -54,11 +54,20 @@ SpiFlashType SpiChipText::flash(ChipListLine &line)
     type.name = line.name();
     type.jedecId = jedecIdOf(line);
     type.status = status(line, "status-write");
+    if (line.has("status-enable"))
+        type.status.writeEnable = line.hexByte("status-enable");
+    if (type.status.writeEnable != 0x06 && type.status.writeEnable != 0x50)
+        line.fail("status-enable= is 06h (WREN) or 50h (EWSR)");
     if (line.has("size"))
         readGeometry(line, type);
     else if (line.has("page") || line.has("program") || line.has("erase") || line.has("chip-erase"))
         line.fail("page=, program=, erase= and chip-erase= come with size= (without it they are the SFDP table's)");
     type.sfdp = line.flag("sfdp", true);
+    if (line.has("bpr")) {
+        type.blockProtectionBytes = line.number("bpr");
+        if (type.blockProtectionBytes < 3 || type.blockProtectionBytes > 64)
+            line.fail("bpr= is the Block Protection Register's length in bytes, as 18 for the SST26VF064B");
+    }
     if (type.size == 0 && !type.sfdp)
         line.fail("a flash without SFDP needs size= and its geometry");
     if (line.has("refuse-changes"))
@@ -82,6 +91,9 @@ void SpiChipText::readGeometry(ChipListLine &line, SpiFlashType &type)
     type.pageTypicalTime = line.timeOf<microseconds>("program", program[0]);
     type.pageMaxTime = line.timeOf<microseconds>("program", program[1]);
     type.eraseCommands = erasesOf(line, type.size);
+    type.aai = line.flag("aai", false);
+    if (type.aai && type.pageSize != 1)
+        line.fail("aai=yes: the part programs a byte (page=1) or a word at a time");
     if (line.has("chip-erase")) {
         const std::vector<std::string> chip = line.pair("chip-erase", line.text("chip-erase"));
         type.chipEraseTypicalTime = line.timeOf<milliseconds>("chip-erase", chip[0]);

@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint8_t kReadId = 0x9F, kReadSfdp = 0x5A, kChipErase = 0xC7;
 constexpr uint8_t kWriteEnable = 0x06, kWriteDisable = 0x04, kEnterFourByte = 0xB7, kExitFourByte = 0xE9;
+constexpr uint8_t kReadStatus = 0x05, kAaiBit = 0x40;
 // The SFDP space is small; a reader asking for more is a broken table, not a big one.
 constexpr uint32_t kSfdpReadMax = 4096;
 
@@ -31,14 +32,31 @@ std::string SpiFlash::addressText(uint32_t value) const
 }
 
 SpiFlash::SpiFlash(SpiMaster &master, SpiFlashType type)
-    : master_(master), type_(std::move(type)), status_(master, type_.status)
+    : master_(master),
+      type_(std::move(type)),
+      status_(master, type_.status),
+      aai_(master, status_, type_, [this](uint32_t value) { return addressText(value); })
 {
+}
+
+std::array<uint8_t, 3> SpiFlash::idOf(SpiMaster &master)
+{
+    const std::vector<uint8_t> answer = master.run({SpiCommand{{kReadId}, 3}}).at(0);
+    return {answer.at(0), answer.at(1), answer.at(2)};
 }
 
 std::array<uint8_t, 3> SpiFlash::readJedecId(SpiMaster &master)
 {
-    const std::vector<uint8_t> answer = master.run({SpiCommand{{kReadId}, 3}}).at(0);
-    const std::array<uint8_t, 3> id{answer.at(0), answer.at(1), answer.at(2)};
+    std::array<uint8_t, 3> id = idOf(master);
+    // An SST part left in AAI by a run cut short answers nothing but RDSR, ADh and WRDI: its
+    // status shows AAI (bit 6) where a floating line reads FF. WRDI ends it.
+    if (id == std::array<uint8_t, 3>{0xFF, 0xFF, 0xFF}) {
+        const uint8_t status = master.run({SpiCommand{{kReadStatus}, 1}}).at(0).at(0);
+        if (status != 0xFF && (status & kAaiBit)) {
+            master.run({SpiCommand{{kWriteDisable}}});
+            id = idOf(master);
+        }
+    }
     if ((id[0] == 0x00 && id[1] == 0x00 && id[2] == 0x00) || (id[0] == 0xFF && id[1] == 0xFF && id[2] == 0xFF))
         throw SpiError("no chip answers on the SPI socket (its JEDEC ID reads " + hex(id[0], 2) + " " + hex(id[1], 2)
                        + " " + hex(id[2], 2) + "): check that the chip sits in the SPI socket, pin 1 first, "
@@ -100,9 +118,12 @@ void SpiFlash::read(uint32_t address, uint8_t *data, uint32_t count)
 
 void SpiFlash::program(uint32_t address, const uint8_t *data, uint32_t count)
 {
-    if (count == 0 || address >= type_.size || count > type_.pageSize - address % type_.pageSize)
+    const uint32_t unit = type_.programUnit();
+    if (count == 0 || address >= type_.size || count > unit - address % unit)
         throw SpiError("a page program of " + std::to_string(count) + " bytes at " + addressText(address)
                        + " does not fit one page of a " + type_.name);
+    if (type_.aai)
+        return aai_.program(address, data, count);
     SpiCommand command{addressed(type_.programOpcode, address)};
     command.out.insert(command.out.end(), data, data + count);
     addressedChange(std::move(command), type_.pageTypicalTime, type_.pageMaxTime,
@@ -111,9 +132,8 @@ void SpiFlash::program(uint32_t address, const uint8_t *data, uint32_t count)
 
 void SpiFlash::erase(uint32_t address, uint32_t size)
 {
-    const auto found = std::find_if(type_.eraseCommands.begin(), type_.eraseCommands.end(),
-                                    [size](const SpiEraseCommand &erase) { return erase.size == size; });
-    if (found == type_.eraseCommands.end() || address % size != 0 || address >= type_.size)
+    const SpiEraseCommand *found = type_.eraseAt(address, size);
+    if (!found)
         throw SpiError("a " + type_.name + " has no erase of " + std::to_string(size) + " bytes at " + addressText(address));
     addressedChange(SpiCommand{addressed(found->opcode, address)}, found->typicalTime, found->maxTime,
                     std::to_string(size / 1024) + " KB erase at " + addressText(address));

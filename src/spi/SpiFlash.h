@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SpiAaiWriter.h"
 #include "SpiFlashType.h"
 #include "SpiStatusRegister.h"
 
@@ -17,6 +18,9 @@ class SpiMaster;
 class SpiFlash {
 public:
     SpiFlash(SpiMaster &master, SpiFlashType type);
+    // Its AAI writer points into it.
+    SpiFlash(const SpiFlash &) = delete;
+    SpiFlash &operator=(const SpiFlash &) = delete;
 
     // 00 00 00 and FF FF FF throw "no chip answers on the SPI socket".
     static std::array<uint8_t, 3> readJedecId(SpiMaster &master);
@@ -27,13 +31,15 @@ public:
     SpiStatusRegister &status() { return status_; }
 
     void read(uint32_t address, uint8_t *data, uint32_t count);
-    // count bytes (1 to a page) inside the page of address; bits only go from 1 to 0.
+    // count bytes (1 to a page) inside the page of address (the type's program unit); bits only
+    // go from 1 to 0.
     void program(uint32_t address, const uint8_t *data, uint32_t count);
     // One block of one of the type's erase commands (size), address a multiple of it.
     void erase(uint32_t address, uint32_t size);
     void eraseChip();
 
 private:
+    static std::array<uint8_t, 3> idOf(SpiMaster &master);
     std::string addressText(uint32_t value) const;
     std::vector<uint8_t> addressed(uint8_t opcode, uint32_t address) const;
     // A change with an address, in the chip's 4-byte address mode where its type needs it.
@@ -45,4 +51,5 @@ private:
     SpiMaster &master_;
     SpiFlashType type_;
     SpiStatusRegister status_;
+    SpiAaiWriter aai_;
 };

@@ -7,7 +7,10 @@
 SpiFlashChipAccess::SpiFlashChipAccess(std::shared_ptr<SpiMaster> master, SpiFlashType type, bool unprotect)
     : master_(std::move(master)),
       flash_(*master_, std::move(type)),
-      protection_(flash_.status(), flash_.type().name, flash_.type().changesRefused, unprotect)
+      blocks_(flash_.type().blockProtectionBytes
+                  ? std::make_unique<SpiBlockProtection>(*master_, flash_.type().blockProtectionBytes)
+                  : nullptr),
+      protection_(flash_.status(), blocks_.get(), flash_.type().name, flash_.type().changesRefused, unprotect)
 {
 }
 
@@ -22,10 +25,13 @@ uint32_t SpiFlashChipAccess::readRun(uint32_t address) const
     return std::min(most - address % most, size() - address);
 }
 
-// A page, or as much of it as the adapter sends in one command after opcode and address.
+// A page, or as much of it as the adapter sends in one command after opcode and address; an
+// AAI run sends two bytes a command.
 uint32_t SpiFlashChipAccess::writeRun(uint32_t address) const
 {
-    const uint32_t page = flash_.type().pageSize;
+    const uint32_t page = flash_.type().programUnit();
+    if (flash_.type().aai)
+        return std::min(page - address % page, size() - address);
     const uint32_t header = 1u + flash_.type().addressBytes;
     const uint32_t most = master_->maxWriteCount() > header ? master_->maxWriteCount() - header : 1;
     return std::min({page - address % page, most, size() - address});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChipAccess.h"
+#include "SpiBlockProtection.h"
 #include "SpiFlash.h"
 #include "SpiProtection.h"
 
@@ -39,5 +40,6 @@ public:
 private:
     std::shared_ptr<SpiMaster> master_;
     SpiFlash flash_;
+    std::unique_ptr<SpiBlockProtection> blocks_;
     SpiProtection protection_;
 };

@@ -55,7 +55,10 @@ void SpiFlashIdentity::chooseType(const std::string &named)
     type_ = sfdp_->type(entry ? entry->name : "SPI flash " + jedecIdText(), jedecId_);
     if (entry) {
         type_.status = entry->status;
-        type_.changesRefused = entry->changesRefused;
+        type_.blockProtectionBytes = entry->blockProtectionBytes;
+        // The table's own doubts stay.
+        if (!entry->changesRefused.empty())
+            type_.changesRefused = entry->changesRefused;
     }
 }
 

@@ -18,6 +18,13 @@ struct SpiEraseCommand {
     std::chrono::milliseconds maxTime;
 };
 
+// A stretch of a non-uniform flash (its SFDP sector map) and the erase commands valid there.
+struct SpiEraseRegion {
+    uint32_t start;
+    uint32_t size;
+    std::vector<SpiEraseCommand> eraseCommands; // smallest first
+};
+
 // A SPI NOR flash as the protocol needs it, from a table entry or from its SFDP table.
 struct SpiFlashType {
     std::string name;
@@ -35,7 +42,9 @@ struct SpiFlashType {
     uint8_t programOpcode = 0x02;
     std::chrono::microseconds pageTypicalTime{0};
     std::chrono::microseconds pageMaxTime{0};
-    std::vector<SpiEraseCommand> eraseCommands; // smallest first
+    std::vector<SpiEraseCommand> eraseCommands; // smallest first; on a non-uniform chip those valid everywhere
+    // Empty on a uniform chip; else the whole chip in address order.
+    std::vector<SpiEraseRegion> eraseRegions;
     std::chrono::milliseconds chipEraseTypicalTime{0};
     std::chrono::milliseconds chipEraseMaxTime{0};
     // The BP bits, cleared to unprotect. Without a datasheet: BP0-BP2 and bit 5 (BP3 on some
@@ -44,6 +53,10 @@ struct SpiFlashType {
     SpiStatusRegister::Layout status{0x3C, 0x80,
                                      {"WIP", "WEL", "BP0", "BP1", "BP2", "TB/BP3", "bit 6", "SRWD"},
                                      std::chrono::milliseconds(100)};
+    // Bytes of an SST26 Block Protection Register (RBPR 72h); 0 for a chip without one.
+    uint32_t blockProtectionBytes = 0;
+    // SST's AAI word programming (ADh): pageSize is then 1, the byte program (02h).
+    bool aai = false;
     // Not empty: the chip is read, never changed, and this says why.
     std::string changesRefused;
     // The part serves an SFDP table (5Ah); the older ones do not.
@@ -53,5 +66,9 @@ struct SpiFlashType {
     std::string source;
 
     MemoryGeometry geometry() const;
+    // The most one program takes: a page, or for an AAI part a run of words planned as one.
+    uint32_t programUnit() const;
+    // The erase command of that size for a block at address, or nullptr where there is none.
+    const SpiEraseCommand *eraseAt(uint32_t address, uint32_t size) const;
     std::string jedecIdText() const;
 };

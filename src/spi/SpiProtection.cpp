@@ -1,11 +1,14 @@
 #include "SpiProtection.h"
 
+#include "SpiBlockProtection.h"
 #include "SpiError.h"
 #include "SpiProtectedError.h"
 #include "SpiStatusRegister.h"
 
-SpiProtection::SpiProtection(SpiStatusRegister &status, std::string chipName, std::string refused, bool unprotect)
-    : status_(status), chipName_(std::move(chipName)), refused_(std::move(refused)), unprotect_(unprotect)
+SpiProtection::SpiProtection(SpiStatusRegister &status, SpiBlockProtection *blocks, std::string chipName,
+                             std::string refused, bool unprotect)
+    : status_(status), blocks_(blocks), chipName_(std::move(chipName)), refused_(std::move(refused)),
+      unprotect_(unprotect)
 {
 }
 
@@ -15,6 +18,14 @@ void SpiProtection::prepare()
         return;
     if (!refused_.empty())
         throw SpiError(refused_);
+    prepareStatus();
+    if (blocks_)
+        prepareBlocks();
+    prepared_ = true;
+}
+
+void SpiProtection::prepareStatus()
+{
     const uint8_t status = status_.read();
     const std::string protection = status_.protection(status);
     if (!protection.empty()) {
@@ -24,11 +35,27 @@ void SpiProtection::prepare()
         status_.write(static_cast<uint8_t>(kept & ~status_.protectBits()));
         lifted_ = kept;
     }
-    prepared_ = true;
+}
+
+void SpiProtection::prepareBlocks()
+{
+    const std::vector<uint8_t> bpr = blocks_->read();
+    const std::string protection = blocks_->protection(bpr);
+    if (protection.empty())
+        return;
+    if (!unprotect_)
+        throw SpiProtectedError("the " + chipName_ + " refuses changes: " + protection);
+    // Noted first: a clear that half took is put back as found too.
+    liftedBlocks_ = bpr;
+    blocks_->unlockAll();
 }
 
 void SpiProtection::restore()
 {
+    if (liftedBlocks_) {
+        blocks_->write(*liftedBlocks_);
+        liftedBlocks_.reset();
+    }
     if (lifted_) {
         status_.write(*lifted_);
         lifted_.reset();

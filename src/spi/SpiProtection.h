@@ -3,17 +3,22 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+class SpiBlockProtection;
 class SpiStatusRegister;
 
 // What stands between a 25-series memory and a change: a type the program will not change, and
-// block protection. Before the first change the status register is read: a protected chip is
-// refused with what protects it, unless the run was asked to unprotect it; then the protection
-// is lifted and restore() puts the register back as it was.
+// block protection (the status register's BP bits, and SST26's Block Protection Register where
+// the chip has one). Before the first change both are read: a protected chip is refused with
+// what protects it, unless the run was asked to unprotect it; then the protection is lifted and
+// restore() puts the registers back as they were.
 class SpiProtection {
 public:
     // refused: not empty when the chip is never to be changed, and why.
-    SpiProtection(SpiStatusRegister &status, std::string chipName, std::string refused, bool unprotect);
+    // blocks: null for a chip without a Block Protection Register.
+    SpiProtection(SpiStatusRegister &status, SpiBlockProtection *blocks, std::string chipName, std::string refused,
+                  bool unprotect);
 
     // Throws SpiError, SpiProtectedError for block protection the run was not asked to lift;
     // nothing after the first success until restore().
@@ -24,10 +29,15 @@ public:
     void restoreQuietly() noexcept;
 
 private:
+    void prepareStatus();
+    void prepareBlocks();
+
     SpiStatusRegister &status_;
+    SpiBlockProtection *blocks_;
     std::string chipName_;
     std::string refused_;
     bool unprotect_;
     bool prepared_ = false;
     std::optional<uint8_t> lifted_;
+    std::optional<std::vector<uint8_t>> liftedBlocks_;
 };

@@ -51,7 +51,7 @@ uint8_t SpiStatusRegister::read()
 void SpiStatusRegister::change(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,
                                const std::string &what)
 {
-    const uint8_t status = runWrite(std::move(command), typical, max, what);
+    const uint8_t status = runWrite(std::move(command), typical, max, what, true, kWriteEnable);
     // A chip clears WEL when it has done the work; still set, it refused the command.
     if (status & kWel) {
         const std::string why = protection(status);
@@ -67,7 +67,8 @@ void SpiStatusRegister::write(uint8_t value)
                                    : "the chip may not be the part named";
     const std::chrono::microseconds max = layout_.writeMaxTime;
     // Writing all ones, a busy chip reads FF like an empty socket: read() has already seen it answer.
-    const uint8_t status = runWrite(SpiCommand{{kWriteStatus, value}}, max / 4, max, "status register write", false);
+    const uint8_t status = runWrite(SpiCommand{{kWriteStatus, value}}, max / 4, max, "status register write", false,
+                                    layout_.writeEnable);
     if (status & kWel)
         refuseIgnored(status, "status register write", locked);
     const uint8_t kept = layout_.protectBits | layout_.lockBit;
@@ -76,11 +77,12 @@ void SpiStatusRegister::write(uint8_t value)
 }
 
 uint8_t SpiStatusRegister::runWrite(SpiCommand command, std::chrono::microseconds typical,
-                                    std::chrono::microseconds max, const std::string &what, bool onesMeanNoChip)
+                                    std::chrono::microseconds max, const std::string &what, bool onesMeanNoChip,
+                                    uint8_t enable)
 {
     try {
         command.waitAfter = typical;
-        const uint8_t status = master_.run({SpiCommand{{kWriteEnable}}, command, readStatusCommand()}).at(2).at(0);
+        const uint8_t status = master_.run({SpiCommand{{enable}}, command, readStatusCommand()}).at(2).at(0);
         return waitReady(status, typical + wireTime(2), typical, max, what, onesMeanNoChip);
     } catch (const SpiError &) {
         disableWritesQuietly();

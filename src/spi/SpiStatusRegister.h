@@ -27,6 +27,8 @@ public:
         // Empty for a bit the part does not have: what it reads there means nothing.
         std::array<std::string, 8> names;
         std::chrono::milliseconds writeMaxTime;
+        // What arms a status write: WREN, or EWSR (50h) on SST's older parts.
+        uint8_t writeEnable = 0x06;
     };
 
     SpiStatusRegister(SpiMaster &master, const Layout &layout);
@@ -47,13 +49,13 @@ public:
     std::string protection(uint8_t status) const;
     // What kavlet-cli's user does about it.
     static constexpr const char *kUnprotectRemedy =
-        "Run with --unprotect to lift the protection for this run (the status register is put back after)";
+        "Run with --unprotect to lift the protection for this run (it is put back as found after)";
 
 private:
     // onesMeanNoChip: a status of FF can only be an empty socket (any change with its blocks
-    // unprotected: BP bits clear).
+    // unprotected: BP bits clear). enable: the opcode sent before the command.
     uint8_t runWrite(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,
-                     const std::string &what, bool onesMeanNoChip = true);
+                     const std::string &what, bool onesMeanNoChip, uint8_t enable);
     uint8_t waitReady(uint8_t status, std::chrono::nanoseconds given, std::chrono::microseconds typical,
                       std::chrono::microseconds max, const std::string &what, bool onesMeanNoChip);
     [[noreturn]] void refuseIgnored(uint8_t status, const std::string &what, const std::string &why);

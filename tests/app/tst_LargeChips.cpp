@@ -52,6 +52,7 @@ private slots:
     void anyFlashNeedsAnAdapterWithASpiSide();
     void protectedFlashIsChangedOnlyWhenTheUserLiftsIt_data();
     void protectedFlashIsChangedOnlyWhenTheUserLiftsIt();
+    void lockedSst26IsWrittenOnceTheUserLiftsItsLocks();
     void wrong25xxPartIsRefusedBeforeAnythingIsRead();
 
 private:
@@ -670,6 +671,29 @@ void TestLargeChips::protectedFlashIsChangedOnlyWhenTheUserLiftsIt()
         QVERIFY(QDir(data + QStringLiteral("backups")).entryList(QDir::Files).isEmpty());
         QCOMPARE(window_->workFile(), image);
     }
+}
+
+// An SST26VF064B comes up with every block locked by its Block Protection Register: Write asks
+// with what locks it, and Yes writes it through ULBPR.
+void TestLargeChips::lockedSst26IsWrittenOnceTheUserLiftsItsLocks()
+{
+    start("simulator:ch341", "Socket=SST26VF064B\n");
+    form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nsst26vf064b1"))->trigger();
+    const QByteArray image = patternBytes(8 << 20, 5);
+    window_->setImage(image);
+    form().ShowImage();
+
+    const QList<Question> asked = answerQuestions(QMessageBox::Yes, [&] { form().Writebtn->click(); });
+
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0].title, QStringLiteral("Protected chip"));
+    QVERIFY2(asked[0].text.startsWith(QStringLiteral("The SST26VF064B refuses changes: its Block Protection Register")),
+             qPrintable(asked[0].text));
+    QVERIFY2(!asked[0].text.contains(QStringLiteral("status register")), qPrintable(asked[0].text));
+    QCOMPARE(form().Meter1->Caption(), QStringLiteral("Operation completed"));
+    QFile chip(home_->filePath(QStringLiteral("data/kavlet/SST26VF064B.bin")));
+    QVERIFY(chip.open(QIODevice::ReadOnly));
+    QCOMPARE(chip.readAll(), image);
 }
 
 // A 25LC1024 in the socket (Socket= in Kavlet.INI) with a 25LC640A chosen: Read and Write are

@@ -90,6 +90,58 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+struct SstCase {
+    const char *adapter;
+    const char *part;
+    size_t bytes;
+    bool protectedAtPowerUp; // the model's own sheet says so; those from the table do not
+};
+
+void PrintTo(const SstCase &run, std::ostream *out)
+{
+    *out << run.adapter << ' ' << run.part;
+}
+
+class SstRoundTripTest : public ::testing::TestWithParam<SstCase> {};
+
+// SST's parts in the simulated socket: refused while protected as they come up, written with
+// --unprotect (AAI words on the SST25VF..B, pages on the 064C and the SST26s) and read back.
+TEST_P(SstRoundTripTest, WrittenWithUnprotectAndReadBack)
+{
+    const SstCase run = GetParam();
+    CliRunner cli;
+    CliRunner::writeBytes(cli.chipFile(run.part), randomImage(run.bytes, 7));
+    std::vector<uint8_t> image = randomImage(run.bytes, 8);
+    image.resize(run.bytes - 0x1001, 0xFF); // an odd length: the last byte alone
+    CliRunner::writeBytes(cli.path("image.bin"), image);
+    const std::vector<std::string> device{"--adapter", run.adapter, "--socket", run.part, "--device", run.part};
+    const auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), device.begin(), device.end());
+        return cli.run(more);
+    };
+    if (run.protectedAtPowerUp) {
+        const CliResult refused = with({"write", "image.bin"});
+        EXPECT_NE(refused.status, 0);
+        EXPECT_TRUE(contains(refused.err, "refuses changes") && contains(refused.err, "--unprotect")) << refused.err;
+    }
+    const CliResult written = with({"--unprotect", "write", "image.bin"});
+    ASSERT_EQ(written.status, 0) << written.err;
+    ASSERT_EQ(with({"--quiet", "read", "back.bin"}).status, 0);
+    image.resize(run.bytes, 0xFF);
+    EXPECT_EQ(CliRunner::readBytes(cli.path("back.bin")), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, SstRoundTripTest,
+    ::testing::Values(SstCase{"simulator:ch341", "SST25VF016B", 2u << 20, true},
+                      SstCase{"simulator:spidev", "SST25VF040B", 512u << 10, false},
+                      SstCase{"simulator:ch341", "SST25VF064C", 8u << 20, false},
+                      SstCase{"simulator:ch341", "SST26VF064B", 8u << 20, true},
+                      SstCase{"simulator:spidev", "SST26VF016B", 2u << 20, true}),
+    [](const ::testing::TestParamInfo<SstCase> &info) {
+        return std::string(info.param.part);
+    });
+
 // BP0-BP2 set on the chip: a change is refused with what protects it and the remedy, before
 // anything is read or written; --unprotect goes through and puts the register back.
 TEST(SpiCliTest, ProtectedChipIsRefusedAndUnprotectPutsTheRegisterBack)

@@ -53,3 +53,11 @@ TEST(SpiDetectReportTest, AChipWithoutSfdpGetsOneWholeLine)
     EXPECT_FALSE(contains(report, "SPI SPI")) << report;
     EXPECT_TRUE(contains(report, "\nSPI SFDP: none usable (the chip has no SFDP table")) << report;
 }
+
+// An SST26's status register protects nothing; its Block Protection Register does, and says so.
+TEST(SpiDetectReportTest, AnSst26SaysWhatItsBlockProtectionLocks)
+{
+    const std::string report = reportOn(SimSpiFlashSheet::byName("SST26VF064B"));
+    EXPECT_TRUE(contains(report, "SPI block protection: its Block Protection Register (5555FF")) << report;
+    EXPECT_TRUE(contains(report, "--unprotect")) << report;
+}

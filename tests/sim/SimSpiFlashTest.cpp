@@ -175,3 +175,71 @@ TEST_F(SimSpiFlashTest, ContentsPersistInAFile)
     }
     std::filesystem::remove_all(pattern);
 }
+
+// SST25VF016B: in AAI only ADh, RDSR and WRDI are taken; WRSR only right after EWSR.
+TEST(SimSst25Test, AaiTakesOnlyItsOwnCommandsAndStatusWritesNeedEwsr)
+{
+    SimSpiFlash chip(SimSpiFlashSheet::byName("SST25VF016B"));
+    EXPECT_EQ(readStatus(chip) & 0x3C, 0x1C); // BP0-BP2 at power-up
+    send(chip, {0x06});
+    send(chip, {0x01, 0x00});
+    chip.elapse(std::chrono::milliseconds(1));
+    EXPECT_EQ(readStatus(chip) & 0x3C, 0x1C) << "WRSR after WREN";
+    send(chip, {0x50});
+    send(chip, {0x01, 0x00});
+    chip.elapse(std::chrono::milliseconds(1));
+    EXPECT_EQ(readStatus(chip) & 0x3C, 0x00);
+
+    chip.memory()[3] = 0x00;
+    send(chip, {0x06});
+    send(chip, {0xAD, 0x00, 0x00, 0x01, 0x12, 0x34}); // A0 is not looked at
+    chip.elapse(std::chrono::microseconds(10));
+    EXPECT_EQ(readStatus(chip) & 0x42, 0x42);
+    EXPECT_EQ(send(chip, {0x03, 0, 0, 0}, 1), (std::vector<uint8_t>{0xFF})); // ignored in AAI
+    send(chip, {0x20, 0, 0, 0});
+    send(chip, {0xAD, 0x56, 0x78});
+    chip.elapse(std::chrono::microseconds(10));
+    send(chip, {0x04});
+    EXPECT_EQ(readStatus(chip) & 0x42, 0x00);
+    EXPECT_EQ(send(chip, {0x03, 0, 0, 0}, 4), (std::vector<uint8_t>{0x12, 0x34, 0x56, 0x00}));
+}
+
+// SST26VF064B: D8h erases the block it lands in (8, 32 or 64 KB); the Block Protection
+// Register locks them all at power-up, ULBPR clears it, and a read lock hides a block.
+TEST(SimSst26Test, BlocksOfThreeSizesAndTheirLocks)
+{
+    SimSpiFlash chip(SimSpiFlashSheet::byName("SST26VF064B"));
+    std::vector<uint8_t> expected(18, 0xFF);
+    expected[0] = expected[1] = 0x55;
+    EXPECT_EQ(send(chip, {0x72}, 18), expected);
+    std::fill(chip.memory().begin(), chip.memory().end(), 0x00);
+    const auto erase = [&](uint32_t address) {
+        send(chip, {0x06});
+        send(chip, {0xD8, uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address)});
+        chip.elapse(std::chrono::milliseconds(25));
+    };
+    erase(0x2100);
+    EXPECT_EQ(chip.erases(), 0u) << "erased while locked";
+    send(chip, {0x06});
+    send(chip, {0x98});
+    EXPECT_EQ(send(chip, {0x72}, 18), std::vector<uint8_t>(18, 0x00));
+    const struct {
+        uint32_t at, start, size;
+    } blocks[] = {{0x2100, 0x2000, 0x2000}, {0x9000, 0x8000, 0x8000}, {0x123456, 0x120000, 0x10000},
+                  {0x7F1234, 0x7F0000, 0x8000}, {0x7FFFFF, 0x7FE000, 0x2000}};
+    for (const auto &block : blocks) {
+        SCOPED_TRACE(block.at);
+        erase(block.at);
+        EXPECT_EQ(chip.memory()[block.start - 1], 0x00);
+        EXPECT_EQ(chip.memory()[block.start], 0xFF);
+        EXPECT_EQ(chip.memory()[block.start + block.size - 1], 0xFF);
+        if (block.start + block.size < chip.memory().size()) {
+            EXPECT_EQ(chip.memory()[block.start + block.size], 0x00);
+        }
+    }
+    EXPECT_EQ(send(chip, {0x03, 0x00, 0x1F, 0xFF}, 1), (std::vector<uint8_t>{0x00}));
+    std::vector<uint8_t> readLock(18, 0x00);
+    readLock[1] = 0x02; // the lowest 8 KB block's read lock
+    chip.setBlockProtection(readLock);
+    EXPECT_EQ(send(chip, {0x03, 0x00, 0x1F, 0xFF}, 1), (std::vector<uint8_t>{0xFF}));
+}

@@ -3,6 +3,7 @@
 #include "Spi25ChipAccess.h"
 #include "SpiChipTable.h"
 #include "SpiError.h"
+#include "SpiErrorText.h"
 #include "StuckMiso.h"
 
 #include <gmock/gmock.h>
@@ -13,16 +14,6 @@
 using testing::HasSubstr;
 
 namespace {
-
-std::string messageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const SpiError &error) {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 const Spi25Type &tableEntry(const std::string &name)
 {

@@ -2,6 +2,7 @@
 #include "SimSpiMaster.h"
 #include "SpiChipTable.h"
 #include "SpiError.h"
+#include "SpiErrorText.h"
 #include "SpiFlashChipAccess.h"
 #include "SpiFlashIdentity.h"
 
@@ -15,16 +16,6 @@
 using testing::HasSubstr;
 
 namespace {
-
-std::string messageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const SpiError &error) {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 bool powerOfTwo(uint32_t value)
 {
@@ -45,7 +36,8 @@ TEST(SpiChipTable, EntriesAreConsistent)
         EXPECT_TRUE(names.insert(type.name).second);
         EXPECT_EQ(SpiChipTable::flashByName(type.name), &type);
         EXPECT_FALSE(SpiChipTable::makerOf(type.jedecId[0]).empty());
-        EXPECT_TRUE(type.status.protectBits & 0x1C);
+        // BP bits, or SST26's Block Protection Register instead.
+        EXPECT_TRUE((type.status.protectBits & 0x1C) || type.blockProtectionBytes > 0);
         // Every bit named BP0, BP1 ... protects (BPL, SST's lock bit, does not).
         for (int bit = 0; bit < 8; ++bit) {
             if (type.status.names[bit].empty())
@@ -252,18 +244,22 @@ TEST(SpiFlashIdentity, NamedUnknownAndRefusedParts)
     EXPECT_EQ(SpiFlashIdentity::identify(older, SpiFlashIdentity::kSfdpOnly).type().size, 256u << 10);
 }
 
-TEST(SpiFlashIdentity, SstPartsAreReadNotChanged)
+// An SST25VF the models have no sheet of is identified by its ID and driven by AAI, as the
+// socket gives it from its table entry.
+TEST(SpiFlashIdentity, SstPartsWithoutASheetAreChangedByAai)
 {
-    SimSpiFlashSheet sst = SimSpiFlashSheet::byName("W25Q32");
+    SimSpiFlashSheet sst = SimSpiFlashSheet::byName("SST25VF016B");
     sst.jedecId = {0xBF, 0x25, 0x4A};
-    sst.hasSfdp = false;
+    sst.size = 4 * 1024 * 1024;
+    sst.powerUpStatus = 0;
     auto chip = std::make_shared<SimSpiFlash>(sst);
     auto master = std::make_shared<SimSpiMaster>(chip);
-    SpiFlashChipAccess access(master, SpiFlashIdentity::identify(*master).type());
-    uint8_t byte = 0;
-    access.read(0x3FFFFF, &byte, 1);
-    EXPECT_EQ(byte, 0xFF);
-    EXPECT_THAT(messageOf([&] { access.write(0, &byte, 1); }), HasSubstr("AAI"));
-    EXPECT_THAT(messageOf([&] { access.erase(0, 4096); }), HasSubstr("does not change it"));
-    EXPECT_EQ(chip->programs() + chip->erases(), 0u);
+    const SpiFlashType type = SpiFlashIdentity::identify(*master).type();
+    EXPECT_EQ(type.name, "SST25VF032B");
+    SpiFlashChipAccess access(master, type);
+    const uint8_t bytes[3] = {0x01, 0x02, 0x03};
+    access.erase(0x3FF000, 4096);
+    access.write(0x3FFFFD, bytes, 3);
+    EXPECT_EQ(chip->memory()[0x3FFFFF], 0x03);
+    EXPECT_EQ(chip->programs(), 2u); // a byte at the odd start, then a word
 }

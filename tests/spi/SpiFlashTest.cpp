@@ -5,6 +5,7 @@
 #include "SimSpiMaster.h"
 #include "SpiChipTable.h"
 #include "SpiError.h"
+#include "SpiErrorText.h"
 #include "SpiFlash.h"
 #include "SpiFlashChipAccess.h"
 #include "StuckMiso.h"
@@ -17,16 +18,6 @@
 using testing::HasSubstr;
 
 namespace {
-
-std::string messageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const SpiError &error) {
-        return error.what();
-    }
-    return "(no error)";
-}
 
 // A 256 Mbit part as JESD216 describes one: 3- or 4-byte addresses, the 4-byte opcodes.
 SimSpiFlashSheet sheet256Mbit()

@@ -58,7 +58,7 @@ struct SpiFamily {
 // In menu order; the first prefix a name starts with wins.
 constexpr SpiFamily kSpiFamilies[] = {
     {"W25Q", "Winbond W25Q"},        {"MX25L", "Macronix MX25L"},       {"GD25Q", "GigaDevice GD25Q"},
-    {"M25P", "ST/Micron M25P, N25Q"}, {"N25Q", "ST/Micron M25P, N25Q"}, {"SST25", "SST SST25"},
+    {"M25P", "ST/Micron M25P, N25Q"}, {"N25Q", "ST/Micron M25P, N25Q"}, {"SST2", "SST SST25, SST26"},
     {"EN25", "Eon EN25"},            {"25LC", "Microchip 25xx"},        {"AT25", "Microchip (Atmel) AT25"},
     {"M95", "ST M95"},              {"CAT25", "onsemi CAT25"},
 };

@@ -62,6 +62,8 @@ SimSpiFlashSheet flashSheet(const SpiFlashType &part)
     sheet.bpBits = bpBitsOf(part.status.protectBits);
     sheet.tbBit = part.status.names[5] == "TB";
     sheet.hasSfdp = part.sfdp;
+    sheet.aai = part.aai;
+    sheet.statusWriteEnable = part.status.writeEnable;
     return sheet;
 }
 

@@ -112,7 +112,9 @@ void SimulatedSpiSocket::reload()
     if (kept && (status.size() != 2 || !std::isxdigit(static_cast<unsigned char>(status[0]))
                  || !std::isxdigit(static_cast<unsigned char>(status[1]))))
         throw fileError("load", statusFile(), "it should hold the status register as two hex digits (e.g. 1C)");
-    setStatus(kept ? static_cast<uint8_t>(std::stoul(status, nullptr, 16)) : 0);
+    // A chip never kept comes up as its datasheet says (SST's BP bits set).
+    const uint8_t fresh = flash_ ? flash_->sheet().powerUpStatus : 0;
+    setStatus(kept ? static_cast<uint8_t>(std::stoul(status, nullptr, 16)) : fresh);
 }
 
 void SimulatedSpiSocket::save() const

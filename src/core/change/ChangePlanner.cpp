@@ -33,31 +33,32 @@ public:
     Plan(const MemoryGeometry &geometry, const std::vector<uint8_t> &chip, const std::vector<uint8_t> &target)
         : geometry_(geometry), chip_(chip), target_(target)
     {
-        // Each larger block is made of whole smaller ones; one that is not, or is larger than
-        // the chip, is never used.
-        for (const EraseType &type : geometry.eraseTypes) {
-            const bool fits = type.size > 0 && type.size <= geometry.size && type.size % geometry.pageSize == 0;
-            if (fits && (types_.empty() || type.size % types_.back().size == 0))
-                types_.push_back(type);
-        }
     }
 
     std::vector<ChangeStep> steps() const
     {
         if (!geometry_.needsErase())
             return replacedInPlace();
+        // A non-uniform chip region by region, each with the erase types valid there.
+        const std::vector<EraseRegion> regions = geometry_.regions.empty()
+                                                     ? std::vector<EraseRegion>{{0, geometry_.size, geometry_.eraseTypes}}
+                                                     : geometry_.regions;
         Option blocks;
-        if (!types_.empty()) {
-            for (uint32_t address = 0; address < geometry_.size; address += types_.back().size)
-                blocks.append(best(types_.size() - 1, address));
+        bool blocksFit = true;
+        for (const EraseRegion &region : regions) {
+            const std::vector<EraseType> types = usable(region);
+            blocksFit = blocksFit && !types.empty();
+            for (uint32_t address = region.start; blocksFit && address < region.start + region.size;
+                 address += types.back().size)
+                blocks.append(best(types, types.size() - 1, address, region.start + region.size));
         }
         if (geometry_.chipEraseTime.count() == 0) {
-            if (types_.empty())
+            if (!blocksFit)
                 throw std::logic_error("no erase command fits this chip");
             return blocks.steps;
         }
         const Option chip = erasedFirst({ChangeStep::Action::EraseChip, 0, geometry_.size}, geometry_.chipEraseTime);
-        return types_.empty() || chip.shorterThan(blocks) ? chip.steps : blocks.steps;
+        return !blocksFit || chip.shorterThan(blocks) ? chip.steps : blocks.steps;
     }
 
 private:
@@ -72,17 +73,32 @@ private:
         return chip.shorterThan(words) ? chip.steps : words.steps;
     }
 
-    // The block of types_[level] at address, erased whole or left to its parts.
-    Option best(size_t level, uint32_t address) const
+    // The region's erase types that fit it: each larger block made of whole smaller ones, none
+    // larger than the region or reaching across its edges.
+    std::vector<EraseType> usable(const EraseRegion &region) const
     {
-        const EraseType &type = types_[level];
-        const uint32_t end = std::min(address + type.size, geometry_.size);
+        std::vector<EraseType> types;
+        for (const EraseType &type : region.eraseTypes) {
+            const bool fits = type.size > 0 && type.size <= region.size && type.size % geometry_.pageSize == 0
+                              && region.start % type.size == 0
+                              && (region.size % type.size == 0 || region.start + region.size == geometry_.size);
+            if (fits && (types.empty() || type.size % types.back().size == 0))
+                types.push_back(type);
+        }
+        return types;
+    }
+
+    // The block of types[level] at address, erased whole or left to its parts.
+    Option best(const std::vector<EraseType> &types, size_t level, uint32_t address, uint32_t regionEnd) const
+    {
+        const EraseType &type = types[level];
+        const uint32_t end = std::min(address + type.size, regionEnd);
         const Option whole = erasedFirst({ChangeStep::Action::Erase, address, end - address}, type.maxTime);
         if (level == 0)
             return clearsBitsOnly(address, end) ? inPlace(address, end) : whole;
         Option parts;
-        for (uint32_t part = address; part < end; part += types_[level - 1].size)
-            parts.append(best(level - 1, part));
+        for (uint32_t part = address; part < end; part += types[level - 1].size)
+            parts.append(best(types, level - 1, part, regionEnd));
         return whole.shorterThan(parts) ? whole : parts;
     }
 
@@ -134,7 +150,6 @@ private:
     const MemoryGeometry &geometry_;
     const std::vector<uint8_t> &chip_;
     const std::vector<uint8_t> &target_;
-    std::vector<EraseType> types_;
 };
 
 } // namespace

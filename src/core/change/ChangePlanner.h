@@ -12,7 +12,8 @@
 // left alone; one whose target only clears bits gets its differing pages programmed; any other
 // is erased, then its pages that are not all FF programmed. A larger block, or the whole chip,
 // is erased instead of its parts where the datasheet's longest times make that shorter (on a
-// memory without erase blocks too, when it has a chip erase). Steps
+// memory without erase blocks too, when it has a chip erase). A chip whose erase blocks differ
+// by address is planned region by region with the blocks valid in each. Steps
 // go in address order, each erase before the programs of its block.
 class ChangePlanner {
 public:

@@ -16,6 +16,8 @@
 // datasheets allow: while busy only RDSR is answered, everything else is ignored; programming
 // only clears bits and wraps inside its page; a program or erase of a protected block, or one
 // with a short or long command, is ignored and leaves WEL set; WEL clears when the work is done.
+// What a sheet adds: SST's AAI word programming (in it, nothing but ADh, RDSR and WRDI is taken)
+// and EWSR, SST26's Block Protection Register and its blocks of three sizes.
 class SimSpiFlash : public SimSpiTarget {
 public:
     static std::unique_ptr<SimSpiFlash> create(const std::string &name);
@@ -41,6 +43,10 @@ public:
     bool busy() const { return now_ < busyUntil_; }
     unsigned programs() const { return programs_; }
     bool inFourByteMode() const { return fourByteMode_; }
+    bool inAai() const { return aaiNext_ >= 0; }
+    // The Block Protection Register, most significant byte first (SST26); empty without one.
+    const std::vector<uint8_t> &blockProtection() const { return bpr_; }
+    void setBlockProtection(const std::vector<uint8_t> &bpr);
     unsigned erases() const { return erases_; }
 
     // Contents kept between runs (SimMemoryFile): a missing file gives a fresh chip.
@@ -66,6 +72,17 @@ private:
     void erase(const SimSpiFlashSheet::Erase &erase);
     void writeStatus();
     void finishWork();
+    bool statusWriteArmed(bool enabled, bool armed) const;
+    void writeBlockProtection(bool enabled);
+    uint32_t lockBitOf(std::size_t index) const;
+    bool readLocked(uint32_t address) const;
+    // In AAI, nothing but ADh, RDSR and WRDI is taken.
+    void aaiCommand();
+    void aaiWord(uint32_t address, std::size_t dataAt);
+    const SimSpiFlashSheet::Block *blockAt(uint32_t address) const;
+    bool bprBit(uint32_t bit) const;
+    bool lockedBlocks(uint32_t begin, uint32_t end) const;
+    void eraseBlock(const SimSpiFlashSheet::Block &block, std::chrono::microseconds time);
 
     SimSpiFlashSheet sheet_;
     std::vector<uint8_t> memory_;
@@ -84,6 +101,9 @@ private:
     bool working_ = false;
     bool fourByteMode_ = false;
     int pendingStatus_ = -1; // a status register write takes effect when its cycle ends
+    int64_t aaiNext_ = -1;   // the next AAI word's address; -1 outside AAI
+    bool ewsrArmed_ = false;
+    std::vector<uint8_t> bpr_;
     unsigned programs_ = 0;
     unsigned erases_ = 0;
 };

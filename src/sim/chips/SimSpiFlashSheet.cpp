@@ -1,5 +1,7 @@
 #include "SimSpiFlashSheet.h"
 
+#include "SimSfdpDump.h"
+
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -48,7 +50,56 @@ uint8_t fourByteErase(uint8_t opcode)
     return opcode == 0x20 ? 0x21 : opcode == 0x52 ? 0x5C : opcode == 0xD8 ? 0xDC : 0xFF;
 }
 
+// SST26: four 8 KB blocks and a 32 KB one at each end, 64 KB blocks between.
+std::vector<SimSpiFlashSheet::Block> sst26Blocks(uint32_t size)
+{
+    std::vector<SimSpiFlashSheet::Block> blocks;
+    const auto add = [&blocks](uint32_t count, uint32_t blockSize) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t start = blocks.empty() ? 0 : blocks.back().start + blocks.back().size;
+            blocks.push_back({start, blockSize});
+        }
+    };
+    add(4, 8192);
+    add(1, 32768);
+    add((size - 2 * 65536) / 65536, 65536);
+    add(1, 32768);
+    add(4, 8192);
+    return blocks;
+}
+
+SimSpiFlashSheet sst26(const std::string &name, uint8_t idLow, uint32_t size)
+{
+    SimSpiFlashSheet sheet;
+    sheet.name = name;
+    sheet.jedecId = {0xBF, 0x26, idLow};
+    sheet.size = size;
+    sheet.erases = {{0x20, 4096, milliseconds(18), milliseconds(25)}};
+    sheet.programTime = microseconds(1500);
+    sheet.programMaxTime = microseconds(1500);
+    sheet.chipEraseTime = milliseconds(35);
+    sheet.chipEraseMaxTime = milliseconds(50);
+    sheet.statusWritable = 0;
+    sheet.bpBits = 0;
+    sheet.tbBit = false;
+    sheet.protectionBlocks = sst26Blocks(size);
+    sheet.busyInBit7 = true;
+    sheet.sfdpDump = SimSfdpDump::sst26vf064b();
+    // The Basic Flash Parameter Table's density (bits less one) at 34h; the sector map's
+    // middle region (256-byte units less one in bits 31:8) at 10Ch.
+    put(sheet.sfdpDump, 0x34, size * 8 - 1);
+    const uint32_t middle = size - 2 * 65536;
+    put(sheet.sfdpDump, 0x10C, (middle / 256 - 1) << 8 | (sheet.sfdpDump[0x10C] & 0xFFu));
+    return sheet;
+}
+
 } // namespace
+
+uint32_t SimSpiFlashSheet::protectionBytes() const
+{
+    // Two bits for each of the eight 8 KB blocks, one for every other block.
+    return protectionBlocks.empty() ? 0 : static_cast<uint32_t>(protectionBlocks.size() + 8) / 8;
+}
 
 std::vector<uint8_t> SimSpiFlashSheet::sfdp() const
 {
@@ -154,6 +205,39 @@ const std::vector<SimSpiFlashSheet> &SimSpiFlashSheet::all()
         w25q128.chipEraseTime = seconds(40);
         w25q128.chipEraseMaxTime = seconds(200);
         list.push_back(w25q128);
+        // SST SST25VF016B datasheet: JEDEC ID BF 25 41, no SFDP; byte program 02h and AAI word
+        // program ADh, tBP 7/10 us; tSE = tBE 18/25 ms (4 KB 20h, 32 KB 52h, 64 KB D8h), tSCE
+        // 35/50 ms; status BUSY, WEL, BP0-BP3, AAI, BPL with BP0-BP2 set at power-up; WRSR
+        // armed by EWSR (50h). The model protects by BP0-BP2 in halves, all of it at 7.
+        SimSpiFlashSheet sst25vf016b;
+        sst25vf016b.name = "SST25VF016B";
+        sst25vf016b.jedecId = {0xBF, 0x25, 0x41};
+        sst25vf016b.size = 2 * 1024 * 1024;
+        sst25vf016b.pageSize = 1;
+        sst25vf016b.erases = {{0x20, 4096, milliseconds(18), milliseconds(25)},
+                              {0x52, 32768, milliseconds(18), milliseconds(25)},
+                              {0xD8, 65536, milliseconds(18), milliseconds(25)}};
+        sst25vf016b.programTime = microseconds(7);
+        sst25vf016b.programMaxTime = microseconds(10);
+        sst25vf016b.chipEraseTime = milliseconds(35);
+        sst25vf016b.chipEraseMaxTime = milliseconds(50);
+        sst25vf016b.statusWriteTime = microseconds(0);
+        sst25vf016b.statusWritable = 0xBC;
+        sst25vf016b.tbBit = false;
+        sst25vf016b.hasSfdp = false;
+        sst25vf016b.aai = true;
+        sst25vf016b.statusWriteEnable = 0x50;
+        sst25vf016b.powerUpStatus = 0x1C;
+        list.push_back(sst25vf016b);
+        // Microchip SST26VF016B, SST26VF032B and SST26VF064B datasheets (DS20005262,
+        // DS20005218, DS20005119): JEDEC IDs BF 26 41/42/43; 4 KB sectors (20h) everywhere, D8h
+        // erasing the 8, 32 or 64 KB block it lands in, tSE = tBE 18/25 ms, tSCE 35/50 ms, tPP
+        // 1.5 ms max (the model busy that long); every block write-locked by the Block
+        // Protection Register at power-up. The 064B serves its SFDP as read from a real chip;
+        // the others that table with their size in its density and its sector map.
+        list.push_back(sst26("SST26VF016B", 0x41, 2 * 1024 * 1024));
+        list.push_back(sst26("SST26VF032B", 0x42, 4 * 1024 * 1024));
+        list.push_back(sst26("SST26VF064B", 0x43, 8 * 1024 * 1024));
         return list;
     }();
     return sheets;

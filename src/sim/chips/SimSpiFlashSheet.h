@@ -41,12 +41,34 @@ struct SimSpiFlashSheet {
     // in it the classic opcodes take four address bytes. It starts off at power-up.
     bool addressMode = false;
     bool enterNeedsWel = false;
+    // SST's AAI word programming: ADh with an address and two bytes starts it, ADh with two
+    // bytes goes on, WRDI ends it; pageSize is 1 (02h programs one byte).
+    bool aai = false;
+    // What arms WRSR: WREN, or EWSR (50h) just before it and nothing else.
+    uint8_t statusWriteEnable = 0x06;
+    // The status register's writable bits at power-up (SST's BP bits come up set).
+    uint8_t powerUpStatus = 0;
+    // SST26: the blocks of its Block Protection Register in address order, which are also what
+    // D8h erases where it lands. The eight 8 KB blocks have a write lock (even bit) and a read
+    // lock (odd bit) in the register's top 16 bits, every other block a write lock, the lowest
+    // first from bit 0. RBPR 72h reads it most significant byte first, WBPR 42h writes it,
+    // ULBPR 98h clears it; at power-up every write lock is set.
+    struct Block {
+        uint32_t start;
+        uint32_t size;
+    };
+    std::vector<Block> protectionBlocks;
+    // BUSY read in bit 7 as well as bit 0 (SST26).
+    bool busyInBit7 = false;
     // A table read from a real chip, served instead of the one built from the figures.
     std::vector<uint8_t> sfdpDump;
 
     // The SFDP space the chip serves (JESD216B layout: header, one parameter header, a 16-DWORD
     // Basic Flash Parameter Table), built from the figures above; empty without SFDP.
     std::vector<uint8_t> sfdp() const;
+
+    // Bytes of the Block Protection Register; 0 without one.
+    uint32_t protectionBytes() const;
 
     static const std::vector<SimSpiFlashSheet> &all();
     // By the name on the chip, ignoring case; throws std::invalid_argument for a chip not modelled.

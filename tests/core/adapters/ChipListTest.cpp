@@ -87,7 +87,10 @@ TEST(ChipList, TheShippedFileHoldsTheTablesFigures)
     EXPECT_EQ(sst.pageSize, 1u);
     EXPECT_EQ(sst.pageMaxTime, microseconds(10));
     EXPECT_EQ(sst.status.names[7], "BPL");
-    EXPECT_THAT(sst.changesRefused, HasSubstr("the SST25VF032B programs a byte or a word at a time"));
+    EXPECT_TRUE(sst.aai);
+    EXPECT_EQ(sst.status.writeEnable, 0x50);
+    EXPECT_TRUE(sst.changesRefused.empty());
+    EXPECT_EQ(partOf(list.flashes, "SST26VF064B").blockProtectionBytes, 18u);
 
     const SpiFlashType &mx = partOf(list.flashes, "MX25L12835F");
     EXPECT_EQ(mx.size, 0u);
@@ -187,6 +190,9 @@ TEST_F(ChipListFiles, ABadLineNamesItsFileAndLine)
         {good + " datasheet=d size=4M program=400us/3ms erase=4K/20h/45ms/400us", "is finer than the field takes"},
         {good + " datasheet=d size=4M program=400/3ms erase=4K/20h/45ms/400ms", "400: a time with its unit"},
         {good + " datasheet=d size=4G program=400us/3ms erase=4K/20h/45ms/400ms", "size=4G is not a number"},
+        {good + " datasheet=d size=4M program=7us/10us erase=4K/20h/18ms/25ms aai=yes", "aai=yes: the part programs a byte"},
+        {good + " datasheet=d status-enable=01h", "status-enable= is 06h (WREN) or 50h (EWSR)"},
+        {good + " datasheet=d bpr=2", "bpr= is the Block Protection Register's length in bytes"},
         {"flash X id=EF4016 status=BUSY,WEL protect=1Ch lock=80h status-write=15ms datasheet=d", "names the eight bits"},
         {"flash X id=EF4016 status=BUSY,WEL,-,-,-,-,-,SRP0 protect=1Ch lock=80h status-write=15ms datasheet=d",
          "bit 2 protects or locks"},

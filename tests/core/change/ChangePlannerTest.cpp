@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -29,6 +30,25 @@ MemoryGeometry flash()
     geometry.eraseTypes = {
         {kSector, milliseconds(400)}, {kHalfBlock, milliseconds(1600)}, {kBlock, milliseconds(2000)}};
     geometry.chipEraseTime = milliseconds(50000);
+    return geometry;
+}
+
+// A 256 KB part laid out as SST26's: 8 KB blocks in the outer 32 KB of each end, a 32 KB block
+// next to them, 64 KB blocks between, 4 KB sectors everywhere; 25 ms each, 50 ms the chip.
+MemoryGeometry nonUniform()
+{
+    MemoryGeometry geometry;
+    geometry.size = 0x40000;
+    geometry.pageSize = 256;
+    geometry.pageTime = milliseconds(2);
+    geometry.eraseTypes = {{kSector, milliseconds(25)}};
+    const auto region = [](uint32_t start, uint32_t size, uint32_t block) {
+        return EraseRegion{start, size, {{kSector, milliseconds(25)}, {block, milliseconds(25)}}};
+    };
+    geometry.regions = {region(0x00000, 0x8000, 0x2000), region(0x08000, 0x8000, kHalfBlock),
+                        region(0x10000, 0x20000, kBlock), region(0x30000, 0x8000, kHalfBlock),
+                        region(0x38000, 0x8000, 0x2000)};
+    geometry.chipEraseTime = milliseconds(50);
     return geometry;
 }
 
@@ -246,7 +266,19 @@ INSTANTIATE_TEST_SUITE_P(
                      target[7] ^= 1;
                      target[8] ^= 1;
                  },
-                 [] { return programs(7, 9, 1); }}),
+                 [] { return programs(7, 9, 1); }},
+        // Each region erased with its own blocks: an 8 KB parameter block, not two sectors
+        // nor the 64 KB a uniform part would erase there.
+        PlanCase{"NonUniformParameterBlock", nonUniform,
+                 [](Bytes &, Bytes &target) { scramble(target, 0x2000, 0x4000, 5); },
+                 [] { return erased(0x2000, 0x2000); }},
+        PlanCase{"NonUniformMiddleBlock", nonUniform,
+                 [](Bytes &, Bytes &target) { scramble(target, 0x20000, 0x30000, 6); },
+                 [] { return erased(0x20000, kBlock); }},
+        // Across a region's edge: the 32 KB block below it, the 8 KB blocks above.
+        PlanCase{"NonUniformAcrossAnEdge", nonUniform,
+                 [](Bytes &, Bytes &target) { scramble(target, 0x30000, 0x3C000, 7); },
+                 [] { return erased(0x30000, kHalfBlock) + erased(0x38000, 0x2000) + erased(0x3A000, 0x2000); }}),
     [](const ::testing::TestParamInfo<PlanCase> &info) { return std::string(info.param.name); });
 
 // Whatever the chip and the target, the steps take a NOR flash there: programming only clears
@@ -277,6 +309,41 @@ TEST(ChangePlannerTest, EveryPlanReachesItsTarget)
                 for (uint32_t address = step.address; address < step.end(); ++address)
                     now[address] &= target[address];
             }
+        }
+        ASSERT_EQ(now, target) << "round " << round;
+    }
+}
+
+// On a non-uniform part every erase is one of its region's blocks, inside that region, and the
+// plan still reaches the target.
+TEST(ChangePlannerTest, NoEraseLeavesItsRegion)
+{
+    const MemoryGeometry geometry = nonUniform();
+    std::mt19937 generator(11);
+    for (int round = 0; round < 10; ++round) {
+        Bytes chip = randomBytes(geometry.size, round);
+        Bytes target = chip;
+        for (uint32_t sector = 0; sector < geometry.size; sector += kSector) {
+            if (generator() % 3 == 0)
+                scramble(target, sector, sector + kSector, round * 100 + sector);
+        }
+        Bytes now = chip;
+        for (const ChangeStep &step : ChangePlanner::plan(geometry, chip, target)) {
+            if (step.action == Action::Erase) {
+                const auto region = std::find_if(geometry.regions.begin(), geometry.regions.end(), [&](const EraseRegion &r) {
+                    return step.address >= r.start && step.address < r.start + r.size;
+                });
+                ASSERT_NE(region, geometry.regions.end());
+                EXPECT_LE(step.end(), region->start + region->size) << std::hex << step.address;
+                EXPECT_TRUE(std::any_of(region->eraseTypes.begin(), region->eraseTypes.end(),
+                                        [&](const EraseType &type) { return type.size == step.size; }))
+                    << std::hex << step.address << " " << step.size;
+            }
+            if (step.erases())
+                std::fill(&now[step.address], &now[0] + step.end(), 0xFF);
+            else
+                for (uint32_t address = step.address; address < step.end(); ++address)
+                    now[address] &= target[address];
         }
         ASSERT_EQ(now, target) << "round " << round;
     }

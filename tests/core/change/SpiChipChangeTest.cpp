@@ -2,6 +2,7 @@
 #include "ChipLock.h"
 #include "ChipChange.h"
 #include "ChipSite.h"
+#include "Interruption.h"
 #include "QuietObserver.h"
 #include "RandomBytes.h"
 #include "SimSpiFlash.h"
@@ -337,6 +338,90 @@ TEST(SpiChipChangeTest, ACablePulledDuringAnEraseSaysWhichBlocksHoldFFAndWhereTh
     EXPECT_EQ(std::vector<uint8_t>(now.begin(), now.begin() + 0x10000), std::vector<uint8_t>(0x10000, 0xFF));
     EXPECT_EQ(std::vector<uint8_t>(now.begin() + 0x10000, now.end()),
               std::vector<uint8_t>(before.begin() + 0x10000, before.end()));
+}
+
+// A user's stop after this many looks between transfers.
+class StoppingObserver : public QuietObserver {
+public:
+    explicit StoppingObserver(unsigned looks) : looks_(looks) {}
+    void pumpEvents() override
+    {
+        if (looks_ > 0 && --looks_ == 0)
+            throw Interruption::Interrupted();
+    }
+
+private:
+    unsigned looks_;
+};
+
+// The AAI part from a random image to another: backup, the changed runs, read-back; its
+// power-up protection lifted and put back.
+TEST(SpiChipChangeTest, AnSst25RoundTripsThroughAai)
+{
+    FlashBench bench("SST25VF016B");
+    ASSERT_EQ(bench.flash().status() & 0x3C, 0x1C);
+    std::vector<uint8_t> image = randomBytes(2u << 20, 8);
+    bench.flash().memory() = image;
+    // A byte at an odd address, a run with odd ends, a block that needs erasing.
+    image[0x12345] &= 0x0F;
+    std::fill(image.begin() + 0x20001, image.begin() + 0x20100, 0x00);
+    std::fill(image.begin() + 0x40000, image.begin() + 0x41000, 0xA5);
+    QuietObserver observer;
+    const ChipChange::Outcome outcome = bench.run(bench.master(), writeOf(image, &bench.backups()), observer, true);
+    EXPECT_TRUE(outcome.verify.ok());
+    EXPECT_EQ(bench.flash().memory(), image);
+    EXPECT_EQ(bench.flash().erases(), 1u);
+    EXPECT_FALSE(bench.flash().inAai());
+    EXPECT_EQ(bench.flash().status() & 0xBC, 0x1C);
+    EXPECT_EQ(bench.backups().list().size(), 1u);
+}
+
+// A stop between two AAI runs finds the chip out of AAI, its protection put back, and the
+// report says what it holds.
+TEST(SpiChipChangeTest, AStopDuringAaiLeavesTheChipOutOfIt)
+{
+    FlashBench bench("SST25VF016B");
+    StoppingObserver observer(600);
+    EXPECT_THROW(bench.run(bench.master(), writeOf(randomBytes(64u << 10, 9), &bench.backups()), observer, true),
+                 Interruption::Interrupted);
+    EXPECT_NE(observer.stopMessage.find("may hold the new image"), std::string::npos) << observer.stopMessage;
+    EXPECT_FALSE(bench.flash().inAai());
+    EXPECT_EQ(bench.flash().status() & 0xFE, 0x1C);
+}
+
+// The SST26 through its SFDP: each region erased with its own blocks (an 8 KB block at the
+// bottom, a 64 KB one in the middle), its locks cleared for the change and put back after.
+TEST(SpiChipChangeTest, AnSst26IsChangedRegionByRegionAndRelocked)
+{
+    FlashBench bench("SST26VF064B");
+    const std::vector<uint8_t> locks = bench.flash().blockProtection();
+    // Data everywhere, so erasing the chip would cost every page's program.
+    std::vector<uint8_t> image = randomBytes(8u << 20, 10);
+    bench.flash().memory() = image;
+    std::fill(image.begin() + 0x2000, image.begin() + 0x4000, 0x33);
+    std::fill(image.begin() + 0x20000, image.begin() + 0x30000, 0x44);
+    QuietObserver observer;
+    const ChipChange::Outcome outcome = bench.run(bench.master(), writeOf(image, &bench.backups()), observer, true);
+    EXPECT_TRUE(outcome.verify.ok());
+    EXPECT_EQ(bench.flash().memory(), image);
+    EXPECT_EQ(bench.flash().erases(), 2u);
+    EXPECT_EQ(bench.flash().blockProtection(), locks);
+}
+
+// Stopped half way, the SST26's locks are put back before the stop is reported.
+TEST(SpiChipChangeTest, AStoppedSst26IsRelockedBeforeTheReport)
+{
+    FlashBench bench("SST26VF064B");
+    const std::vector<uint8_t> locks = bench.flash().blockProtection();
+    // Past the backup's 2048 reads and the confirmation's 64, into the programs.
+    StoppingObserver observer(2400);
+    std::vector<uint8_t> relocked;
+    observer.onStop = [&] { relocked = bench.flash().blockProtection(); };
+    std::vector<uint8_t> image(8u << 20, 0xFF);
+    std::fill(image.begin(), image.begin() + 0x40000, 0x5A);
+    EXPECT_THROW(bench.run(bench.master(), writeOf(image, &bench.backups()), observer, true), Interruption::Interrupted);
+    EXPECT_NE(observer.stopMessage.find("may hold the new image"), std::string::npos) << observer.stopMessage;
+    EXPECT_EQ(relocked, locks);
 }
 
 } // namespace
