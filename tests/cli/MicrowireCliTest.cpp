@@ -92,21 +92,34 @@ TEST(MicrowireCliTest, SwapBytesTurnsEachWordAround)
     EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.begin() + 4), (std::vector<uint8_t>{0x34, 0x12, 0x78, 0x56}));
 }
 
-// Erase is ERAL only at a supply every maker allows it at; below, every word is written.
-TEST(MicrowireCliTest, EraseUsesEralOnlyAtFiveVolts)
+// Erase is ERAL and a fill WRAL only at a supply every maker allows them at; below, every word
+// is written, and the report says why.
+TEST(MicrowireCliTest, EraseAndFillUseTheBulkCommandsOnlyAtFiveVolts)
 {
+    struct Case {
+        const char *supply;
+        Arguments command;
+        uint8_t holds;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"5", {"erase"}, 0xFF, "Erased the whole chip (512 bytes) and wrote 0 of 512 pages"},
+        {"5", {"fill", "00"}, 0x00, "Filled the whole chip (512 bytes) with 00 in one command"},
+        {"3.3", {"erase"}, 0xFF, "Wrote 512 of 512 pages (word by word: a 93C66 takes ERAL and WRAL only from 4.5 V, "
+                                  "and its supply is 3.3 V)"},
+        {"3.3", {"fill", "00"}, 0x00, "Wrote 512 of 512 pages (word by word"},
+    };
     CliRunner cli;
     CliRunner::writeBytes(cli.path("image.bin"), std::vector<uint8_t>(512, 0x11));
     const Arguments part = {"--device", "93C66-x8"};
-    for (const char *supply : {"3.3", "5"}) {
+    for (const Case &run : cases) {
         ASSERT_EQ(cli.run(with("simulator:ch341", part, {"--no-backup", "write", "image.bin"})).status, 0);
-        const CliResult erased = cli.run(with("simulator:ch341", part, {"--supply", supply, "--no-backup", "erase"}));
-        ASSERT_EQ(erased.status, 0) << erased.err;
-        const bool bulk = std::string(supply) == "5";
-        EXPECT_TRUE(contains(erased.err, bulk ? "Erased the whole chip (512 bytes) and wrote 0 of 512 pages"
-                                              : "Wrote 512 of 512 pages"))
-            << erased.err;
-        EXPECT_EQ(CliRunner::readBytes(cli.chipFile("93C66-x8")), std::vector<uint8_t>(512, 0xFF));
+        Arguments command = {"--supply", run.supply, "--no-backup"};
+        command.insert(command.end(), run.command.begin(), run.command.end());
+        const CliResult changed = cli.run(with("simulator:ch341", part, command));
+        ASSERT_EQ(changed.status, 0) << changed.err;
+        EXPECT_TRUE(contains(changed.err, run.says)) << changed.err;
+        EXPECT_EQ(CliRunner::readBytes(cli.chipFile("93C66-x8")), std::vector<uint8_t>(512, run.holds));
     }
 }
 
