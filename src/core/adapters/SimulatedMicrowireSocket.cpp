@@ -42,19 +42,23 @@ void SimulatedMicrowireSocket::save() const
 
 void SimulatedMicrowireSocket::setSelect(bool high)
 {
-    if (part_)
+    if (part_ && !missing_)
         part_->setSelect(high);
 }
 
 void SimulatedMicrowireSocket::clockRise(bool dataIn)
 {
-    if (part_)
+    if (part_ && !missing_)
         part_->clockRise(dataIn);
 }
 
 bool SimulatedMicrowireSocket::dataOut() const
 {
-    return !part_ || part_->dataOut();
+    if (!part_ || missing_)
+        return true;
+    if (++samples_ % 8 == 0)
+        intruder_.byteSent(part_->memory());
+    return contact_.carryBit(part_->dataOut());
 }
 
 void SimulatedMicrowireSocket::elapse(std::chrono::nanoseconds time)

@@ -35,6 +35,10 @@ void SimulatedSocket::place(const DeviceEntry &entry)
         noteFaults(entry, SimChipFaults::applyToSpi(faultsFileFor(entry), spi_->contact(), spi_->intruder()));
     } else if (entry.microwire) {
         microwire_->insert(entry.name, entry.microwire->size, entry.microwire->wordBits);
+        bool missing = false;
+        noteFaults(entry, SimChipFaults::applyToMicrowire(faultsFileFor(entry), microwire_->contact(),
+                                                          microwire_->intruder(), missing));
+        microwire_->setMissing(missing);
     } else {
         insert(entry);
     }

@@ -18,7 +18,8 @@ class SimChip;
 //   stuck-low              its data line is held low: it reads 00
 //   late-bit               its data arrive one bit late (a wrong clock edge): shifted by one
 //   second-master 1000 7   another master writes one byte every 1000 bytes read (seed 7, decimal)
-// write-protect and stuck are for I2C chips; the others for every chip. Only the
+//   missing                no part in the socket: DO never drives a READ's dummy 0 (93Cxx)
+// write-protect and stuck are for I2C chips, missing for 93Cxx; the others for every chip. Only the
 // simulated socket reads the file: nothing a real adapter reaches can take it up.
 class SimChipFaults {
 public:
@@ -28,4 +29,7 @@ public:
     static std::string apply(const std::filesystem::path &path, SimChip &chip);
     // The same for a SPI chip, whose faults are its contact's and its bus's.
     static std::string applyToSpi(const std::filesystem::path &path, SimContact &contact, SimBusIntruder &intruder);
+    // The same for a 93Cxx, which may also be missing from its socket.
+    static std::string applyToMicrowire(const std::filesystem::path &path, SimContact &contact,
+                                        SimBusIntruder &intruder, bool &missing);
 };
