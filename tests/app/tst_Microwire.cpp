@@ -16,6 +16,8 @@ private slots:
     void cleanup();
     void readsA16BitPartAndShowsItsWordsHighByteFirst();
     void fillsAPartThroughTheChangePath();
+    void theSupplyChosenIsKeptAndDecidesOnWral();
+    void aSupplyKavletIniCannotReadIsNamed();
 
 private:
     QTemporaryDir folder_;
@@ -75,6 +77,53 @@ void TestMicrowire::fillsAPartThroughTheChangePath()
     QFile chip(chipFile("93C46-x8"));
     QVERIFY(chip.open(QIODevice::ReadOnly));
     QCOMPARE(chip.readAll(), QByteArray(128, '\0'));
+}
+
+// 5 V from the Microwire menu: kept in Kavlet.INI, and a fill is one WRAL; back at 3.3 V the
+// next fill goes word by word and says why.
+void TestMicrowire::theSupplyChosenIsKeptAndDecidesOnWral()
+{
+    TMainForm &form = window_->form();
+    QVERIFY(form.Supply33->isChecked());
+    form.findChild<QAction *>(QStringLiteral("N93c66x81"))->trigger();
+    form.Supply5->trigger();
+    QVERIFY(form.Supply5->isChecked());
+    QFile ini(folder_.path() + QStringLiteral("/config/Kavlet.INI"));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(ini.readAll().contains("[Microwire]\nSupply=5\n"));
+    ini.close();
+
+    catchMessageBoxes([&] { form.BitBtn4->click(); });
+    QTRY_COMPARE_WITH_TIMEOUT(form.Meter1->Caption(), QStringLiteral("Operation completed"), 5000);
+    QVERIFY2(form.findChild<QLabel *>(QStringLiteral("BackupStatus"))->text().contains(QStringLiteral("Filled the whole chip (512 bytes) with 00 in one command")),
+             qPrintable(form.findChild<QLabel *>(QStringLiteral("BackupStatus"))->text()));
+
+    form.Supply33->trigger();
+    QFile chip(chipFile("93C66-x8"));
+    QVERIFY(chip.open(QIODevice::WriteOnly));
+    chip.write(QByteArray(512, '\x11'));
+    chip.close();
+    catchMessageBoxes([&] { form.BitBtn4->click(); });
+    QTRY_COMPARE_WITH_TIMEOUT(form.Meter1->Caption(), QStringLiteral("Operation completed"), 5000);
+    QVERIFY2(form.findChild<QLabel *>(QStringLiteral("BackupStatus"))->text().contains(QStringLiteral("word by word: a 93C66 takes ERAL and WRAL only from 4.5 V")),
+             qPrintable(form.findChild<QLabel *>(QStringLiteral("BackupStatus"))->text()));
+}
+
+// Supply=4,5 is no supply: the error names the file, the line and what it takes, and the part is
+// taken to run at 3.3 V.
+void TestMicrowire::aSupplyKavletIniCannotReadIsNamed()
+{
+    window_.reset();
+    QFile ini(folder_.path() + QStringLiteral("/config/Kavlet.INI"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Adapter]\nKind=simulator:ch341\n[Microwire]\nSupply=4,5\n");
+    ini.close();
+    const QList<CaughtBox> shown =
+        catchMessageBoxes([&] { window_ = std::make_unique<DeviceOpsWindow>(folder_.path()); });
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.contains(QStringLiteral("Kavlet.INI, line 4: Supply=4,5 is not a supply; it takes")),
+             qPrintable(shown[0].text));
+    QVERIFY(window_->form().Supply33->isChecked());
 }
 
 QTEST_MAIN(TestMicrowire)
