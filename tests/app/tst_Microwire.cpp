@@ -18,6 +18,7 @@ private slots:
     void fillsAPartThroughTheChangePath();
     void theSupplyChosenIsKeptAndDecidesOnWral();
     void aSupplyKavletIniCannotReadIsNamed();
+    void refusesAWrongOrganisationAndAnImageTooLarge();
 
 private:
     QTemporaryDir folder_;
@@ -124,6 +125,38 @@ void TestMicrowire::aSupplyKavletIniCannotReadIsNamed()
     QVERIFY2(shown[0].text.contains(QStringLiteral("Kavlet.INI, line 4: Supply=4,5 is not a supply; it takes")),
              qPrintable(shown[0].text));
     QVERIFY(window_->form().Supply33->isChecked());
+}
+
+// Neither touches the part: an image one byte larger than a 93C46 is refused before it is
+// reached; one of the right size for a part the adapter sets to x8 when x16 is named stops at
+// the part's first answer.
+void TestMicrowire::refusesAWrongOrganisationAndAnImageTooLarge()
+{
+    TMainForm &form = window_->form();
+    form.findChild<QAction *>(QStringLiteral("N93c46x161"))->trigger();
+    window_->setImage(patternBytes(129));
+    QList<CaughtBox> shown = catchMessageBoxes([&] { form.Writebtn->click(); });
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.contains(QStringLiteral("129")), qPrintable(shown[0].text));
+    QVERIFY(!QFile::exists(chipFile("93C46-x16")));
+
+    const QByteArray before = patternBytes(512, 3);
+    QFile chip(chipFile("93C66-x16"));
+    QVERIFY(chip.open(QIODevice::WriteOnly));
+    chip.write(before);
+    chip.close();
+    QFile faults(QFileInfo(chipFile("93C66-x16")).path() + QStringLiteral("/93C66-x16.faults"));
+    QVERIFY(faults.open(QIODevice::WriteOnly));
+    faults.write("org 8\n");
+    faults.close();
+    form.findChild<QAction *>(QStringLiteral("N93c66x161"))->trigger();
+    window_->setImage(patternBytes(512));
+    shown = catchMessageBoxes([&] { form.Writebtn->click(); });
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 5000);
+    QVERIFY2(shown[0].text.contains(QStringLiteral("but a 93C66 (x16) takes 8; check the part and the organisation")),
+             qPrintable(shown[0].text));
+    QVERIFY(chip.open(QIODevice::ReadOnly));
+    QCOMPARE(chip.readAll(), before);
 }
 
 QTEST_MAIN(TestMicrowire)

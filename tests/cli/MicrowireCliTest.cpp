@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 
 namespace {
@@ -120,6 +121,26 @@ TEST(MicrowireCliTest, EraseAndFillUseTheBulkCommandsOnlyAtFiveVolts)
         ASSERT_EQ(changed.status, 0) << changed.err;
         EXPECT_TRUE(contains(changed.err, run.says)) << changed.err;
         EXPECT_EQ(CliRunner::readBytes(cli.chipFile("93C66-x8")), std::vector<uint8_t>(512, run.holds));
+    }
+}
+
+// An x16 image for a part the adapter sets to x8 (the faults file's org): the part answers after
+// the x8 address bits, so the write stops before its backup and its first word, on either adapter.
+TEST(MicrowireCliTest, AnX16ImageOntoAPartSetToX8IsRefusedBeforeItsFirstWord)
+{
+    for (const char *adapter : {"simulator:ch341", "simulator:spidev"}) {
+        CliRunner cli;
+        const std::vector<uint8_t> before = randomImage(512, 5);
+        CliRunner::writeBytes(cli.chipFile("93C66-x16"), before);
+        std::ofstream(cli.home() + "/data/kavlet/93C66-x16.faults") << "org 8\n";
+        CliRunner::writeBytes(cli.path("image.bin"), randomImage(512, 6));
+        const CliResult written = cli.run(with(adapter, {"--device", "93C66-x16"}, {"write", "image.bin"}));
+        EXPECT_EQ(written.status, 3) << adapter << ": " << written.err;
+        EXPECT_TRUE(contains(written.err, "the part answers a READ after 9 address bits, as a 93C56 (x8) or 93C66 (x8) "
+                                          "does, but a 93C66 (x16) takes 8; check the part and the organisation"))
+            << written.err;
+        EXPECT_FALSE(contains(written.err, "Backup")) << written.err;
+        EXPECT_EQ(CliRunner::readBytes(cli.chipFile("93C66-x16")), before) << adapter;
     }
 }
 

@@ -10,7 +10,7 @@ SimulatedMicrowireSocket::~SimulatedMicrowireSocket() = default;
 
 void SimulatedMicrowireSocket::insert(const std::string &name, uint32_t size, unsigned wordBits)
 {
-    if (part_ && name == name_)
+    if (part_ && name == name_ && part_->sheet().wordBits == wordBits)
         return;
     auto part = std::make_shared<SimMicrowireEeprom>(SimMicrowireSheet::slowest(size, wordBits), supplyMillivolts_);
     part->load(folder_ / (name + ".bin"));

@@ -19,7 +19,7 @@ public:
     ~SimulatedMicrowireSocket() override;
 
     // Puts in the slowest maker's part of that size and organisation with what its file kept;
-    // the part already there stays if it is that one. Throws std::runtime_error when its file
+    // the part already there stays if it is that one in that organisation. Throws std::runtime_error when its file
     // cannot be read.
     void insert(const std::string &name, uint32_t size, unsigned wordBits);
     // The board's supply, as the user sets it: ERAL and WRAL need 4.5 V.

@@ -22,6 +22,7 @@ struct Stuck {
 struct Faults {
     bool writeProtect = false;
     bool missing = false;
+    unsigned orgBits = 0;
     std::vector<Stuck> stuck;
     SimContact contact;
     SimBusIntruder intruder;
@@ -33,7 +34,7 @@ std::runtime_error lineError(const std::filesystem::path &path, unsigned line, c
 {
     return std::runtime_error("cannot use " + path.string() + " line " + std::to_string(line) + " ('" + text + "'): "
                               + (family == Family::I2c ? "write-protect, stuck ADDRESS BITS LEVELS (hex), "
-                                 : family == Family::Microwire ? "missing, " : "")
+                                 : family == Family::Microwire ? "missing, org 8|16, " : "")
                               + "bad-contact ONE-IN [SEED], floating, stuck-low, late-bit or second-master EVERY [SEED] expected");
 }
 
@@ -93,6 +94,20 @@ bool i2cFault(const std::string &kind, std::istringstream &words, uint32_t size,
     return false;
 }
 
+bool microwireFault(const std::string &kind, std::istringstream &words, Faults &faults)
+{
+    std::string bits, extra;
+    if (kind == "missing" && !(words >> extra)) {
+        faults.missing = true;
+        return true;
+    }
+    if (kind == "org" && words >> bits && !(words >> extra) && (bits == "8" || bits == "16")) {
+        faults.orgBits = bits == "8" ? 8 : 16;
+        return true;
+    }
+    return false;
+}
+
 // size: an I2C chip's, for its stuck cells.
 Faults readFaults(const std::filesystem::path &path, Family family, uint32_t size, bool &found)
 {
@@ -112,11 +127,9 @@ Faults readFaults(const std::filesystem::path &path, Family family, uint32_t siz
             continue;
         const bool shared = kind == "bad-contact" || kind == "floating" || kind == "stuck-low" || kind == "late-bit"
                             || kind == "second-master";
-        std::string extra;
-        const bool missing = family == Family::Microwire && kind == "missing" && !(words >> extra);
-        faults.missing = faults.missing || missing;
-        const bool taken = missing || (shared ? contactFault(kind, words, faults)
-                                              : family == Family::I2c && i2cFault(kind, words, size, faults));
+        const bool taken = (family == Family::Microwire && microwireFault(kind, words, faults))
+                           || (shared ? contactFault(kind, words, faults)
+                                      : family == Family::I2c && i2cFault(kind, words, size, faults));
         if (!taken)
             throw lineError(path, line, text, family);
     }
@@ -167,14 +180,16 @@ std::string SimChipFaults::applyToSpi(const std::filesystem::path &path, SimCont
 }
 
 std::string SimChipFaults::applyToMicrowire(const std::filesystem::path &path, SimContact &contact,
-                                            SimBusIntruder &intruder, bool &missing)
+                                            SimBusIntruder &intruder, MicrowireSocketFaults &socket)
 {
     bool found = false;
     Faults faults = readFaults(path, Family::Microwire, 0, found);
-    missing = faults.missing;
+    socket = {faults.missing, faults.orgBits};
     contact = std::move(faults.contact);
     intruder = std::move(faults.intruder);
-    std::string given = missing ? "no part in the socket" : "";
+    std::string given = faults.missing ? "no part in the socket" : "";
+    if (faults.orgBits)
+        add(given, "the ORG pin set to x" + std::to_string(faults.orgBits));
     add(given, contact.text());
     add(given, intruder.text());
     return given;
