@@ -124,6 +124,30 @@ TEST(MicrowireCliTest, EraseAndFillUseTheBulkCommandsOnlyAtFiveVolts)
     }
 }
 
+// Kavlet.INI's [Microwire] Supply= is what --supply says, when it is not given; one that cannot be
+// read stops a 93Cxx run before anything is touched (--supply overrides it), and no other run.
+TEST(MicrowireCliTest, TheSupplyInKavletIniIsReadStrictly)
+{
+    CliRunner cli;
+    const Arguments part = {"--device", "93C66-x8", "--no-backup"};
+    std::ofstream(cli.settingsFile()) << "[Microwire]\nSupply=5\n";
+    const CliResult bulk = cli.run(with("simulator:ch341", part, {"fill", "00"}));
+    ASSERT_EQ(bulk.status, 0) << bulk.err;
+    EXPECT_TRUE(contains(bulk.err, "Filled the whole chip (512 bytes) with 00 in one command")) << bulk.err;
+
+    std::ofstream(cli.settingsFile()) << "[Microwire]\nSupply=five\n";
+    const CliResult refused = cli.run(with("simulator:ch341", part, {"erase"}));
+    EXPECT_EQ(refused.status, 3) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "Kavlet.INI, line 2: Supply=five is not a supply; it takes the 93Cxx's supply "
+                                      "in volts, 1.8 to 5.5"))
+        << refused.err;
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("93C66-x8")), std::vector<uint8_t>(512, 0x00));
+    const CliResult stated = cli.run(with("simulator:ch341", part, {"--supply", "3.3", "erase"}));
+    EXPECT_EQ(stated.status, 0) << stated.err;
+    EXPECT_TRUE(contains(stated.err, "word by word")) << stated.err;
+    EXPECT_EQ(cli.run({"--adapter", "simulator", "--device", "24C02", "--no-backup", "fill", "00"}).status, 0);
+}
+
 // An x16 image for a part the adapter sets to x8 (the faults file's org): the part answers after
 // the x8 address bits, so the write stops before its backup and its first word, on either adapter.
 TEST(MicrowireCliTest, AnX16ImageOntoAPartSetToX8IsRefusedBeforeItsFirstWord)
