@@ -20,6 +20,28 @@
 #include <fstream>
 #include <functional>
 
+namespace {
+
+// A5 in every word of a 93C66 (x16) that holds 00, with a backup.
+ChipChange::Request writeOfA5(BackupStore &backups)
+{
+    ChipChange::Request request;
+    request.kind = ChipChange::Kind::Write;
+    request.image.assign(512, 0xA5);
+    request.method = ChipChange::Method::ChangedPages;
+    request.backups = &backups;
+    return request;
+}
+
+void expectTenWordsWritten(SimMicrowireEeprom &part, const std::string &adapter)
+{
+    const std::vector<uint8_t> &memory = part.memory();
+    EXPECT_EQ(std::vector<uint8_t>(memory.begin(), memory.begin() + 20), std::vector<uint8_t>(20, 0xA5)) << adapter;
+    EXPECT_EQ(std::vector<uint8_t>(memory.begin() + 20, memory.end()), std::vector<uint8_t>(492, 0x00)) << adapter;
+}
+
+} // namespace
+
 // The cable goes between a word's EWEN and its WRITE: the change stops with a report of what
 // the part holds, the backup kept, the words before written, the rest as they were, and the
 // part write-disabled again once the adapter answers.
@@ -32,19 +54,14 @@ TEST(MicrowireChipChangeTest, ACablePulledMidWriteStopsWithTheReportAndThePartWr
     Microwire93ChipAccess chip(master, Microwire93Type::byName("93C66-x16"), 3300);
     BackupStore backups(folder.file("backups"));
     ChipSite site{chip, chip, "93C66-x16", {{folder.file("chip.lock"), "the test part"}}, {}, {}};
-    ChipChange::Request request;
-    request.kind = ChipChange::Kind::Write;
-    request.image.assign(512, 0xA5);
-    request.method = ChipChange::Method::ChangedPages;
-    request.backups = &backups;
+    const ChipChange::Request request = writeOfA5(backups);
     // The probe, two reads for the backup, then EWEN, WRITE, EWDS a word: word 10's WRITE.
     master->failBeforeCommand(3 + 3 * 10 + 1);
     QuietObserver observer;
     EXPECT_THROW(ChipChange(site, observer).run(request), MicrowireError);
     EXPECT_NE(observer.stopMessage.find("93C66-x16"), std::string::npos) << observer.stopMessage;
     EXPECT_EQ(backups.list().size(), 1u);
-    EXPECT_EQ(std::vector<uint8_t>(part->memory().begin(), part->memory().begin() + 20), std::vector<uint8_t>(20, 0xA5));
-    EXPECT_EQ(std::vector<uint8_t>(part->memory().begin() + 20, part->memory().end()), std::vector<uint8_t>(492, 0x00));
+    expectTenWordsWritten(*part, "the message-level master");
     EXPECT_FALSE(part->writeEnabled());
 }
 
@@ -114,11 +131,7 @@ TEST(MicrowireChipChangeTest, ACablePulledMidWriteOnEitherAdapterModelStopsWithT
         Microwire93ChipAccess chip(cable.wire(part, pull), Microwire93Type::byName("93C66-x16"), 3300);
         BackupStore backups(folder.file("backups"));
         ChipSite site{chip, chip, "93C66-x16", {{folder.file("chip.lock"), "the test part"}}, {}, {}};
-        ChipChange::Request request;
-        request.kind = ChipChange::Kind::Write;
-        request.image.assign(512, 0xA5);
-        request.method = ChipChange::Method::ChangedPages;
-        request.backups = &backups;
+        const ChipChange::Request request = writeOfA5(backups);
         PullingObserver observer(pull, 11);
         try {
             ChipChange(site, observer).run(request);
@@ -129,10 +142,7 @@ TEST(MicrowireChipChangeTest, ACablePulledMidWriteOnEitherAdapterModelStopsWithT
         EXPECT_NE(observer.stopMessage.find("Writing stopped at 0014"), std::string::npos)
             << cable.name << ": " << observer.stopMessage;
         EXPECT_EQ(backups.list().size(), 1u) << cable.name;
-        EXPECT_EQ(std::vector<uint8_t>(part->memory().begin(), part->memory().begin() + 20),
-                  std::vector<uint8_t>(20, 0xA5)) << cable.name;
-        EXPECT_EQ(std::vector<uint8_t>(part->memory().begin() + 20, part->memory().end()),
-                  std::vector<uint8_t>(492, 0x00)) << cable.name;
+        expectTenWordsWritten(*part, cable.name);
     }
 }
 
