@@ -10,6 +10,8 @@
 #include "ChipSite.h"
 #include "ConfigFile.h"
 #include "DeviceCatalogue.h"
+#include "MicrowireSupply.h"
+#include "SimulatedMicrowireSocket.h"
 #include "PortError.h"
 #include "SharedState.h"
 #include "SimulatedSocket.h"
@@ -41,7 +43,23 @@ void DeviceConnection::loadConfig()
     simulatedSocket_->holdInSpiSocket(values.socketPart);
     ConfigFile::applyPortBase(ConfigFile::portBaseFor(PortName));
     portField_->setText(hexText(DataPort, 4));
+    supply_ = values.microwireSupply;
     chooseAdapter(values.adapter, values.problem);
+    if (!values.supplyProblem.empty()) {
+        const QString problem = QString::fromStdString(values.supplyProblem + "; the part is taken to run at "
+                                                       + MicrowireSupply::text(supply_) + " V");
+        status_ += QStringLiteral("; ") + problem;
+        adapterStatus_->setText(status_);
+        showErrorBox(problem);
+    }
+}
+
+void DeviceConnection::setMicrowireSupply(unsigned millivolts)
+{
+    supply_ = millivolts;
+    adapter_.supplyMillivolts = millivolts;
+    simulatedSocket_->microwire()->setSupply(millivolts);
+    ConfigFile::saveMicrowireSupply(millivolts);
 }
 
 void DeviceConnection::saveConfig()
@@ -58,7 +76,9 @@ void DeviceConnection::chooseAdapter(const AdapterSetting &setting, const std::s
     adapter_ = AdapterChoice();
     sharedBusConfirmed_ = false;
     try {
+        simulatedSocket_->microwire()->setSupply(supply_);
         AdapterChoice choice = AdapterChooser().choose(setting, DataPort, *simulatedSocket_);
+        choice.supplyMillivolts = supply_;
         if (choice.simulated && selected_)
             simulatedSocket_->place(*selected_);
         PortIO.setBackend(choice.backend);

@@ -36,6 +36,11 @@ public:
     SimulatedSocket &simulatedSocket() const { return *simulatedSocket_; }
     bool simulatorInUse() const { return adapter_.simulated; }
     const AdapterChoice &adapter() const { return adapter_; }
+    // A 93Cxx's supply in millivolts, as Kavlet.INI's [Microwire] Supply= keeps it.
+    unsigned microwireSupply() const { return supply_; }
+    // Used from now on and kept in Kavlet.INI; throws IoError when the file cannot be written
+    // (the supply is used all the same).
+    void setMicrowireSupply(unsigned millivolts);
 
     // The chip goes into the simulated socket first: a chip file that cannot be read leaves the
     // selection as it was.
@@ -80,6 +85,7 @@ private:
     bool sharedBusConfirmed_ = false;
     const DeviceEntry *selected_ = nullptr;
     uint32_t bytes_ = 0;
+    unsigned supply_ = 3300;
 };
 
 // The main window's connection, which the Setup and Adapter dialogs load again after OK.

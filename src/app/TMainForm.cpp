@@ -305,7 +305,19 @@ void TMainForm::Save1Click(QObject *)
 void TMainForm::LoadConfig()
 {
     connection_->loadConfig();
+    showSupply();
     fitStatusLine();
+}
+
+// The supply in use checked; one Kavlet.INI gives that neither item is shown in the menu's title.
+void TMainForm::showSupply()
+{
+    const unsigned millivolts = connection_->microwireSupply();
+    Supply33->setChecked(millivolts == 3300);
+    Supply5->setChecked(millivolts == 5000);
+    const bool other = millivolts != 3300 && millivolts != 5000;
+    MicrowireSupply1->setTitle(other ? QStringLiteral("&Supply (%1 V, from Kavlet.INI)").arg(millivolts / 1000.0)
+                                     : QStringLiteral("&Supply"));
 }
 
 void TMainForm::fitStatusLine()
@@ -392,8 +404,18 @@ void TMainForm::connectDeviceEvents()
     connect(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(StopButton); });
     connect(Check1, &QAction::triggered, this, [this] { runOperation([this] { Check1Click(Check1); }); });
     for (QMenu *menu : {OtherSizes1, DeviceMicrowire1}) {
-        for (QAction *item : menu->actions())
-            connect(item, &QAction::triggered, this, [this, item] { selectDevice(item->objectName().toStdString()); });
+        for (QAction *item : menu->actions()) {
+            if (!item->menu() && !item->isSeparator())
+                connect(item, &QAction::triggered, this,
+                        [this, item] { selectDevice(item->objectName().toStdString()); });
+        }
+    }
+    for (const auto &[item, millivolts] : {std::pair{Supply33, 3300u}, std::pair{Supply5, 5000u}}) {
+        connect(item, &QAction::triggered, this,
+                [this, millivolts = millivolts] {
+                    runOperation([&] { connection_->setMicrowireSupply(millivolts); });
+                    showSupply();
+                });
     }
     for (QAction *family : DeviceSpi1->actions()) {
         for (QAction *item : family->menu()->actions())

@@ -126,6 +126,7 @@ private:
     static void rejectDialogs();
     // The adapter's line wraps a long text (a settings problem) whole; the window grows with
     // the status bar, so the controls above keep their room.
+    void showSupply();
     void fitStatusLine();
     void keepClientRoom();
 

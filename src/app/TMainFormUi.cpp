@@ -15,6 +15,7 @@
 #include "Thexedit.h"
 #include "Tnumedit.h"
 
+#include <QActionGroup>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -398,6 +399,20 @@ void TMainFormUi::setupMenu(QMainWindow *form)
     for (const DeviceEntry &entry : DeviceCatalogue::entries()) {
         if (entry.microwire)
             addItem(DeviceMicrowire1, entry.menuItem.c_str(), QString::fromStdString(entry.name));
+    }
+    addSeparator(DeviceMicrowire1, "N9");
+    MicrowireSupply1 = DeviceMicrowire1->addMenu(QStringLiteral("&Supply"));
+    MicrowireSupply1->setObjectName(QStringLiteral("MicrowireSupply1"));
+    MicrowireSupply1->menuAction()->setObjectName(QStringLiteral("MicrowireSupply1"));
+    MicrowireSupply1->setToolTip(QStringLiteral("What the part runs at: some 93C46 to 93C66 take ERAL and WRAL only "
+                                                "from 4.5 V, so below it an erase or fill goes word by word"));
+    MicrowireSupply1->setToolTipsVisible(true);
+    auto *supplies = new QActionGroup(MicrowireSupply1);
+    Supply33 = addItem(MicrowireSupply1, "Supply33", QStringLiteral("&3.3 V"));
+    Supply5 = addItem(MicrowireSupply1, "Supply5", QStringLiteral("&5 V (ERAL and WRAL)"));
+    for (QAction *supply : {Supply33, Supply5}) {
+        supply->setCheckable(true);
+        supplies->addAction(supply);
     }
 
     // Entries without items act straight from the menu bar.

@@ -100,6 +100,10 @@ public:
     // SPI memories, a submenu per family; not one of the designed menus.
     QMenu *DeviceSpi1;
     QMenu *DeviceMicrowire1;
+    // In the Microwire menu: the part's supply, 3.3 or 5 V as a CH341A board's jumper sets it.
+    QMenu *MicrowireSupply1;
+    QAction *Supply33;
+    QAction *Supply5;
     QAction *SDA35261;
     QAction *N6;
     QAction *SDA35461;

@@ -2,6 +2,7 @@
 
 #include "DeviceCatalogue.h"
 #include "ImageFileError.h"
+#include "MicrowireSupply.h"
 #include "Spi25PartName.h"
 #include "SpiChipTable.h"
 #include "UsageError.h"
@@ -104,17 +105,11 @@ const DeviceEntry *findDevice(const std::string &name, const std::optional<std::
     return device;
 }
 
-// Volts, as a board's jumper says them: 1.8 to 5.5.
 unsigned parseSupply(const std::string &text)
 {
-    try {
-        std::size_t used = 0;
-        const double volts = std::stod(text, &used);
-        if (used == text.size() && volts >= 1.8 && volts <= 5.5)
-            return static_cast<unsigned>(volts * 1000 + 0.5);
-    } catch (const std::exception &) {
-    }
-    throw UsageError("supply '" + text + "': give the 93Cxx's supply in volts, 1.8 to 5.5 (3.3 or 5 on a CH341A board)");
+    if (const std::optional<unsigned> millivolts = MicrowireSupply::parse(text))
+        return *millivolts;
+    throw UsageError("supply '" + text + "': give " + MicrowireSupply::form());
 }
 
 } // namespace

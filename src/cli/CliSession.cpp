@@ -44,11 +44,13 @@ CliSession::CliSession(const CliOptions &options, std::ostream &err)
             throw UsageError("--socket " + socketPart + ": " + problem);
     }
     socket_.holdInSpiSocket(socketPart);
-    if (options.supplyMillivolts)
-        socket_.microwire()->setSupply(*options.supplyMillivolts);
+    // --supply, else Kavlet.INI's, which only a 93Cxx needs to be readable.
+    if (device_ && device_->microwire && !options.supplyMillivolts && !config.supplyProblem.empty())
+        throw IoError(config.supplyProblem);
+    const unsigned supply = options.supplyMillivolts.value_or(config.microwireSupply);
+    socket_.microwire()->setSupply(supply);
     chooseAdapter(options, setting, base, err);
-    if (options.supplyMillivolts)
-        adapter_.supplyMillivolts = *options.supplyMillivolts;
+    adapter_.supplyMillivolts = supply;
     if (!options.tracePath.empty())
         startTrace(options);
     PortIO.setBackend(trace_ ? trace_->wrap(adapter_.backend) : adapter_.backend);

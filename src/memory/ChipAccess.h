@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 // The memory seam: what the device engine and the change path ask of a chip on some adapter,
 // whatever its bus. Reads and writes go in runs no longer than the chip and adapter take in one
@@ -35,6 +36,12 @@ public:
         throw std::logic_error("this memory has no erase command");
     }
     virtual void eraseChip() { throw std::logic_error("this memory has no chip erase command"); }
+    // Every page to page's bytes (geometry().pageSize of them) with the chip's own command, when
+    // geometry().chipFillTime says it has one.
+    virtual void fillChip(const uint8_t * /*page*/) { throw std::logic_error("this memory has no chip fill command"); }
+    // Why the commands that change the whole chip at once were not used where the memory has
+    // them (a 93Cxx's supply too low for ERAL and WRAL); empty when nothing kept them back.
+    virtual std::string wholeChipNote() const { return {}; }
 
     // Before a change: a memory with block protection refuses the change when protected, or
     // lifts the protection it was asked to lift. After it, done or stopped: puts it back.

@@ -31,6 +31,9 @@ struct MemoryGeometry {
     std::vector<EraseRegion> regions;
     // The datasheet's longest for erasing the whole chip; zero when it has no such command.
     std::chrono::milliseconds chipEraseTime{0};
+    // The datasheet's longest for setting every page to one page's bytes in one command (a
+    // 93Cxx's WRAL); zero when it has none.
+    std::chrono::milliseconds chipFillTime{0};
 
     bool needsErase() const { return !eraseTypes.empty(); }
 };

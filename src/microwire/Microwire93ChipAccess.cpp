@@ -4,8 +4,21 @@
 #include "MicrowireMaster.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
+
+namespace {
+
+// "3.3 V", "5 V"
+std::string volts(unsigned millivolts)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%g V", millivolts / 1000.0);
+    return text;
+}
+
+} // namespace
 
 Microwire93ChipAccess::Microwire93ChipAccess(std::shared_ptr<MicrowireMaster> master, Microwire93Type type,
                                              unsigned supplyMillivolts)
@@ -63,6 +76,22 @@ void Microwire93ChipAccess::eraseChip()
         throw std::logic_error("ERAL is not valid at this supply");
     checkAnswersOnce();
     eeprom_.eraseAll();
+}
+
+void Microwire93ChipAccess::fillChip(const uint8_t *word)
+{
+    if (!bulkAllowed())
+        throw std::logic_error("WRAL is not valid at this supply");
+    checkAnswersOnce();
+    eeprom_.writeAll(word);
+}
+
+std::string Microwire93ChipAccess::wholeChipNote() const
+{
+    if (bulkAllowed())
+        return {};
+    return "word by word: a " + type().name + " takes ERAL and WRAL only from " + volts(type().bulkMinMillivolts)
+           + ", and its supply is " + volts(supplyMillivolts_);
 }
 
 void Microwire93ChipAccess::restoreProtection()

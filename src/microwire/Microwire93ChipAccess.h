@@ -9,7 +9,8 @@ class MicrowireMaster;
 
 // A 93Cxx EEPROM behind the memory seam: reads in sequential runs, writes a word at a time (a
 // WRITE erases its word itself, so a change writes only the words that differ), and erases the
-// whole chip with ERAL where the supply the user states allows it. Before its first operation
+// whole chip with ERAL and fills it with one word with WRAL where the supply the user states
+// allows them. Before its first operation
 // it checks a part answers after this type's address bits; after a change, done or stopped,
 // it sends EWDS once more.
 class Microwire93ChipAccess : public ChipAccess {
@@ -31,6 +32,8 @@ public:
     void write(uint32_t address, const uint8_t *data, uint32_t count) override;
     MemoryGeometry geometry() const override { return type().geometry(bulkAllowed()); }
     void eraseChip() override;
+    void fillChip(const uint8_t *word) override;
+    std::string wholeChipNote() const override;
     void prepareChange() override { checkAnswersOnce(); }
     void restoreProtection() override;
 

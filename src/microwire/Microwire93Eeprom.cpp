@@ -10,7 +10,7 @@ namespace {
 
 constexpr unsigned kRead = 0b10, kWrite = 0b01, kErase = 0b11, kSpecial = 0b00;
 // The two bits after a special opcode, at the top of the address.
-constexpr unsigned kEnable = 0b11, kDisable = 0b00, kEraseAll = 0b10;
+constexpr unsigned kEnable = 0b11, kDisable = 0b00, kEraseAll = 0b10, kWriteAll = 0b01;
 
 void append(std::vector<bool> &bits, uint32_t value, unsigned count)
 {
@@ -107,16 +107,20 @@ void Microwire93Eeprom::read(uint32_t word, uint32_t words, uint8_t *data)
     }
 }
 
+void Microwire93Eeprom::appendWord(MicrowireCommand &command, const uint8_t *data) const
+{
+    for (unsigned byte = 0; byte < type_.wordBytes(); ++byte)
+        append(command.bits, data[byte], 8);
+}
+
 void Microwire93Eeprom::writeWord(uint32_t word, const uint8_t *data)
 {
     if (word >= type_.words())
         throw MicrowireError("word " + hex(word) + " is past the end of a " + type_.title());
     const bool ones = std::all_of(data, data + type_.wordBytes(), [](uint8_t byte) { return byte == 0xFF; });
     MicrowireCommand command = instruction(ones ? kErase : kWrite, word);
-    if (!ones) {
-        for (unsigned byte = 0; byte < type_.wordBytes(); ++byte)
-            append(command.bits, data[byte], 8);
-    }
+    if (!ones)
+        appendWord(command, data);
     command.writeCycle = type_.writeCycle;
     change(std::move(command), (ones ? "erasing word " : "writing word ") + hex(word));
 }
@@ -126,6 +130,14 @@ void Microwire93Eeprom::eraseAll()
     MicrowireCommand command = special(kEraseAll);
     command.writeCycle = type_.eraseAllCycle;
     change(std::move(command), "erasing all words (ERAL)");
+}
+
+void Microwire93Eeprom::writeAll(const uint8_t *data)
+{
+    MicrowireCommand command = special(kWriteAll);
+    appendWord(command, data);
+    command.writeCycle = type_.writeAllCycle;
+    change(std::move(command), "writing all words (WRAL)");
 }
 
 void Microwire93Eeprom::disableWrites()

@@ -35,11 +35,14 @@ public:
     void writeWord(uint32_t word, const uint8_t *data);
     // Every word to ones with ERAL; the caller knows the supply allows it.
     void eraseAll();
+    // Every word to data with WRAL (which erases them first); the caller knows the supply allows it.
+    void writeAll(const uint8_t *data);
     void disableWrites();
 
 private:
     MicrowireCommand instruction(unsigned opcode, uint32_t address) const;
     MicrowireCommand special(unsigned code) const;
+    void appendWord(MicrowireCommand &command, const uint8_t *data) const;
     // EWEN, command, EWDS; throws when the part is still busy past its write cycle.
     void change(MicrowireCommand command, const std::string &what);
 

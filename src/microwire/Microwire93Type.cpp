@@ -79,8 +79,10 @@ MemoryGeometry Microwire93Type::geometry(bool bulkAllowed) const
     geometry.size = size;
     geometry.pageSize = wordBytes();
     geometry.pageTime = writeCycle;
-    if (bulkAllowed)
+    if (bulkAllowed) {
         geometry.chipEraseTime = std::chrono::ceil<std::chrono::milliseconds>(eraseAllCycle);
+        geometry.chipFillTime = std::chrono::ceil<std::chrono::milliseconds>(writeAllCycle);
+    }
     return geometry;
 }
 

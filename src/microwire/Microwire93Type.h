@@ -21,8 +21,10 @@ struct Microwire93Type {
     std::chrono::microseconds writeCycle{10'000};
     // ERAL: the same 10 ms (Microchip TEC 6 ms).
     std::chrono::microseconds eraseAllCycle{10'000};
-    // Atmel AT93C46-66: ERAL and WRAL are valid only at 4.5 V to 5.5 V (Microchip's and ST's
-    // parts take them over their whole range); below it they go word by word.
+    // WRAL, which erases every word first: Microchip TWL 15 ms (Atmel gives it tWP's 10 ms).
+    std::chrono::microseconds writeAllCycle{15'000};
+    // ERAL and WRAL: Atmel's AT93C46-86 take them only at 4.5 V to 5.5 V, and Microchip gives
+    // TEC and TWL for that range alone; below it a change goes word by word.
     unsigned bulkMinMillivolts = 4500;
 
     unsigned wordBytes() const { return wordBits / 8; }
@@ -30,7 +32,7 @@ struct Microwire93Type {
     // "93C66 (x16)"
     std::string title() const;
     // Programming a word replaces it (a WRITE erases its word first); ERAL erases the whole
-    // chip when the supply allows it.
+    // chip and WRAL fills it with one word when the supply allows them.
     MemoryGeometry geometry(bool bulkAllowed) const;
 
     // By a name as makers print it, with the organisation from the name (Microchip's A parts

@@ -152,7 +152,7 @@ void TestMainForm::menuStructure_data()
                                << QStringList{"N93c46x81=93C46-x8", "N93c46x161=93C46-x16", "N93c56x81=93C56-x8",
                                               "N93c56x161=93C56-x16", "N93c66x81=93C66-x8", "N93c66x161=93C66-x16",
                                               "N93c76x81=93C76-x8", "N93c76x161=93C76-x16", "N93c86x81=93C86-x8",
-                                              "N93c86x161=93C86-x16"};
+                                              "N93c86x161=93C86-x16", "N9=-", "MicrowireSupply1=&Supply"};
     QTest::newRow("Setup") << 5 << "Setup1" << "&Setup" << QStringList{};
     QTest::newRow("Adapter") << 6 << "Adapter1" << "Ada&pter..." << QStringList{};
     QTest::newRow("Check") << 7 << "Check1" << "&Check" << QStringList{};

@@ -13,7 +13,7 @@ using CliTestData::contains;
 using CliTestData::randomImage;
 
 // A chip behind a contact that flips bits of what it sends (the faults file's bad-contact),
-// through the CH341A model and a kernel bus model, I2C and SPI.
+// through the CH341A model and a kernel bus model, I2C, SPI and Microwire.
 struct ContactCase {
     const char *name;
     const char *adapter;
@@ -32,6 +32,8 @@ const ContactCase kContacts[] = {
     {"SerprogSpiFlash", "simulator:serprog", "M25P20", 256u << 10, "50000"},
     {"FtdiI2c", "simulator:ftdi", "24C02", 256, "500"},
     {"FtdiSpiFlash", "simulator:ftdi", "M25P20", 256u << 10, "50000"},
+    {"Ch341aMicrowire", "simulator:ch341", "93C66-x16", 512, "500"},
+    {"SpidevMicrowire", "simulator:spidev", "93C86-x8", 2048, "2000"},
 };
 
 void PrintTo(const ContactCase &c, std::ostream *out)

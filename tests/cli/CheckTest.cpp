@@ -42,6 +42,13 @@ const CheckCase kCases[] = {
     {"simulator:ch341", "W25Q32", 4u << 20, "late-bit", 1, "Unstable: The bits arrive shifted by one"},
     {"simulator:ch341", "24C02", 256, "second-master 100 2", 1, "Unstable: Data changes while being read"},
     {"simulator:spidev", "W25Q32", 4u << 20, "second-master 3000 2", 1, "Unstable: Data changes while being read"},
+    {"simulator:ch341", "93C66-x16", 512, "bad-contact 300 2", 1, "Unstable: Single bits flip between reads"},
+    // A 93Cxx's dummy 0 comes a bit late, or never, or at once: the probe names each.
+    {"simulator:spidev", "93C66-x16", 512, "late-bit", 1, "the part answers a READ after 9 address bits, as a 93C56 (x8)"},
+    {"simulator:ch341", "93C66-x16", 512, "second-master 100 2", 1, "Unstable: Data changes while being read"},
+    {"simulator:spidev", "93C66-x16", 512, "missing", 1, "no part answers on the Microwire socket: DO never drives"},
+    {"simulator:ch341", "93C66-x16", 512, "floating", 1, "Unstable: Nothing answers: no power to the chip"},
+    {"simulator:ch341", "93C66-x16", 512, "stuck-low", 1, "DO reads 0 after 0 address bits of a READ"},
 };
 
 class CheckTest : public ::testing::TestWithParam<CheckCase> {};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 
 namespace {
@@ -92,21 +93,78 @@ TEST(MicrowireCliTest, SwapBytesTurnsEachWordAround)
     EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.begin() + 4), (std::vector<uint8_t>{0x34, 0x12, 0x78, 0x56}));
 }
 
-// Erase is ERAL only at a supply every maker allows it at; below, every word is written.
-TEST(MicrowireCliTest, EraseUsesEralOnlyAtFiveVolts)
+// Erase is ERAL and a fill WRAL only at a supply every maker allows them at; below, every word
+// is written, and the report says why.
+TEST(MicrowireCliTest, EraseAndFillUseTheBulkCommandsOnlyAtFiveVolts)
 {
+    struct Case {
+        const char *supply;
+        Arguments command;
+        uint8_t holds;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"5", {"erase"}, 0xFF, "Erased the whole chip (512 bytes) and wrote 0 of 512 pages"},
+        {"5", {"fill", "00"}, 0x00, "Filled the whole chip (512 bytes) with 00 in one command"},
+        {"3.3", {"erase"}, 0xFF, "Wrote 512 of 512 pages (word by word: a 93C66 takes ERAL and WRAL only from 4.5 V, "
+                                  "and its supply is 3.3 V)"},
+        {"3.3", {"fill", "00"}, 0x00, "Wrote 512 of 512 pages (word by word"},
+    };
     CliRunner cli;
     CliRunner::writeBytes(cli.path("image.bin"), std::vector<uint8_t>(512, 0x11));
     const Arguments part = {"--device", "93C66-x8"};
-    for (const char *supply : {"3.3", "5"}) {
+    for (const Case &run : cases) {
         ASSERT_EQ(cli.run(with("simulator:ch341", part, {"--no-backup", "write", "image.bin"})).status, 0);
-        const CliResult erased = cli.run(with("simulator:ch341", part, {"--supply", supply, "--no-backup", "erase"}));
-        ASSERT_EQ(erased.status, 0) << erased.err;
-        const bool bulk = std::string(supply) == "5";
-        EXPECT_TRUE(contains(erased.err, bulk ? "Erased the whole chip (512 bytes) and wrote 0 of 512 pages"
-                                              : "Wrote 512 of 512 pages"))
-            << erased.err;
-        EXPECT_EQ(CliRunner::readBytes(cli.chipFile("93C66-x8")), std::vector<uint8_t>(512, 0xFF));
+        Arguments command = {"--supply", run.supply, "--no-backup"};
+        command.insert(command.end(), run.command.begin(), run.command.end());
+        const CliResult changed = cli.run(with("simulator:ch341", part, command));
+        ASSERT_EQ(changed.status, 0) << changed.err;
+        EXPECT_TRUE(contains(changed.err, run.says)) << changed.err;
+        EXPECT_EQ(CliRunner::readBytes(cli.chipFile("93C66-x8")), std::vector<uint8_t>(512, run.holds));
+    }
+}
+
+// Kavlet.INI's [Microwire] Supply= is what --supply says, when it is not given; one that cannot be
+// read stops a 93Cxx run before anything is touched (--supply overrides it), and no other run.
+TEST(MicrowireCliTest, TheSupplyInKavletIniIsReadStrictly)
+{
+    CliRunner cli;
+    const Arguments part = {"--device", "93C66-x8", "--no-backup"};
+    std::ofstream(cli.settingsFile()) << "[Microwire]\nSupply=5\n";
+    const CliResult bulk = cli.run(with("simulator:ch341", part, {"fill", "00"}));
+    ASSERT_EQ(bulk.status, 0) << bulk.err;
+    EXPECT_TRUE(contains(bulk.err, "Filled the whole chip (512 bytes) with 00 in one command")) << bulk.err;
+
+    std::ofstream(cli.settingsFile()) << "[Microwire]\nSupply=five\n";
+    const CliResult refused = cli.run(with("simulator:ch341", part, {"erase"}));
+    EXPECT_EQ(refused.status, 3) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "Kavlet.INI, line 2: Supply=five is not a supply; it takes the 93Cxx's supply "
+                                      "in volts, 1.8 to 5.5"))
+        << refused.err;
+    EXPECT_EQ(CliRunner::readBytes(cli.chipFile("93C66-x8")), std::vector<uint8_t>(512, 0x00));
+    const CliResult stated = cli.run(with("simulator:ch341", part, {"--supply", "3.3", "erase"}));
+    EXPECT_EQ(stated.status, 0) << stated.err;
+    EXPECT_TRUE(contains(stated.err, "word by word")) << stated.err;
+    EXPECT_EQ(cli.run({"--adapter", "simulator", "--device", "24C02", "--no-backup", "fill", "00"}).status, 0);
+}
+
+// An x16 image for a part the adapter sets to x8 (the faults file's org): the part answers after
+// the x8 address bits, so the write stops before its backup and its first word, on either adapter.
+TEST(MicrowireCliTest, AnX16ImageOntoAPartSetToX8IsRefusedBeforeItsFirstWord)
+{
+    for (const char *adapter : {"simulator:ch341", "simulator:spidev"}) {
+        CliRunner cli;
+        const std::vector<uint8_t> before = randomImage(512, 5);
+        CliRunner::writeBytes(cli.chipFile("93C66-x16"), before);
+        std::ofstream(cli.home() + "/data/kavlet/93C66-x16.faults") << "org 8\n";
+        CliRunner::writeBytes(cli.path("image.bin"), randomImage(512, 6));
+        const CliResult written = cli.run(with(adapter, {"--device", "93C66-x16"}, {"write", "image.bin"}));
+        EXPECT_EQ(written.status, 3) << adapter << ": " << written.err;
+        EXPECT_TRUE(contains(written.err, "the part answers a READ after 9 address bits, as a 93C56 (x8) or 93C66 (x8) "
+                                          "does, but a 93C66 (x16) takes 8; check the part and the organisation"))
+            << written.err;
+        EXPECT_FALSE(contains(written.err, "Backup")) << written.err;
+        EXPECT_EQ(CliRunner::readBytes(cli.chipFile("93C66-x16")), before) << adapter;
     }
 }
 

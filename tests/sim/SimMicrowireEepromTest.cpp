@@ -60,8 +60,8 @@ TEST(SimMicrowireEeprom, IgnoresWritesUntilEwenAndAgainAfterEwds)
     EXPECT_EQ(chip.memory()[10], 0x12);
     EXPECT_EQ(chip.memory()[11], 0x34);
     EXPECT_FALSE(pins.statusAfter(1us)) << "busy";
-    EXPECT_FALSE(pins.statusAfter(8ms));
-    EXPECT_TRUE(pins.statusAfter(2ms)) << "ready after the 10 ms cycle";
+    EXPECT_FALSE(pins.statusAfter(3900us));
+    EXPECT_TRUE(pins.statusAfter(200us)) << "ready after the typical 4 ms cycle";
     pins.select(kEwds46x16);
     pins.select("1 11 000101");
     EXPECT_EQ(chip.memory()[10], 0x12) << "ERASE ignored once disabled";

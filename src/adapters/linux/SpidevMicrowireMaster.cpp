@@ -47,7 +47,8 @@ std::string SpidevMicrowireMaster::name() const
 bool SpidevMicrowireMaster::waitReady(std::chrono::microseconds deadline)
 {
     for (std::chrono::microseconds waited{0};; waited += kPollInterval) {
-        if (spi_->exchange({{0x00}}, {std::chrono::microseconds(0)}).at(0).at(0) & 0x80)
+        // Eight samples of DO in a row, all ready: one misread bit is no ready part.
+        if (spi_->exchange({{0x00}}, {std::chrono::microseconds(0)}).at(0).at(0) == 0xFF)
             return true;
         if (waited >= deadline)
             return false;

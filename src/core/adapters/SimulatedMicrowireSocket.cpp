@@ -10,7 +10,7 @@ SimulatedMicrowireSocket::~SimulatedMicrowireSocket() = default;
 
 void SimulatedMicrowireSocket::insert(const std::string &name, uint32_t size, unsigned wordBits)
 {
-    if (part_ && name == name_)
+    if (part_ && name == name_ && part_->sheet().wordBits == wordBits)
         return;
     auto part = std::make_shared<SimMicrowireEeprom>(SimMicrowireSheet::slowest(size, wordBits), supplyMillivolts_);
     part->load(folder_ / (name + ".bin"));
@@ -42,19 +42,23 @@ void SimulatedMicrowireSocket::save() const
 
 void SimulatedMicrowireSocket::setSelect(bool high)
 {
-    if (part_)
+    if (part_ && !missing_)
         part_->setSelect(high);
 }
 
 void SimulatedMicrowireSocket::clockRise(bool dataIn)
 {
-    if (part_)
+    if (part_ && !missing_)
         part_->clockRise(dataIn);
 }
 
 bool SimulatedMicrowireSocket::dataOut() const
 {
-    return !part_ || part_->dataOut();
+    if (!part_ || missing_)
+        return true;
+    if (++samples_ % 8 == 0)
+        intruder_.byteSent(part_->memory());
+    return contact_.carryBit(part_->dataOut());
 }
 
 void SimulatedMicrowireSocket::elapse(std::chrono::nanoseconds time)

@@ -34,7 +34,12 @@ void SimulatedSocket::place(const DeviceEntry &entry)
         spi_->insert(modelFor(entry));
         noteFaults(entry, SimChipFaults::applyToSpi(faultsFileFor(entry), spi_->contact(), spi_->intruder()));
     } else if (entry.microwire) {
-        microwire_->insert(entry.name, entry.microwire->size, entry.microwire->wordBits);
+        MicrowireSocketFaults socket;
+        noteFaults(entry, SimChipFaults::applyToMicrowire(faultsFileFor(entry), microwire_->contact(),
+                                                          microwire_->intruder(), socket));
+        microwire_->insert(entry.name, entry.microwire->size,
+                           socket.orgBits ? socket.orgBits : entry.microwire->wordBits);
+        microwire_->setMissing(socket.missing);
     } else {
         insert(entry);
     }

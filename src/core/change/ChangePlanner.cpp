@@ -62,15 +62,36 @@ public:
     }
 
 private:
-    // A memory whose programs replace bytes, and which may erase the whole chip at once
-    // (a 93Cxx's ERAL) where that is shorter than writing the words.
+    // A memory whose programs replace bytes, and which may erase the whole chip at once (a
+    // 93Cxx's ERAL), or fill it with one page (its WRAL), where that is shorter than writing the words.
     std::vector<ChangeStep> replacedInPlace() const
     {
-        const Option words = inPlace(0, geometry_.size);
-        if (geometry_.chipEraseTime.count() == 0)
-            return words.steps;
-        const Option chip = erasedFirst({ChangeStep::Action::EraseChip, 0, geometry_.size}, geometry_.chipEraseTime);
-        return chip.shorterThan(words) ? chip.steps : words.steps;
+        Option best = inPlace(0, geometry_.size);
+        if (geometry_.chipEraseTime.count() > 0) {
+            const Option chip =
+                erasedFirst({ChangeStep::Action::EraseChip, 0, geometry_.size}, geometry_.chipEraseTime);
+            best = chip.shorterThan(best) ? chip : best;
+        }
+        if (geometry_.chipFillTime.count() > 0 && repeatsFirstPage()) {
+            Option fill;
+            fill.time = geometry_.chipFillTime;
+            fill.steps.push_back({ChangeStep::Action::FillChip, 0, geometry_.size});
+            best = fill.shorterThan(best) ? fill : best;
+        }
+        return best.steps;
+    }
+
+    // Whether every page of the target holds what its first page holds.
+    bool repeatsFirstPage() const
+    {
+        const uint32_t page = geometry_.pageSize;
+        if (geometry_.size % page != 0)
+            return false;
+        for (uint32_t address = page; address < geometry_.size; address += page) {
+            if (!std::equal(target_.data(), target_.data() + page, target_.data() + address))
+                return false;
+        }
+        return true;
     }
 
     // The region's erase types that fit it: each larger block made of whole smaller ones, none
@@ -170,7 +191,7 @@ uint32_t ChangePlanner::pages(const MemoryGeometry &geometry)
 uint32_t ChangePlanner::programs(const std::vector<ChangeStep> &steps)
 {
     return static_cast<uint32_t>(std::count_if(steps.begin(), steps.end(),
-                                               [](const ChangeStep &step) { return !step.erases(); }));
+                                               [](const ChangeStep &step) { return step.action == ChangeStep::Action::Program; }));
 }
 
 std::vector<AddressRange> ChangePlanner::touched(const std::vector<ChangeStep> &steps)

@@ -50,6 +50,11 @@ public:
         chip_.eraseChip();
         record_.erased();
     }
+    void fillChip(const uint8_t *page) override
+    {
+        record_.sent(0, chip_.size());
+        chip_.fillChip(page);
+    }
 
 private:
     ChipAccess &chip_;
@@ -103,6 +108,10 @@ bool ChipChange::Outcome::keptOldContents() const
 // Every page not written is accounted for: left FF by the erase, or already holding the target.
 std::string ChipChange::Outcome::pagesSummary(const std::string &target) const
 {
+    const std::string verified = "; verified " + std::to_string(readBack.size()) + " bytes";
+    if (filledWholeChip)
+        return "Filled the whole chip (" + std::to_string(readBack.size()) + " bytes) with " + target
+               + " in one command" + verified;
     const std::string erased = erasedText(*this);
     std::string text = (erased.empty() ? "Wrote " : erased + " and wrote ") + std::to_string(pagesWritten) + " of "
                        + std::to_string(pages) + " pages";
@@ -118,9 +127,15 @@ std::string ChipChange::Outcome::pagesSummary(const std::string &target) const
     else if (held > 0)
         why.push_back((pagesLeftErased > 0 ? "the other " + std::to_string(held) : std::string("the rest"))
                       + " already held " + target);
-    if (!why.empty())
-        text += " (" + why.front() + (why.size() > 1 ? "; " + why.back() : std::string()) + ")";
-    return text + "; verified " + std::to_string(readBack.size()) + " bytes";
+    if (!wholeChipNote.empty())
+        why.insert(why.begin(), wholeChipNote);
+    if (!why.empty()) {
+        text += " (" + why.front();
+        for (std::size_t i = 1; i < why.size(); ++i)
+            text += "; " + why[i];
+        text += ")";
+    }
+    return text + verified;
 }
 
 std::string ChipChange::Outcome::failure(const std::string &chipName) const
@@ -334,6 +349,11 @@ void ChipChange::pages(const Request &request, const std::vector<uint8_t> &targe
     outcome.pages = ChangePlanner::pages(geometry);
     outcome.pagesWritten = ChangePlanner::programs(steps);
     countErases(steps, geometry.pageSize, outcome);
+    outcome.filledWholeChip = std::any_of(steps.begin(), steps.end(), [](const ChangeStep &step) {
+        return step.action == ChangeStep::Action::FillChip;
+    });
+    if (request.kind != Kind::Write)
+        outcome.wholeChipNote = site_.chip.wholeChipNote();
 
     const Pass pass = request.kind == Kind::Write ? Pass::Write : request.kind == Kind::Erase ? Pass::Erase : Pass::Fill;
     const std::string label = pass == Pass::Write ? "Writing" : pass == Pass::Erase ? "Erasing" : "Filling " + valueText(request.value);

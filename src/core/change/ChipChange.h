@@ -53,6 +53,11 @@ public:
         uint32_t erasedBytes = 0;
         bool erasedWholeChip = false;
         uint32_t pagesLeftErased = 0;
+        // The chip's own command set every page at once (a fill).
+        bool filledWholeChip = false;
+        // An erase or fill: why the chip's whole-chip commands went unused, if something kept
+        // them back ("word by word: ...").
+        std::string wholeChipNote;
         // The read-back differs from the target but equals what the chip held before.
         bool keptOldContents() const;
         // "Wrote 3 of 512 pages (the rest already held the image); verified 32768 bytes",

@@ -86,6 +86,15 @@ void eraseStep(ChipAccess &chip, const ChangeStep &step, StepProgress &progress,
     progress.done(observer, step.size, step.address);
 }
 
+void fillStep(ChipAccess &chip, const std::vector<uint8_t> &target, const ChangeStep &step, StepProgress &progress,
+              OperationObserver &observer)
+{
+    observer.pumpEvents();
+    progress.done(observer, 0, step.address);
+    chip.fillChip(target.data() + step.address);
+    progress.done(observer, step.size, step.address);
+}
+
 // The page in runs as long as the chip takes, each reported by where it ends.
 void programStep(ChipAccess &chip, const std::vector<uint8_t> &target, const ChangeStep &step,
                  StepProgress &progress, OperationObserver &observer)
@@ -166,6 +175,8 @@ void DeviceEngine::runSteps(ChipAccess &chip, const std::vector<uint8_t> &target
     for (const ChangeStep &step : steps) {
         if (step.erases())
             eraseStep(chip, step, progress, observer);
+        else if (step.action == ChangeStep::Action::FillChip)
+            fillStep(chip, target, step, progress, observer);
         else
             programStep(chip, target, step, progress, observer);
     }

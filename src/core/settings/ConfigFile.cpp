@@ -2,6 +2,7 @@
 
 #include "InputFile.h"
 #include "IoError.h"
+#include "MicrowireSupply.h"
 #include "OutputFile.h"
 #include "SharedState.h"
 #include "UserFolders.h"
@@ -200,6 +201,27 @@ private:
     const std::string &file_;
 };
 
+// [Microwire] Supply=, strictly: a supply that cannot be read is no supply to change a part at.
+unsigned supplyFrom(const CSimpleIniA &ini, const std::string &text, const std::string &file)
+{
+    CSimpleIniA::TNamesDepend keys;
+    ini.GetAllKeys("Microwire", keys);
+    for (const CSimpleIniA::Entry &key : keys) {
+        if (::strcasecmp(key.pItem, "Supply") != 0) {
+            const int line = lineOf(text, "Microwire", key.pItem);
+            throw IoError(file + ", line " + std::to_string(line) + ": [Microwire] has no key " + key.pItem
+                          + "; it takes Supply");
+        }
+    }
+    const char *volts = ini.GetValue("Microwire", "Supply", nullptr);
+    if (!volts)
+        return MicrowireSupply::kDefaultMillivolts;
+    if (const std::optional<unsigned> millivolts = MicrowireSupply::parse(volts))
+        return *millivolts;
+    throw IoError(file + ", line " + std::to_string(lineOf(text, "Microwire", "Supply")) + ": Supply=" + volts
+                  + " is not a supply; it takes " + MicrowireSupply::form());
+}
+
 // A missing file is fine; an existing one we cannot read must not be overwritten blindly.
 void loadForUpdate(CSimpleIniA &ini, const std::string &file)
 {
@@ -249,7 +271,21 @@ ConfigValues ConfigFile::load()
     } catch (const IoError &error) {
         values.problem = error.what();
     }
+    try {
+        values.microwireSupply = supplyFrom(ini, text, file);
+    } catch (const IoError &error) {
+        values.supplyProblem = error.what();
+    }
     return values;
+}
+
+void ConfigFile::saveMicrowireSupply(unsigned millivolts)
+{
+    const std::string file = path();
+    CSimpleIniA ini;
+    loadForUpdate(ini, file);
+    ini.SetValue("Microwire", "Supply", MicrowireSupply::text(millivolts).c_str());
+    saveWhole(ini, file);
 }
 
 void ConfigFile::save(const std::string &portName, const std::string &versionText)

@@ -11,6 +11,11 @@ struct ConfigValues {
     AdapterSetting adapter;
     // The part the simulated SPI socket holds whatever is named (Socket=); empty: the named one.
     std::string socketPart;
+    // [Microwire] Supply=, in millivolts: what a 93Cxx part runs at (MicrowireSupply).
+    unsigned microwireSupply = 3300;
+    // What [Microwire] holds that cannot be understood (then the supply is the default), as a
+    // message naming the file and the line; empty when all is clear.
+    std::string supplyProblem;
     // What the file holds that cannot be understood, as a message naming the file, the line and
     // the values it takes (then the adapter is the automatic choice); empty when all is clear.
     std::string problem;
@@ -28,6 +33,8 @@ public:
     // Writes [Device Port] Port and [Version] Version; every other section and key stays.
     // Throws IoError("Unable to write to <path>") when the file cannot be written.
     static void save(const std::string &portName, const std::string &versionText);
+    // Writes [Microwire] Supply in volts; every other section and key stays. Throws IoError as save().
+    static void saveMicrowireSupply(unsigned millivolts);
     // Writes [Adapter] Kind (and Bus for an i2c-dev bus, Speed in kHz for a CH341A; a Socket=
     // goes with a kind that has no simulated SPI socket); every other section and key stays.
     // Throws IoError("Unable to write to <path>") when the file cannot be written.

@@ -21,15 +21,20 @@ struct Stuck {
 
 struct Faults {
     bool writeProtect = false;
+    bool missing = false;
+    unsigned orgBits = 0;
     std::vector<Stuck> stuck;
     SimContact contact;
     SimBusIntruder intruder;
 };
 
-std::runtime_error lineError(const std::filesystem::path &path, unsigned line, const std::string &text, bool i2c)
+enum class Family { I2c, Spi, Microwire };
+
+std::runtime_error lineError(const std::filesystem::path &path, unsigned line, const std::string &text, Family family)
 {
     return std::runtime_error("cannot use " + path.string() + " line " + std::to_string(line) + " ('" + text + "'): "
-                              + (i2c ? "write-protect, stuck ADDRESS BITS LEVELS (hex), " : "")
+                              + (family == Family::I2c ? "write-protect, stuck ADDRESS BITS LEVELS (hex), "
+                                 : family == Family::Microwire ? "missing, org 8|16, " : "")
                               + "bad-contact ONE-IN [SEED], floating, stuck-low, late-bit or second-master EVERY [SEED] expected");
 }
 
@@ -89,8 +94,22 @@ bool i2cFault(const std::string &kind, std::istringstream &words, uint32_t size,
     return false;
 }
 
-// size 0: a SPI chip, which takes the contact faults only.
-Faults readFaults(const std::filesystem::path &path, uint32_t size, bool &found)
+bool microwireFault(const std::string &kind, std::istringstream &words, Faults &faults)
+{
+    std::string bits, extra;
+    if (kind == "missing" && !(words >> extra)) {
+        faults.missing = true;
+        return true;
+    }
+    if (kind == "org" && words >> bits && !(words >> extra) && (bits == "8" || bits == "16")) {
+        faults.orgBits = bits == "8" ? 8 : 16;
+        return true;
+    }
+    return false;
+}
+
+// size: an I2C chip's, for its stuck cells.
+Faults readFaults(const std::filesystem::path &path, Family family, uint32_t size, bool &found)
 {
     Faults faults;
     std::error_code missing;
@@ -108,10 +127,11 @@ Faults readFaults(const std::filesystem::path &path, uint32_t size, bool &found)
             continue;
         const bool shared = kind == "bad-contact" || kind == "floating" || kind == "stuck-low" || kind == "late-bit"
                             || kind == "second-master";
-        const bool taken = shared ? contactFault(kind, words, faults)
-                               : size > 0 && i2cFault(kind, words, size, faults);
+        const bool taken = (family == Family::Microwire && microwireFault(kind, words, faults))
+                           || (shared ? contactFault(kind, words, faults)
+                                      : family == Family::I2c && i2cFault(kind, words, size, faults));
         if (!taken)
-            throw lineError(path, line, text, size > 0);
+            throw lineError(path, line, text, family);
     }
     if (file.bad())
         throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
@@ -129,7 +149,7 @@ void add(std::string &given, const std::string &part)
 std::string SimChipFaults::apply(const std::filesystem::path &path, SimChip &chip)
 {
     bool found = false;
-    Faults faults = readFaults(path, static_cast<uint32_t>(chip.size()), found);
+    Faults faults = readFaults(path, Family::I2c, static_cast<uint32_t>(chip.size()), found);
     if (!found)
         return {};
     chip.setWriteProtected(faults.writeProtect);
@@ -151,10 +171,26 @@ std::string SimChipFaults::apply(const std::filesystem::path &path, SimChip &chi
 std::string SimChipFaults::applyToSpi(const std::filesystem::path &path, SimContact &contact, SimBusIntruder &intruder)
 {
     bool found = false;
-    Faults faults = readFaults(path, 0, found);
+    Faults faults = readFaults(path, Family::Spi, 0, found);
     contact = std::move(faults.contact);
     intruder = std::move(faults.intruder);
     std::string given = contact.text();
+    add(given, intruder.text());
+    return given;
+}
+
+std::string SimChipFaults::applyToMicrowire(const std::filesystem::path &path, SimContact &contact,
+                                            SimBusIntruder &intruder, MicrowireSocketFaults &socket)
+{
+    bool found = false;
+    Faults faults = readFaults(path, Family::Microwire, 0, found);
+    socket = {faults.missing, faults.orgBits};
+    contact = std::move(faults.contact);
+    intruder = std::move(faults.intruder);
+    std::string given = faults.missing ? "no part in the socket" : "";
+    if (faults.orgBits)
+        add(given, "the ORG pin set to x" + std::to_string(faults.orgBits));
+    add(given, contact.text());
     add(given, intruder.text());
     return given;
 }

@@ -64,6 +64,27 @@ uint8_t SimContact::carry(uint8_t value)
     return value;
 }
 
+bool SimContact::carryBit(bool level)
+{
+    switch (kind_) {
+    case Kind::Good: return level;
+    case Kind::Floating: return true;
+    case Kind::StuckLow: return false;
+    case Kind::Late: {
+        const bool seen = lastBit_;
+        lastBit_ = level;
+        return seen;
+    }
+    case Kind::Flaky: break;
+    }
+    if (gap_ > 0) {
+        --gap_;
+        return level;
+    }
+    drawGap();
+    return !level;
+}
+
 std::string SimContact::text() const
 {
     switch (kind_) {

@@ -22,6 +22,8 @@ public:
     Kind kind() const { return kind_; }
     // What the adapter sees of a byte the chip drives.
     uint8_t carry(uint8_t value);
+    // The same for one bit, as a Microwire part's DO is sampled.
+    bool carryBit(bool level);
     // "a contact that flips 1 bit in 50000 of reads (seed 1)", "a floating data line"; empty
     // for a good one.
     std::string text() const;

@@ -27,6 +27,8 @@ public:
     std::vector<uint8_t> &memory() { return memory_; }
     bool writeEnabled() const { return enabled_; }
     bool busy() const { return now_ < busyUntil_; }
+    // WRITE's and ERASE's cycle from now on: a part slower than its sheet, or one that never ends.
+    void setWriteCycle(std::chrono::microseconds cycle) { sheet_.writeCycle = cycle; }
     unsigned writeCycles() const { return writeCycles_; }
     // Instructions a real part would not take as meant: cancelled writes, commands while busy,
     // a clock faster than the sheet's.

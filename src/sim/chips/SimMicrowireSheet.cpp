@@ -23,7 +23,7 @@ SimMicrowireSheet SimMicrowireSheet::slowest(uint32_t size, unsigned wordBits)
     sheet.size = size;
     sheet.wordBits = wordBits;
     sheet.addressBits = x8Bits - (wordBits == 16 ? 1 : 0);
-    sheet.writeCycle = std::chrono::milliseconds(10);
+    sheet.writeCycle = std::chrono::milliseconds(4);
     sheet.eraseAllCycle = std::chrono::milliseconds(10);
     sheet.writeAllCycle = std::chrono::milliseconds(15);
     sheet.bulkMinMillivolts = 4500;

@@ -64,21 +64,54 @@ TEST_F(Ch341aMicrowireTest, ReadsTheWholePartARunARoundTrip)
     EXPECT_LE(shortPackets, master->roundTrips());
 }
 
-TEST_F(Ch341aMicrowireTest, WritesAWordInOneRoundTripWaitingItsCycleOnTheAdapter)
+// The first word's cycle is polled up to the longest write time, the next ones for as long as
+// the last took: one round trip a word at the part's own pace (the model's typical 4 ms). A part
+// that slows down is polled on in round trips of their own; one that never gets ready is told
+// once the longest time has passed.
+TEST_F(Ch341aMicrowireTest, WritesAWordInOneRoundTripPollingItsCycleOnTheAdapter)
 {
     Bytes back(2);
     access.read(0, back.data(), 2);
-    const unsigned before = master->roundTrips();
-    const auto start = far->elapsed();
     const Bytes word = {0xBE, 0xEF};
-    access.write(0x7FE, word.data(), 2);
-    EXPECT_EQ(master->roundTrips(), before + 1);
+    struct Step {
+        uint32_t address;
+        std::chrono::microseconds cycle;
+        unsigned roundTrips;
+        std::chrono::microseconds least, most;
+    };
+    // 500 us a USB transfer on this model.
+    const Step steps[] = {
+        {0x7FE, 4ms, 1, 10ms, 11500us}, // the first polled to the longest write time
+        {0x000, 4ms, 1, 4ms, 5ms},
+        {0x100, 6ms, 4, 6ms, 9ms}, // the window, polls for another 2 ms, then EWDS again
+        {0x200, 6ms, 1, 6ms, 9ms}, // polled longer than that took, and found ready in it
+        {0x300, 6ms, 1, 6ms, 7ms},
+    };
+    for (const Step &step : steps) {
+        part->setWriteCycle(step.cycle);
+        const unsigned before = master->roundTrips();
+        const auto start = far->elapsed();
+        access.write(step.address, word.data(), 2);
+        EXPECT_EQ(master->roundTrips(), before + step.roundTrips) << std::hex << step.address;
+        EXPECT_GE(far->elapsed() - start, step.least) << std::hex << step.address;
+        EXPECT_LT(far->elapsed() - start, step.most) << std::hex << step.address;
+        EXPECT_EQ(part->memory()[step.address], 0xBE);
+        EXPECT_EQ(part->memory()[step.address + 1], 0xEF);
+        EXPECT_FALSE(part->writeEnabled());
+    }
+    // The EWDS that went with the slower word's WRITE came while it was still busy.
+    EXPECT_EQ(part->faults(), std::vector<std::string>{"an instruction during the write cycle, not heard"});
+
+    part->setWriteCycle(30ms);
+    const auto start = far->elapsed();
+    try {
+        access.write(0x400, word.data(), 2);
+        ADD_FAILURE() << "a part busy for good wrote";
+    } catch (const MicrowireError &error) {
+        EXPECT_THAT(error.what(), HasSubstr("still busy 10 ms after writing word 200h"));
+    }
     EXPECT_GE(far->elapsed() - start, 10ms);
-    EXPECT_LT(far->elapsed() - start, 12ms);
-    EXPECT_EQ(part->memory()[0x7FE], 0xBE);
-    EXPECT_EQ(part->memory()[0x7FF], 0xEF);
-    EXPECT_FALSE(part->writeEnabled());
-    EXPECT_TRUE(part->faults().empty());
+    EXPECT_LT(far->elapsed() - start, 20ms);
 }
 
 TEST_F(Ch341aMicrowireTest, AnEmptySocketAndAPulledCableAreTold)

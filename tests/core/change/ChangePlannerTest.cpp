@@ -68,6 +68,14 @@ MemoryGeometry wordEeprom()
     return geometry;
 }
 
+// The same at 5 V, where it takes WRAL too: every word to one word in 15 ms.
+MemoryGeometry wordEepromAtFiveVolts()
+{
+    MemoryGeometry geometry = wordEeprom();
+    geometry.chipFillTime = milliseconds(15);
+    return geometry;
+}
+
 Bytes randomBytes(size_t size, unsigned seed)
 {
     std::mt19937 generator(seed);
@@ -261,6 +269,30 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"AWordEepromFilled", wordEeprom,
                  [](Bytes &, Bytes &target) { std::fill(target.begin(), target.end(), 0x12); },
                  [] { return programs(0, 512, 2); }},
+        // With a fill command: a target that repeats one word is one command, unless the chip
+        // holds all but a word of it already.
+        PlanCase{"AWordEepromFilledInOneCommand", wordEepromAtFiveVolts,
+                 [](Bytes &, Bytes &target) {
+                     for (size_t i = 0; i < target.size(); ++i)
+                         target[i] = i % 2 ? 0x34 : 0x12;
+                 },
+                 [] { return Steps{{Action::FillChip, 0, 512}}; }},
+        PlanCase{"AWordEepromAWordShortOfItsFill", wordEepromAtFiveVolts,
+                 [](Bytes &chip, Bytes &target) {
+                     std::fill(target.begin(), target.end(), 0x12);
+                     chip = target;
+                     chip[0x41] = 0x13;
+                 },
+                 [] { return programs(0x40, 0x42, 2); }},
+        PlanCase{"AWordEepromNotQuiteOneWordEverywhere", wordEepromAtFiveVolts,
+                 [](Bytes &, Bytes &target) {
+                     std::fill(target.begin(), target.end(), 0x12);
+                     target[0x1FF] = 0x00;
+                 },
+                 [] { return programs(0, 512, 2); }},
+        PlanCase{"AWordEepromErasedWholeAtFiveVolts", wordEepromAtFiveVolts,
+                 [](Bytes &, Bytes &target) { std::fill(target.begin(), target.end(), 0xFF); },
+                 [] { return Steps{{Action::EraseChip, 0, 512}}; }},
         PlanCase{"AnSdaChipTakesBytes", [] { return EepromChipAccess::geometryOf(EepromTypes::byName("SDA3526")); },
                  [](Bytes &, Bytes &target) {
                      target[7] ^= 1;
