@@ -24,9 +24,6 @@ public:
     // nullptr when the table has no such part.
     static const SpiFlashType *flashByName(const std::string &name);
     static const SpiFlashType *flashById(const std::array<uint8_t, 3> &id);
-    // Where two parts answer one ID, one with an SFDP table and an older one without (MX25L1606E
-    // and MX25L1605D), the one that is as the chip is; else as flashById.
-    static const SpiFlashType *flashById(const std::array<uint8_t, 3> &id, bool answersSfdp);
     static const Spi25Type *eepromByName(const std::string &name);
     // Whether two names name one part, as the lookups by name take them.
     static bool sameName(const std::string &first, const std::string &second);

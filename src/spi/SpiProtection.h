@@ -24,6 +24,8 @@ public:
     void restoreQuietly() noexcept;
 
 private:
+    void lift(uint8_t kept);
+
     SpiStatusRegister &status_;
     std::string chipName_;
     std::string refused_;

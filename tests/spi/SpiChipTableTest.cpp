@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 #include <ostream>
 #include <set>
 
@@ -34,14 +35,22 @@ bool powerOfTwo(uint32_t value)
 } // namespace
 
 // Typing slips a reader would miss: duplicate IDs or names, erase blocks out of order or not
-// dividing the chip, maxima below typicals.
+// dividing the chip, maxima below typicals. One ID names one part of each SFDP presence, but
+// for the parts known to share one, listed here: an ID typed wrong joins no group unseen.
 TEST(SpiChipTable, EntriesAreConsistent)
 {
-    std::set<std::array<uint8_t, 3>> ids;
+    const std::set<std::set<std::string>> sharing = {
+        {"MX25L1605D", "MX25L1605"}, {"MX25L3205D", "MX25L3205"}, {"MX25L6405D", "MX25L6405"},
+        {"EN25P05", "EN25B05"},      {"EN25P10", "EN25B10"},      {"EN25P20", "EN25B20"},
+        {"EN25P40", "EN25B40"},      {"EN25P80", "EN25B80"},      {"EN25P16", "EN25B16"},
+        {"EN25P32", "EN25B32"},      {"EN25P64", "EN25B64"},      {"S25FL128P-64K", "S25FL128P-256K"},
+        {"AT25DF081A", "AT26DF081A"},
+    };
+    std::map<std::pair<std::array<uint8_t, 3>, bool>, std::set<std::string>> byId;
     std::set<std::string> names;
     for (const SpiFlashType &type : SpiChipTable::flashes()) {
         SCOPED_TRACE(type.name);
-        EXPECT_TRUE(ids.insert(type.jedecId).second);
+        byId[{type.jedecId, type.sfdp}].insert(type.name);
         EXPECT_TRUE(names.insert(type.name).second);
         EXPECT_EQ(SpiChipTable::flashByName(type.name), &type);
         EXPECT_FALSE(SpiChipTable::makerOf(type.jedecId[0]).empty());
@@ -59,6 +68,9 @@ TEST(SpiChipTable, EntriesAreConsistent)
             continue;
         EXPECT_TRUE(powerOfTwo(type.size));
         EXPECT_TRUE(powerOfTwo(type.pageSize));
+        // A part only read may leave out how it is changed.
+        if (!type.changesRefused.empty() && type.eraseCommands.empty())
+            continue;
         EXPECT_GE(type.pageMaxTime, type.pageTypicalTime);
         EXPECT_GT(type.pageTypicalTime.count(), 0);
         ASSERT_FALSE(type.eraseCommands.empty());
@@ -73,6 +85,17 @@ TEST(SpiChipTable, EntriesAreConsistent)
             }
         }
         EXPECT_GE(type.chipEraseMaxTime, type.chipEraseTypicalTime);
+    }
+    for (const auto &[key, parts] : byId) {
+        if (parts.size() > 1) {
+            EXPECT_EQ(sharing.count(parts), 1u) << *parts.begin() << " shares its ID";
+        }
+    }
+    for (const std::set<std::string> &group : sharing) {
+        const SpiFlashType *first = SpiChipTable::flashByName(*group.begin());
+        ASSERT_NE(first, nullptr) << *group.begin();
+        const std::pair<std::array<uint8_t, 3>, bool> key{first->jedecId, first->sfdp};
+        EXPECT_EQ(byId[key], group);
     }
     for (const Spi25Type &type : SpiChipTable::eeproms()) {
         SCOPED_TRACE(type.name);

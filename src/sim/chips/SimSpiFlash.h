@@ -65,6 +65,7 @@ private:
     void program();
     void erase(const SimSpiFlashSheet::Erase &erase);
     void writeStatus();
+    void writeGlobalProtection();
     void finishWork();
 
     SimSpiFlashSheet sheet_;
