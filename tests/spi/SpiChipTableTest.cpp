@@ -139,8 +139,9 @@ TEST_P(SpiChipTableModels, TableEntryMatchesTheChip)
     }
     EXPECT_GE(type.pageMaxTime, sheet.programMaxTime);
 
-    // The largest erase block, programmed across its pages, read back.
-    SpiFlashChipAccess access(master, type);
+    // The largest erase block, programmed across its pages, read back, on the part as named: an
+    // ID several parts share waits for the name.
+    SpiFlashChipAccess access(master, SpiFlashIdentity::identify(*master, sheet.name).type());
     const uint32_t block = type.eraseCommands.back().size;
     const uint32_t start = sheet.size - block;
     std::vector<uint8_t> data(block);
@@ -160,7 +161,7 @@ TEST_P(SpiChipTableModels, TableEntryMatchesTheChip)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flashes, SpiChipTableModels, testing::Values("W25Q32", "M25P20"));
+INSTANTIATE_TEST_SUITE_P(Flashes, SpiChipTableModels, testing::Values("W25Q32", "M25P20", "W25X40", "MX25L1605D"));
 
 // The makers' parts with protection bits above BP2: each of them set alone protects blocks, so
 // the chip is refused; --unprotect clears it for the run and puts it back. With every bit set,
@@ -278,4 +279,84 @@ TEST(SpiFlashIdentity, SstPartsAreReadNotChanged)
     EXPECT_THAT(messageOf([&] { access.write(0, &byte, 1); }), HasSubstr("AAI"));
     EXPECT_THAT(messageOf([&] { access.erase(0, 4096); }), HasSubstr("does not change it"));
     EXPECT_EQ(chip->programs() + chip->erases(), 0u);
+}
+
+// Parts that share an ID and agree on everything a change uses are driven as the first, saying
+// so; where they differ, the chip is read and not changed until named. Named, a part of the ID
+// is driven as itself, whatever the others are.
+TEST(SpiFlashIdentity, OneIdSeveralParts)
+{
+    SimSpiFlashSheet at = SimSpiFlashSheet::byName("M25P20");
+    at.jedecId = {0x1F, 0x45, 0x01};
+    at.size = 1u << 20;
+    at.erases = {{0x20, 4096, std::chrono::milliseconds(50), std::chrono::milliseconds(200)}};
+    auto atmel = std::make_shared<SimSpiFlash>(at);
+    SimSpiMaster atmelMaster(atmel);
+    const SpiFlashIdentity alike = SpiFlashIdentity::identify(atmelMaster);
+    EXPECT_EQ(alike.type().name, "AT25DF081A");
+    EXPECT_TRUE(alike.type().changesRefused.empty());
+    EXPECT_THAT(alike.note(), HasSubstr("as the AT25DF081A and the AT26DF081A do; they agree on everything a change "
+                                        "uses: driven as the AT25DF081A"));
+
+    SimSpiFlashSheet eon = at;
+    eon.jedecId = {0x1C, 0x20, 0x15};
+    eon.size = 2u << 20;
+    auto en25 = std::make_shared<SimSpiFlash>(eon);
+    SimSpiMaster eonMaster(en25);
+    const SpiFlashIdentity unnamed = SpiFlashIdentity::identify(eonMaster);
+    EXPECT_EQ(unnamed.type().name, "EN25P16");
+    EXPECT_THAT(unnamed.note(), HasSubstr("may be the EN25P16 or the EN25B16: read as the EN25P16"));
+    EXPECT_THAT(unnamed.type().changesRefused, HasSubstr("changes: the EN25P16's made, the EN25B16's refused"));
+    EXPECT_THAT(SpiFlashIdentity::identify(eonMaster, "EN25B16").type().changesRefused, HasSubstr("boot sectors"));
+    EXPECT_TRUE(SpiFlashIdentity::identify(eonMaster, "EN25P16").type().changesRefused.empty());
+}
+
+// Atmel's sectors are all protected at power-up; a status write of 0 lifts them all (bits 5-2
+// all clear: the /WP pin's bit reads 1 and must not be written back), and the change over,
+// every sector is protected again, the lock bit as it was. Some sectors protected one by one
+// come back all protected, which the refusal says.
+TEST(SpiFlashIdentity, AtmelSectorProtectionIsLiftedGloballyAndPutBack)
+{
+    SimSpiFlashSheet sheet = SimSpiFlashSheet::byName("M25P20");
+    sheet.jedecId = {0x1F, 0x44, 0x01};
+    sheet.size = 512u << 10;
+    sheet.erases = {{0x20, 4096, std::chrono::milliseconds(50), std::chrono::milliseconds(200)}};
+    sheet.globalProtect = true;
+    sheet.statusWritable = 0x8C;
+    auto chip = std::make_shared<SimSpiFlash>(sheet);
+    auto master = std::make_shared<SimSpiMaster>(chip);
+    const SpiFlashType type = SpiFlashIdentity::identify(*master).type();
+    ASSERT_EQ(type.name, "AT25DF041A");
+    EXPECT_EQ(chip->status(), 0x1C);
+    const uint8_t data[1] = {0x00};
+    {
+        SpiFlashChipAccess refused(master, type);
+        const std::string message = messageOf([&] { refused.write(0, data, 1); });
+        EXPECT_THAT(message, HasSubstr("block protection is on, status register 1Ch (SWP0 SWP1 WPP)"));
+        EXPECT_THAT(message, HasSubstr("--unprotect"));
+    }
+    EXPECT_EQ(chip->programs(), 0u);
+    {
+        SpiFlashChipAccess access(master, type, true);
+        access.write(0, data, 1);
+        EXPECT_EQ(chip->memory()[0], 0x00);
+        EXPECT_EQ(chip->status() & 0x8C, 0x00);
+        access.restoreProtection();
+        EXPECT_EQ(chip->status(), 0x1C);
+    }
+    chip->setStatus(0x84); // some sectors, and SPRL
+    {
+        SpiFlashChipAccess refused(master, type);
+        EXPECT_THAT(messageOf([&] { refused.write(1, data, 1); }), HasSubstr("protected one by one"));
+    }
+    SpiFlashChipAccess access(master, type, true);
+    access.write(1, data, 1);
+    EXPECT_EQ(chip->memory()[1], 0x00);
+    access.restoreProtection();
+    EXPECT_EQ(chip->status(), 0x9C);
+    // SPRL with /WP low locks it all: refused with what to do.
+    chip->setWriteProtectPin(true);
+    SpiFlashChipAccess locked(master, type, true);
+    EXPECT_THAT(messageOf([&] { locked.write(2, data, 1); }), HasSubstr("tie /WP to VCC"));
+    EXPECT_EQ(chip->memory()[2], 0xFF);
 }
