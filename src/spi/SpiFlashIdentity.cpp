@@ -45,8 +45,11 @@ void SpiFlashIdentity::chooseType(const std::string &named)
     if (!sfdp_) {
         const std::string what = entry ? "a " + entry->name + " whose geometry the chip table leaves to SFDP"
                                        : "a flash the chip table does not know";
+        // The part named has SFDP, so the chip is an older one of its ID, if the table has one.
+        const bool older = entry && !candidates.parts().empty() && !candidates.parts().front()->sfdp;
         throw SpiError("the chip answers JEDEC ID " + jedecIdText() + ", " + what + ", and " + sfdpProblem_
-                       + (entry ? std::string() : "; name the part if you know it (--device)"));
+                       + (older ? "; without SFDP, that ID is " + candidates.names("or") + " (--device)"
+                                : entry ? std::string() : "; name the part if you know it (--device)"));
     }
     type_ = sfdp_->type(entry ? entry->name : "SPI flash " + jedecIdText(), jedecId_);
     if (entry) {

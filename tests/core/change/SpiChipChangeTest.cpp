@@ -436,6 +436,15 @@ TEST(SpiChipChangeTest, OneIdSeveralPartsWaitsForTheNameWhereTheyDiffer)
 
     FlashBench named("MX25L1605D", "mx25l1605d");
     EXPECT_TRUE(named.run(named.master(), writeOf(image, &named.backups()), observer).verify.ok());
+    FlashBench misnamed("MX25L1605D", "MX25L1606E");
+    try {
+        misnamed.run(misnamed.master(), writeOf(image, nullptr), observer);
+        FAIL() << "an MX25L1605D was driven as an MX25L1606E";
+    } catch (const SpiError &error) {
+        EXPECT_NE(std::string(error.what()).find("without SFDP, that ID is the MX25L1605D or the MX25L1605"),
+                  std::string::npos)
+            << error.what();
+    }
 
     SimSpiFlashSheet successor = SimSpiFlashSheet::byName("MX25L1605D");
     successor.name = "MX25L1606E";
