@@ -103,7 +103,8 @@ std::string SpiChipTable::partNames()
 
 std::string SpiChipTable::makerOf(uint8_t manufacturer)
 {
-    // JEP106 bank 1 codes of the makers in this table and a few more seen in the SPI socket.
+    // JEP106 bank 1 codes of the makers in this table and a few more seen in the SPI socket; the
+    // cheap makers answer bank-1 codes JEP106 gave to others, without their continuation codes.
     switch (manufacturer) {
     case 0x01: return "Spansion/Cypress";
     case 0x0B: return "XTX";
