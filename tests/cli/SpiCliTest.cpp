@@ -119,6 +119,24 @@ TEST(SpiCliTest, ProtectedChipIsRefusedAndUnprotectPutsTheRegisterBack)
     EXPECT_EQ(chip, image);
 }
 
+// An Atmel AT25DF comes up with every sector protected: refused with the remedy; --unprotect
+// lifts them all for the run and protects them all again after.
+TEST(SpiCliTest, AtmelSectorsAreProtectedUntilLiftedForTheRun)
+{
+    CliRunner cli;
+    CliRunner::writeBytes(cli.path("image.bin"), randomImage(4096, 8));
+    const CliResult refused = cli.run({"--adapter", "simulator:ch341", "--device", "AT25DF041A", "write", "image.bin"});
+    EXPECT_EQ(refused.status, 3) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "(SWP0 SWP1 WPP)")) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "--unprotect")) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(cli.chipFile("AT25DF041A"))) << "a refused change kept the chip";
+
+    const CliResult lifted =
+        cli.run({"--adapter", "simulator:ch341", "--device", "AT25DF041A", "--unprotect", "write", "image.bin"});
+    ASSERT_EQ(lifted.status, 0) << lifted.err;
+    EXPECT_EQ(CliRunner::readText(cli.home() + "/data/kavlet/AT25DF041A.status"), "0C\n");
+}
+
 // What each refusal says, and that it comes before the chip is touched.
 struct Refusal {
     std::vector<std::string> arguments;

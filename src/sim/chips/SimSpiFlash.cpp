@@ -23,8 +23,13 @@ std::unique_ptr<SimSpiFlash> SimSpiFlash::create(const std::string &name)
 }
 
 SimSpiFlash::SimSpiFlash(const SimSpiFlashSheet &sheet)
-    : sheet_(sheet), memory_(sheet.size, 0xFF), sfdp_(sheet.sfdp()), status_(sheet.globalProtect ? kSwp : 0)
+    : sheet_(sheet), memory_(sheet.size, 0xFF), sfdp_(sheet.sfdp()), status_(powerUpStatus())
 {
+}
+
+uint8_t SimSpiFlash::powerUpStatus() const
+{
+    return sheet_.globalProtect ? kSwp : 0;
 }
 
 uint8_t SimSpiFlash::status() const

@@ -26,6 +26,8 @@ public:
     std::vector<uint8_t> &memory() { return memory_; }
 
     uint8_t status() const;
+    // The status register's writable bits as the part powers up.
+    uint8_t powerUpStatus() const;
     // Sets the status register's writable bits as a programmer in the factory would.
     void setStatus(uint8_t value);
     // The /WP pin low: with SRWD set, WRSR is ignored.
