@@ -7,6 +7,7 @@
 #include "SpiChipTable.h"
 #include "SpiError.h"
 #include "SpiFlash.h"
+#include "SpiFlashCandidates.h"
 #include "SpiFlashIdentity.h"
 #include "SpiFlashType.h"
 #include "SpiStatusRegister.h"
@@ -32,18 +33,20 @@ void SpiDetectReport::print(std::ostream &out, SpiMaster &master)
     SpiFlashType plain;
     plain.jedecId = id;
     const std::string maker = SpiChipTable::makerOf(id[0]);
-    const SpiFlashType *entry = SpiChipTable::flashById(id);
-    out << "SPI JEDEC ID: " << plain.jedecIdText() << (maker.empty() ? " (maker not known)" : " (" + maker + ")")
-        << (entry ? ", a " + entry->name : std::string(", not in the chip table")) << '\n';
     // Each line is made whole before it goes out: a read that fails leaves no half line.
     std::optional<SfdpTable> sfdp;
+    std::string sfdpLine;
     try {
         sfdp = SpiFlash::readSfdp(master, id);
-        out << "SPI " << sfdp->describe() << '\n';
+        sfdpLine = "SPI " + sfdp->describe();
     } catch (const SpiError &error) {
-        out << "SPI SFDP: none usable (" << error.what() << ")"
-            << (entry && entry->size ? "; the chip table gives its geometry" : "") << '\n';
+        sfdpLine = "SPI SFDP: none usable (" + std::string(error.what()) + ")";
     }
+    const SpiFlashCandidates candidates(id, sfdp.has_value());
+    const SpiFlashType *entry = candidates.parts().empty() ? nullptr : candidates.parts().front();
+    out << "SPI JEDEC ID: " << plain.jedecIdText() << (maker.empty() ? " (maker not known)" : " (" + maker + ")")
+        << partsText(candidates) << '\n';
+    out << sfdpLine << (!sfdp && entry && entry->size ? "; the chip table gives its geometry" : "") << '\n';
     if (entry && sfdp)
         printSizeDisagreement(out, *entry, *sfdp);
     SpiStatusRegister status(master, entry ? entry->status : plain.status);
@@ -60,6 +63,20 @@ void SpiDetectReport::print(std::ostream &out, SpiMaster &master)
             << (locked.empty() ? std::string("no block is locked") : locked + ". " + SpiStatusRegister::kUnprotectRemedy)
             << '\n';
     }
+}
+
+// The part the ID names, or every part it may be and whether a change must wait for its name.
+std::string SpiDetectReport::partsText(const SpiFlashCandidates &candidates)
+{
+    if (candidates.parts().empty())
+        return ", not in the chip table";
+    if (candidates.parts().size() == 1)
+        return ", a " + candidates.parts().front()->name;
+    const std::string differences = candidates.differences();
+    if (differences.empty())
+        return ", " + candidates.names("or") + ", alike in everything a change uses";
+    return ", " + candidates.names("or") + ", which differ in what a change uses (" + differences
+           + "): name the part printed on the chip with --device to change it";
 }
 
 // A chip that answers a known part's ID but describes another size is a relabelled part, or a

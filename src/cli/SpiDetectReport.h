@@ -1,13 +1,15 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 class SfdpTable;
+class SpiFlashCandidates;
 class SpiMaster;
 struct SpiFlashType;
 
 // What answers in the SPI socket, read only: the JEDEC ID and its maker, the part the chip
-// table names for it, its SFDP table (size, page, erase types), the status register and what
+// table names for it (or every part it may be, and what tells them apart), its SFDP table (size, page, erase types), the status register and what
 // protects it, and where the table and SFDP give the part different sizes, which one a run
 // goes by. 25xx EEPROMs have no ID: one is known by its write enable latch, and what reading
 // shows of its address width and size (Spi25Shape).
@@ -16,5 +18,6 @@ public:
     static void print(std::ostream &out, SpiMaster &master);
 
 private:
+    static std::string partsText(const SpiFlashCandidates &candidates);
     static void printSizeDisagreement(std::ostream &out, const SpiFlashType &entry, const SfdpTable &sfdp);
 };

@@ -68,15 +68,6 @@ const SpiFlashType *SpiChipTable::flashById(const std::array<uint8_t, 3> &id)
     return nullptr;
 }
 
-const SpiFlashType *SpiChipTable::flashById(const std::array<uint8_t, 3> &id, bool answersSfdp)
-{
-    for (const SpiFlashType &type : flashes()) {
-        if (type.jedecId == id && type.sfdp == answersSfdp)
-            return &type;
-    }
-    return flashById(id);
-}
-
 const Spi25Type *SpiChipTable::eepromByName(const std::string &name)
 {
     return Spi25PartName::find(name, eeproms()).part;
@@ -104,12 +95,20 @@ std::string SpiChipTable::partNames()
 
 std::string SpiChipTable::makerOf(uint8_t manufacturer)
 {
-    // JEP106 bank 1 codes of the makers in this table and a few more seen in the SPI socket.
+    // JEP106 bank 1 codes of the makers in this table and a few more seen in the SPI socket; the
+    // cheap makers answer bank-1 codes JEP106 gave to others, without their continuation codes.
     switch (manufacturer) {
     case 0x01: return "Spansion/Cypress";
+    case 0x0B: return "XTX";
     case 0x1C: return "Eon";
     case 0x1F: return "Adesto/Atmel";
     case 0x20: return "Micron/ST";
+    case 0x37: return "AMIC";
+    case 0x5E: return "Zbit";
+    case 0x68: return "Boya";
+    case 0x7F: return "a maker past JEP106 bank 1: PMC answers 7F 9D";
+    case 0x85: return "Puya";
+    case 0x8C: return "ESMT";
     case 0x9D: return "ISSI";
     case 0xBF: return "SST/Microchip";
     case 0xC2: return "Macronix";

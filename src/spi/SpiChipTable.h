@@ -23,9 +23,6 @@ public:
     // Ignoring case; nullptr when the table has no such part.
     static const SpiFlashType *flashByName(const std::string &name);
     static const SpiFlashType *flashById(const std::array<uint8_t, 3> &id);
-    // Where two parts answer one ID, one with an SFDP table and an older one without (MX25L1606E
-    // and MX25L1605D), the one that is as the chip is; else as flashById.
-    static const SpiFlashType *flashById(const std::array<uint8_t, 3> &id, bool answersSfdp);
     // By a name or alias as printed on the chip, its ordering suffix and all (Spi25PartName);
     // nullptr when it names no part, or more than one.
     static const Spi25Type *eepromByName(const std::string &name);

@@ -58,6 +58,8 @@ SpiFlashType SpiChipText::flash(ChipListLine &line)
         type.status.writeEnable = line.hexByte("status-enable");
     if (type.status.writeEnable != 0x06 && type.status.writeEnable != 0x50)
         line.fail("status-enable= is 06h (WREN) or 50h (EWSR)");
+    if (line.has("global"))
+        readGlobalBits(line, type.status);
     if (line.has("size"))
         readGeometry(line, type);
     else if (line.has("page") || line.has("program") || line.has("erase") || line.has("chip-erase"))
@@ -87,6 +89,9 @@ void SpiChipText::readGeometry(ChipListLine &line, SpiFlashType &type)
         type.addressBytes = static_cast<uint8_t>(line.number("address"));
     if (type.addressBytes != 3 && type.addressBytes != 4)
         line.fail("address= is 3 or 4");
+    // A part that is only read needs no program and erase figures.
+    if (line.has("refuse-changes") && !line.has("program") && !line.has("erase"))
+        return;
     const std::vector<std::string> program = line.pair("program", line.text("program"));
     type.pageTypicalTime = line.timeOf<microseconds>("program", program[0]);
     type.pageMaxTime = line.timeOf<microseconds>("program", program[1]);
@@ -99,6 +104,16 @@ void SpiChipText::readGeometry(ChipListLine &line, SpiFlashType &type)
         type.chipEraseTypicalTime = line.timeOf<milliseconds>("chip-erase", chip[0]);
         type.chipEraseMaxTime = line.timeOf<milliseconds>("chip-erase", chip[1]);
     }
+}
+
+// global= the status bits a write of all zeros unprotects every sector with, of all ones
+// protects them all; they take in the protect= bits, which then only report it.
+void SpiChipText::readGlobalBits(ChipListLine &line, SpiStatusRegister::Layout &layout)
+{
+    layout.globalBits = line.hexByte("global");
+    const bool reportsIt = (layout.globalBits & layout.protectBits) == layout.protectBits;
+    if (!reportsIt || (layout.globalBits & (SpiStatusRegister::kWip | SpiStatusRegister::kWel | layout.lockBit)))
+        line.fail("global= holds the protect= bits and neither WIP, WEL nor the lock bit");
 }
 
 Spi25Type SpiChipText::eeprom(ChipListLine &line)

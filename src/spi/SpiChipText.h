@@ -17,5 +17,6 @@ public:
 
 private:
     static void readGeometry(ChipListLine &line, SpiFlashType &type);
+    static void readGlobalBits(ChipListLine &line, SpiStatusRegister::Layout &layout);
     static SpiStatusRegister::Layout status(ChipListLine &line, const char *writeKey);
 };

@@ -3,6 +3,7 @@
 #include "SpiChipTable.h"
 #include "SpiError.h"
 #include "SpiFlash.h"
+#include "SpiFlashCandidates.h"
 
 #include <cstdio>
 
@@ -30,17 +31,12 @@ std::string SpiFlashIdentity::jedecIdText() const
 void SpiFlashIdentity::chooseType(const std::string &named)
 {
     const bool byName = !named.empty() && named != kSfdpOnly;
-    const bool answersSfdp = sfdp_.has_value();
-    const SpiFlashType *entry = byName ? SpiChipTable::flashByName(named) : SpiChipTable::flashById(jedecId_, answersSfdp);
-    if (byName && !entry)
-        throw SpiError("the chip table has no SPI flash named " + named);
-    if (byName && entry->jedecId != jedecId_) {
-        if (const SpiFlashType *other = SpiChipTable::flashById(jedecId_, answersSfdp))
-            throw SpiError("the chip answers JEDEC ID " + jedecIdText() + ", a " + other->name + "'s, not a " + entry->name
-                           + "'s (" + entry->jedecIdText() + ")");
-        note_ = "the chip answers JEDEC ID " + jedecIdText() + ", not a " + entry->name + "'s (" + entry->jedecIdText()
-                + "); driven as a " + entry->name + " as named";
-    }
+    const SpiFlashCandidates candidates(jedecId_, sfdp_.has_value());
+    std::optional<SpiFlashType> entry;
+    if (byName)
+        entry = namedEntry(named, candidates);
+    else if (!candidates.parts().empty())
+        entry = candidateEntry(candidates);
     // Asked for by SFDP, a part without a table still has the chip table's geometry.
     if (entry && entry->size != 0 && (named != kSfdpOnly || !sfdp_)) {
         type_ = *entry;
@@ -49,8 +45,11 @@ void SpiFlashIdentity::chooseType(const std::string &named)
     if (!sfdp_) {
         const std::string what = entry ? "a " + entry->name + " whose geometry the chip table leaves to SFDP"
                                        : "a flash the chip table does not know";
+        // The part named has SFDP, so the chip is an older one of its ID, if the table has one.
+        const bool older = entry && !candidates.parts().empty() && !candidates.parts().front()->sfdp;
         throw SpiError("the chip answers JEDEC ID " + jedecIdText() + ", " + what + ", and " + sfdpProblem_
-                       + (entry ? std::string() : "; name the part if you know it (--device)"));
+                       + (older ? "; without SFDP, that ID is " + candidates.names("or") + " (--device)"
+                                : entry ? std::string() : "; name the part if you know it (--device)"));
     }
     type_ = sfdp_->type(entry ? entry->name : "SPI flash " + jedecIdText(), jedecId_);
     if (entry) {
@@ -60,6 +59,41 @@ void SpiFlashIdentity::chooseType(const std::string &named)
         if (!entry->changesRefused.empty())
             type_.changesRefused = entry->changesRefused;
     }
+}
+
+SpiFlashType SpiFlashIdentity::namedEntry(const std::string &named, const SpiFlashCandidates &candidates)
+{
+    const SpiFlashType *entry = SpiChipTable::flashByName(named);
+    if (!entry)
+        throw SpiError("the chip table has no SPI flash named " + named);
+    if (entry->jedecId != jedecId_) {
+        if (!candidates.parts().empty())
+            throw SpiError("the chip answers JEDEC ID " + jedecIdText() + ", a " + candidates.parts().front()->name
+                           + "'s, not a " + entry->name + "'s (" + entry->jedecIdText() + ")");
+        note_ = "the chip answers JEDEC ID " + jedecIdText() + ", not a " + entry->name + "'s (" + entry->jedecIdText()
+                + "); driven as a " + entry->name + " as named";
+    }
+    return *entry;
+}
+
+// Several parts of one ID: where a change would go alike on each, it goes; else it waits until
+// the user names the part, and until then the chip is read as the first.
+SpiFlashType SpiFlashIdentity::candidateEntry(const SpiFlashCandidates &candidates)
+{
+    SpiFlashType entry = candidates.first();
+    if (candidates.parts().size() == 1)
+        return entry;
+    const std::string answers = "the chip answers JEDEC ID " + jedecIdText() + (sfdp_ ? " with" : " without")
+                                + " an SFDP table, as " + candidates.names("and") + " do";
+    const std::string differences = candidates.differences();
+    if (differences.empty()) {
+        note_ = answers + "; they agree on everything a change uses: driven as the " + entry.name;
+        return entry;
+    }
+    note_ = "the chip may be " + candidates.names("or") + ": read as the " + entry.name + " until the part is named";
+    entry.changesRefused = answers + ", and they differ in what a change uses (" + differences
+                           + "): name the part printed on the chip (--device NAME, or the SPI menu) to change it";
+    return entry;
 }
 
 std::vector<std::string> SpiFlashIdentity::describe() const

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class SpiFlashCandidates;
 class SpiMaster;
 
 // What answers in the SPI socket and how to drive it: its JEDEC ID, its SFDP table and the chip
@@ -39,6 +40,8 @@ public:
 
 private:
     void chooseType(const std::string &named);
+    SpiFlashType namedEntry(const std::string &named, const SpiFlashCandidates &candidates);
+    SpiFlashType candidateEntry(const SpiFlashCandidates &candidates);
 
     std::array<uint8_t, 3> jedecId_{};
     std::optional<SfdpTable> sfdp_;

@@ -31,9 +31,7 @@ void SpiProtection::prepareStatus()
     if (!protection.empty()) {
         if (!unprotect_)
             throw SpiProtectedError("the " + chipName_ + " refuses changes: " + protection);
-        const uint8_t kept = static_cast<uint8_t>(status & ~(SpiStatusRegister::kWip | SpiStatusRegister::kWel));
-        status_.write(static_cast<uint8_t>(kept & ~status_.protectBits()));
-        lifted_ = kept;
+        lift(static_cast<uint8_t>(status & ~(SpiStatusRegister::kWip | SpiStatusRegister::kWel)));
     }
 }
 
@@ -48,6 +46,20 @@ void SpiProtection::prepareBlocks()
     // Noted first: a clear that half took is put back as found too.
     liftedBlocks_ = bpr;
     blocks_->unlockAll();
+}
+
+void SpiProtection::lift(uint8_t kept)
+{
+    const SpiStatusRegister::Layout &layout = status_.layout();
+    if (layout.globalBits == 0) {
+        status_.write(static_cast<uint8_t>(kept & ~layout.protectBits));
+        lifted_ = kept;
+        return;
+    }
+    // The lock bit goes too (it locks the sectors' protection), and comes back with every sector
+    // protected: a status write cannot protect some and not others.
+    status_.write(static_cast<uint8_t>(kept & ~(layout.globalBits | layout.lockBit)));
+    lifted_ = static_cast<uint8_t>(layout.globalBits | (kept & layout.lockBit));
 }
 
 void SpiProtection::restore()

@@ -31,6 +31,7 @@ public:
 private:
     void prepareStatus();
     void prepareBlocks();
+    void lift(uint8_t kept);
 
     SpiStatusRegister &status_;
     SpiBlockProtection *blocks_;

@@ -156,5 +156,8 @@ std::string SpiStatusRegister::protection(uint8_t status) const
                        + ", so the chip ignores changes to its protected blocks";
     if (status & layout_.lockBit)
         text += "; " + lockName() + " is set, so the status register can be changed only while the /WP pin is high";
+    if (layout_.globalBits && (status & layout_.protectBits) != layout_.protectBits)
+        text += "; some sectors are protected one by one: lifting it unprotects them all, and every sector is "
+                "protected again after, as at power-up";
     return text;
 }

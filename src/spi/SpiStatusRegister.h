@@ -29,6 +29,9 @@ public:
         std::chrono::milliseconds writeMaxTime;
         // What arms a status write: WREN, or EWSR (50h) on SST's older parts.
         uint8_t writeEnable = 0x06;
+        // Atmel's global protection: writing these bits all 0 unprotects every sector, all 1
+        // protects every one; the protect bits only report which are. 0 for BP bits.
+        uint8_t globalBits = 0;
     };
 
     SpiStatusRegister(SpiMaster &master, const Layout &layout);
@@ -42,7 +45,7 @@ public:
     void change(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,
                 const std::string &what);
 
-    uint8_t protectBits() const { return layout_.protectBits; }
+    const Layout &layout() const { return layout_; }
     // "status register 1Ch (BP0 BP1 BP2)".
     std::string text(uint8_t status) const;
     // Empty when no block is protected; else what protects the chip.

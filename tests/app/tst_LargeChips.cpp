@@ -54,6 +54,7 @@ private slots:
     void protectedFlashIsChangedOnlyWhenTheUserLiftsIt();
     void lockedSst26IsWrittenOnceTheUserLiftsItsLocks();
     void wrong25xxPartIsRefusedBeforeAnythingIsRead();
+    void flashOfAnIdSeveralPartsShareIsWrittenOnlyOnceNamed();
 
 private:
     // more: further [Adapter] lines.
@@ -727,6 +728,38 @@ void TestLargeChips::wrong25xxPartIsRefusedBeforeAnythingIsRead()
     QCOMPARE(chip.readAll(), held);
     QVERIFY(!QDir(data + QStringLiteral("backups")).exists()
             || QDir(data + QStringLiteral("backups")).entryList(QDir::Files).isEmpty());
+}
+
+// An MX25L1605D in the socket with any SPI flash chosen: its ID is also the first MX25L1605's,
+// which erases otherwise, so Write is refused before anything is read, naming both parts and
+// what differs; chosen by name from the SPI menu, the same write goes.
+void TestLargeChips::flashOfAnIdSeveralPartsShareIsWrittenOnlyOnceNamed()
+{
+    start("simulator:ch341", "Socket=MX25L1605D\n");
+    const QString data = home_->filePath(QStringLiteral("data/kavlet/"));
+    form().DeviceSpi1->findChild<QAction *>(QStringLiteral("SpiFlash1"))->trigger();
+    QCOMPARE(form().Panel1->text(), QStringLiteral("spi-flash"));
+    const QByteArray image = patternBytes(2 << 20, 8);
+    window_->setImage(image);
+    form().ShowImage();
+
+    QList<CaughtBox> boxes = catchMessageBoxes([&] { form().Writebtn->click(); });
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].text.contains(QStringLiteral("as the MX25L1605D and the MX25L1605 do")), qPrintable(boxes[0].text));
+    QVERIFY2(boxes[0].text.contains(QStringLiteral("the MX25L1605's 64 KB (D8h)")), qPrintable(boxes[0].text));
+    QVERIFY2(boxes[0].text.contains(QStringLiteral("the SPI menu")), qPrintable(boxes[0].text));
+    QFile chip(data + QStringLiteral("MX25L1605D.bin"));
+    QVERIFY(!chip.exists() || (chip.open(QIODevice::ReadOnly) && chip.readAll() == QByteArray(2 << 20, '\xFF')));
+    chip.close();
+    QVERIFY(!QDir(data + QStringLiteral("backups")).exists()
+            || QDir(data + QStringLiteral("backups")).entryList(QDir::Files).isEmpty());
+    QVERIFY(form().Writebtn->isEnabled());
+
+    form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nmx25l1605d1"))->trigger();
+    boxes = catchMessageBoxes([&] { form().Writebtn->click(); });
+    QVERIFY(boxes.isEmpty());
+    QVERIFY(chip.open(QIODevice::ReadOnly));
+    QCOMPARE(chip.readAll(), image);
 }
 
 // The CH347 with no clock asked finds its SPI clock on the chip, and the status line says which.

@@ -142,34 +142,55 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.part);
     });
 
-// BP0-BP2 set on the chip: a change is refused with what protects it and the remedy, before
-// anything is read or written; --unprotect goes through and puts the register back.
-TEST(SpiCliTest, ProtectedChipIsRefusedAndUnprotectPutsTheRegisterBack)
+// A protected chip: a change is refused with what protects it and the remedy, before anything
+// is read or written; --unprotect goes through and puts the register back. The M25P20 with
+// BP0-BP1 set; the Atmel AT25DF as it powers up, every sector protected, lifted all at once and
+// every sector protected again after.
+struct Protected {
+    const char *device;
+    const char *status; // written to the simulated chip's register first; nullptr: as it powers up
+    const char *says;
+};
+
+void PrintTo(const Protected &part, std::ostream *out)
 {
+    *out << part.device;
+}
+
+class SpiProtectedTest : public ::testing::TestWithParam<Protected> {};
+
+TEST_P(SpiProtectedTest, RefusedAndUnprotectPutsTheRegisterBack)
+{
+    const Protected part = GetParam();
     CliRunner cli;
     const std::vector<uint8_t> image = randomImage(4096, 7);
     CliRunner::writeBytes(cli.path("image.bin"), image);
-    const CliResult first = cli.run({"--adapter", "simulator:ch341", "--device", "M25P20", "--quiet", "read", "x.bin"});
+    const CliResult first = cli.run({"--adapter", "simulator:ch341", "--device", part.device, "--quiet", "read", "x.bin"});
     ASSERT_EQ(first.status, 0) << first.err;
-    const std::string statusFile = cli.home() + "/data/kavlet/M25P20.status";
-    CliRunner::writeBytes(statusFile, {'0', 'C', '\n'});
+    const std::string statusFile = cli.home() + "/data/kavlet/" + part.device + ".status";
+    if (part.status)
+        CliRunner::writeBytes(statusFile, std::vector<uint8_t>(part.status, part.status + 3));
 
-    const CliResult refused = cli.run({"--adapter", "simulator:ch341", "--device", "M25P20", "write", "image.bin"});
+    const CliResult refused = cli.run({"--adapter", "simulator:ch341", "--device", part.device, "write", "image.bin"});
     EXPECT_EQ(refused.status, 3) << refused.err;
     EXPECT_TRUE(contains(refused.err, "refuses changes")) << refused.err;
-    EXPECT_TRUE(contains(refused.err, "BP0")) << refused.err;
+    EXPECT_TRUE(contains(refused.err, part.says)) << refused.err;
     EXPECT_TRUE(contains(refused.err, "--unprotect")) << refused.err;
     EXPECT_FALSE(contains(refused.err, "Backup of")) << refused.err;
-    EXPECT_FALSE(std::filesystem::exists(cli.chipFile("M25P20"))) << "a refused change kept the chip";
+    EXPECT_FALSE(std::filesystem::exists(cli.chipFile(part.device))) << "a refused change kept the chip";
 
     const CliResult lifted =
-        cli.run({"--adapter", "simulator:ch341", "--device", "M25P20", "--unprotect", "write", "image.bin"});
+        cli.run({"--adapter", "simulator:ch341", "--device", part.device, "--unprotect", "write", "image.bin"});
     ASSERT_EQ(lifted.status, 0) << lifted.err;
     EXPECT_EQ(CliRunner::readText(statusFile), "0C\n");
-    std::vector<uint8_t> chip = CliRunner::readBytes(cli.chipFile("M25P20"));
+    std::vector<uint8_t> chip = CliRunner::readBytes(cli.chipFile(part.device));
     chip.resize(image.size());
     EXPECT_EQ(chip, image);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, SpiProtectedTest,
+                         testing::Values(Protected{"M25P20", "0C\n", "BP0"},
+                                         Protected{"AT25DF041A", nullptr, "(SWP0 SWP1 WPP)"}));
 
 // What each refusal says, and that it comes before the chip is touched.
 struct Refusal {

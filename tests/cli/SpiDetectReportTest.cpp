@@ -61,3 +61,19 @@ TEST(SpiDetectReportTest, AnSst26SaysWhatItsBlockProtectionLocks)
     EXPECT_TRUE(contains(report, "SPI block protection: its Block Protection Register (5555FF")) << report;
     EXPECT_TRUE(contains(report, "--unprotect")) << report;
 }
+
+// One ID, several parts: detect lists them and what a change would do differently on each; the
+// SFDP table tells the MX25L1606E from the parts before it.
+TEST(SpiDetectReportTest, EveryPartAnIdMayBeIsListedWithWhatDiffers)
+{
+    const std::string older = reportOn(SimSpiFlashSheet::byName("MX25L1605D"));
+    EXPECT_TRUE(contains(older, "SPI JEDEC ID: C2 20 15 (Macronix), the MX25L1605D or the MX25L1605, which differ in "
+                                "what a change uses (erase: the MX25L1605D's 4 KB (20h), 64 KB (D8h), the "
+                                "MX25L1605's 64 KB (D8h); protection: the MX25L1605D's bits 3Ch, lock 80h, the "
+                                "MX25L1605's bits 1Ch, lock 80h): name the part printed on the chip with --device"))
+        << older;
+    EXPECT_FALSE(contains(older, "size:")) << older;
+    SimSpiFlashSheet successor = SimSpiFlashSheet::byName("MX25L1605D");
+    successor.hasSfdp = true;
+    EXPECT_TRUE(contains(reportOn(successor), "SPI JEDEC ID: C2 20 15 (Macronix), a MX25L1606E\n")) << reportOn(successor);
+}

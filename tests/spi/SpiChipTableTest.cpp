@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 #include <ostream>
 #include <set>
 
@@ -25,14 +26,22 @@ bool powerOfTwo(uint32_t value)
 } // namespace
 
 // Typing slips a reader would miss: duplicate IDs or names, erase blocks out of order or not
-// dividing the chip, maxima below typicals.
+// dividing the chip, maxima below typicals. One ID names one part of each SFDP presence, but
+// for the parts known to share one, listed here: an ID typed wrong joins no group unseen.
 TEST(SpiChipTable, EntriesAreConsistent)
 {
-    std::set<std::array<uint8_t, 3>> ids;
+    const std::set<std::set<std::string>> sharing = {
+        {"MX25L1605D", "MX25L1605"}, {"MX25L3205D", "MX25L3205"}, {"MX25L6405D", "MX25L6405"},
+        {"EN25P05", "EN25B05"},      {"EN25P10", "EN25B10"},      {"EN25P20", "EN25B20"},
+        {"EN25P40", "EN25B40"},      {"EN25P80", "EN25B80"},      {"EN25P16", "EN25B16"},
+        {"EN25P32", "EN25B32"},      {"EN25P64", "EN25B64"},      {"S25FL128P-64K", "S25FL128P-256K"},
+        {"AT25DF081A", "AT26DF081A"},
+    };
+    std::map<std::pair<std::array<uint8_t, 3>, bool>, std::set<std::string>> byId;
     std::set<std::string> names;
     for (const SpiFlashType &type : SpiChipTable::flashes()) {
         SCOPED_TRACE(type.name);
-        EXPECT_TRUE(ids.insert(type.jedecId).second);
+        byId[{type.jedecId, type.sfdp}].insert(type.name);
         EXPECT_TRUE(names.insert(type.name).second);
         EXPECT_EQ(SpiChipTable::flashByName(type.name), &type);
         EXPECT_FALSE(SpiChipTable::makerOf(type.jedecId[0]).empty());
@@ -51,6 +60,9 @@ TEST(SpiChipTable, EntriesAreConsistent)
             continue;
         EXPECT_TRUE(powerOfTwo(type.size));
         EXPECT_TRUE(powerOfTwo(type.pageSize));
+        // A part only read may leave out how it is changed.
+        if (!type.changesRefused.empty() && type.eraseCommands.empty())
+            continue;
         EXPECT_GE(type.pageMaxTime, type.pageTypicalTime);
         EXPECT_GT(type.pageTypicalTime.count(), 0);
         ASSERT_FALSE(type.eraseCommands.empty());
@@ -65,6 +77,17 @@ TEST(SpiChipTable, EntriesAreConsistent)
             }
         }
         EXPECT_GE(type.chipEraseMaxTime, type.chipEraseTypicalTime);
+    }
+    for (const auto &[key, parts] : byId) {
+        if (parts.size() > 1) {
+            EXPECT_EQ(sharing.count(parts), 1u) << *parts.begin() << " shares its ID";
+        }
+    }
+    for (const std::set<std::string> &group : sharing) {
+        const SpiFlashType *first = SpiChipTable::flashByName(*group.begin());
+        ASSERT_NE(first, nullptr) << *group.begin();
+        const std::pair<std::array<uint8_t, 3>, bool> key{first->jedecId, first->sfdp};
+        EXPECT_EQ(byId[key], group);
     }
     for (const Spi25Type &type : SpiChipTable::eeproms()) {
         SCOPED_TRACE(type.name);
@@ -119,8 +142,9 @@ TEST_P(SpiChipTableModels, TableEntryMatchesTheChip)
     }
     EXPECT_GE(type.pageMaxTime, sheet.programMaxTime);
 
-    // The largest erase block, programmed across its pages, read back.
-    SpiFlashChipAccess access(master, type);
+    // The largest erase block, programmed across its pages, read back, on the part as named: an
+    // ID several parts share waits for the name.
+    SpiFlashChipAccess access(master, SpiFlashIdentity::identify(*master, sheet.name).type());
     const uint32_t block = type.eraseCommands.back().size;
     const uint32_t start = sheet.size - block;
     std::vector<uint8_t> data(block);
@@ -140,7 +164,7 @@ TEST_P(SpiChipTableModels, TableEntryMatchesTheChip)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flashes, SpiChipTableModels, testing::Values("W25Q32", "M25P20"));
+INSTANTIATE_TEST_SUITE_P(Flashes, SpiChipTableModels, testing::Values("W25Q32", "M25P20", "W25X40", "MX25L1605D"));
 
 // The makers' parts with protection bits above BP2: each of them set alone protects blocks, so
 // the chip is refused; --unprotect clears it for the run and puts it back. With every bit set,
@@ -262,4 +286,84 @@ TEST(SpiFlashIdentity, SstPartsWithoutASheetAreChangedByAai)
     access.write(0x3FFFFD, bytes, 3);
     EXPECT_EQ(chip->memory()[0x3FFFFF], 0x03);
     EXPECT_EQ(chip->programs(), 2u); // a byte at the odd start, then a word
+}
+
+// Parts that share an ID and agree on everything a change uses are driven as the first, saying
+// so; where they differ, the chip is read and not changed until named. Named, a part of the ID
+// is driven as itself, whatever the others are.
+TEST(SpiFlashIdentity, OneIdSeveralParts)
+{
+    SimSpiFlashSheet at = SimSpiFlashSheet::byName("M25P20");
+    at.jedecId = {0x1F, 0x45, 0x01};
+    at.size = 1u << 20;
+    at.erases = {{0x20, 4096, std::chrono::milliseconds(50), std::chrono::milliseconds(200)}};
+    auto atmel = std::make_shared<SimSpiFlash>(at);
+    SimSpiMaster atmelMaster(atmel);
+    const SpiFlashIdentity alike = SpiFlashIdentity::identify(atmelMaster);
+    EXPECT_EQ(alike.type().name, "AT25DF081A");
+    EXPECT_TRUE(alike.type().changesRefused.empty());
+    EXPECT_THAT(alike.note(), HasSubstr("as the AT25DF081A and the AT26DF081A do; they agree on everything a change "
+                                        "uses: driven as the AT25DF081A"));
+
+    SimSpiFlashSheet eon = at;
+    eon.jedecId = {0x1C, 0x20, 0x15};
+    eon.size = 2u << 20;
+    auto en25 = std::make_shared<SimSpiFlash>(eon);
+    SimSpiMaster eonMaster(en25);
+    const SpiFlashIdentity unnamed = SpiFlashIdentity::identify(eonMaster);
+    EXPECT_EQ(unnamed.type().name, "EN25P16");
+    EXPECT_THAT(unnamed.note(), HasSubstr("may be the EN25P16 or the EN25B16: read as the EN25P16"));
+    EXPECT_THAT(unnamed.type().changesRefused, HasSubstr("changes: the EN25P16's made, the EN25B16's refused"));
+    EXPECT_THAT(SpiFlashIdentity::identify(eonMaster, "EN25B16").type().changesRefused, HasSubstr("boot sectors"));
+    EXPECT_TRUE(SpiFlashIdentity::identify(eonMaster, "EN25P16").type().changesRefused.empty());
+}
+
+// Atmel's sectors are all protected at power-up; a status write of 0 lifts them all (bits 5-2
+// all clear: the /WP pin's bit reads 1 and must not be written back), and the change over,
+// every sector is protected again, the lock bit as it was. Some sectors protected one by one
+// come back all protected, which the refusal says.
+TEST(SpiFlashIdentity, AtmelSectorProtectionIsLiftedGloballyAndPutBack)
+{
+    SimSpiFlashSheet sheet = SimSpiFlashSheet::byName("M25P20");
+    sheet.jedecId = {0x1F, 0x44, 0x01};
+    sheet.size = 512u << 10;
+    sheet.erases = {{0x20, 4096, std::chrono::milliseconds(50), std::chrono::milliseconds(200)}};
+    sheet.globalProtect = true;
+    sheet.statusWritable = 0x8C;
+    auto chip = std::make_shared<SimSpiFlash>(sheet);
+    auto master = std::make_shared<SimSpiMaster>(chip);
+    const SpiFlashType type = SpiFlashIdentity::identify(*master).type();
+    ASSERT_EQ(type.name, "AT25DF041A");
+    EXPECT_EQ(chip->status(), 0x1C);
+    const uint8_t data[1] = {0x00};
+    {
+        SpiFlashChipAccess refused(master, type);
+        const std::string message = messageOf([&] { refused.write(0, data, 1); });
+        EXPECT_THAT(message, HasSubstr("block protection is on, status register 1Ch (SWP0 SWP1 WPP)"));
+        EXPECT_THAT(message, HasSubstr("--unprotect"));
+    }
+    EXPECT_EQ(chip->programs(), 0u);
+    {
+        SpiFlashChipAccess access(master, type, true);
+        access.write(0, data, 1);
+        EXPECT_EQ(chip->memory()[0], 0x00);
+        EXPECT_EQ(chip->status() & 0x8C, 0x00);
+        access.restoreProtection();
+        EXPECT_EQ(chip->status(), 0x1C);
+    }
+    chip->setStatus(0x84); // some sectors, and SPRL
+    {
+        SpiFlashChipAccess refused(master, type);
+        EXPECT_THAT(messageOf([&] { refused.write(1, data, 1); }), HasSubstr("protected one by one"));
+    }
+    SpiFlashChipAccess access(master, type, true);
+    access.write(1, data, 1);
+    EXPECT_EQ(chip->memory()[1], 0x00);
+    access.restoreProtection();
+    EXPECT_EQ(chip->status(), 0x9C);
+    // SPRL with /WP low locks it all: refused with what to do.
+    chip->setWriteProtectPin(true);
+    SpiFlashChipAccess locked(master, type, true);
+    EXPECT_THAT(messageOf([&] { locked.write(2, data, 1); }), HasSubstr("tie /WP to VCC"));
+    EXPECT_EQ(chip->memory()[2], 0xFF);
 }

@@ -57,10 +57,14 @@ struct SpiFamily {
 
 // In menu order; the first prefix a name starts with wins.
 constexpr SpiFamily kSpiFamilies[] = {
-    {"W25Q", "Winbond W25Q"},        {"MX25L", "Macronix MX25L"},       {"GD25Q", "GigaDevice GD25Q"},
-    {"M25P", "ST/Micron M25P, N25Q"}, {"N25Q", "ST/Micron M25P, N25Q"}, {"SST2", "SST SST25, SST26"},
-    {"EN25", "Eon EN25"},            {"25LC", "Microchip 25xx"},        {"AT25", "Microchip (Atmel) AT25"},
-    {"M95", "ST M95"},              {"CAT25", "onsemi CAT25"},
+    {"W25Q", "Winbond W25Q"},        {"W25X", "Winbond W25X"},          {"MX25L", "Macronix MX25L"},
+    {"GD25Q", "GigaDevice GD25Q"},   {"M25P", "ST/Micron M25P, N25Q"}, {"N25Q", "ST/Micron M25P, N25Q"},
+    {"SST2", "SST SST25, SST26"},   {"EN25", "Eon EN25"},              {"S25FL", "Spansion S25FL"},
+    {"AT25DF", "Atmel AT25DF, AT26DF"}, {"AT26DF", "Atmel AT25DF, AT26DF"}, {"PM25", "PMC Pm25"},
+    {"F25L", "ESMT F25L"},           {"A25L", "AMIC A25L"},             {"XM25", "XMC XM25QH"},
+    {"ZB25", "Zbit ZB25VQ"},         {"BY25", "Boya BY25Q"},            {"P25Q", "Puya P25Q"},
+    {"XT25", "XTX XT25F"},           {"25LC", "Microchip 25xx"},        {"AT25", "Microchip (Atmel) AT25"},
+    {"M95", "ST M95"},               {"CAT25", "onsemi CAT25"},
 };
 constexpr const char *kAnyFlashFamily = "Any SPI flash (SFDP)";
 

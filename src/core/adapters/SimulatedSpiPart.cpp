@@ -58,7 +58,8 @@ SimSpiFlashSheet flashSheet(const SpiFlashType &part)
     sheet.chipEraseTime = figures.chipEraseTypicalTime;
     sheet.chipEraseMaxTime = figures.chipEraseMaxTime;
     sheet.statusWriteTime = part.status.writeMaxTime;
-    sheet.statusWritable = writableBits(part.status);
+    sheet.globalProtect = part.status.globalBits != 0;
+    sheet.statusWritable = sheet.globalProtect ? part.status.protectBits | part.status.lockBit : writableBits(part.status);
     sheet.bpBits = bpBitsOf(part.status.protectBits);
     sheet.tbBit = part.status.names[5] == "TB";
     sheet.hasSfdp = part.sfdp;

@@ -112,8 +112,9 @@ void SimulatedSpiSocket::reload()
     if (kept && (status.size() != 2 || !std::isxdigit(static_cast<unsigned char>(status[0]))
                  || !std::isxdigit(static_cast<unsigned char>(status[1]))))
         throw fileError("load", statusFile(), "it should hold the status register as two hex digits (e.g. 1C)");
-    // A chip never kept comes up as its datasheet says (SST's BP bits set).
-    const uint8_t fresh = flash_ ? flash_->sheet().powerUpStatus : 0;
+    // A chip never kept comes up as its datasheet says: SST's BP bits set, Atmel's every sector
+    // protected.
+    const uint8_t fresh = flash_ ? flash_->powerUpStatus() : 0;
     setStatus(kept ? static_cast<uint8_t>(std::stoul(status, nullptr, 16)) : fresh);
 }
 
@@ -145,7 +146,9 @@ std::vector<uint8_t> &SimulatedSpiSocket::memory() const
 // What a status write keeps: the bits WRSR sets, never WIP or WEL.
 uint8_t SimulatedSpiSocket::status() const
 {
-    return static_cast<uint8_t>((flash_ ? flash_->status() : eeprom_->status()) & 0xFC);
+    if (flash_)
+        return static_cast<uint8_t>(flash_->status() & flash_->sheet().statusWritable);
+    return static_cast<uint8_t>(eeprom_->status() & 0xFC);
 }
 
 void SimulatedSpiSocket::setStatus(uint8_t value)

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr uint8_t kWip = 0x01, kWel = 0x02, kSrwd = 0x80, kTb = 0x20;
+constexpr uint8_t kSwp = 0x0C, kWpp = 0x10, kGlobal = 0x3C;
 constexpr uint8_t kWriteEnable = 0x06, kWriteDisable = 0x04, kReadStatus = 0x05, kWriteStatus = 0x01;
 constexpr uint8_t kReadId = 0x9F, kReadSfdp = 0x5A, kRead = 0x03, kRead4 = 0x13;
 constexpr uint8_t kProgram = 0x02, kProgram4 = 0x12, kChipErase = 0xC7, kChipEraseToo = 0x60;
@@ -25,18 +26,24 @@ std::unique_ptr<SimSpiFlash> SimSpiFlash::create(const std::string &name)
 }
 
 SimSpiFlash::SimSpiFlash(const SimSpiFlashSheet &sheet)
-    : sheet_(sheet), memory_(sheet.size, 0xFF), sfdp_(sheet.sfdp()), bpr_(sheet.protectionBytes(), 0xFF)
+    : sheet_(sheet), memory_(sheet.size, 0xFF), sfdp_(sheet.sfdp()), status_(powerUpStatus()),
+      bpr_(sheet.protectionBytes(), 0xFF)
 {
-    setStatus(sheet.powerUpStatus);
     // Every write lock set, no read lock.
     for (std::size_t i = 0; i < 2 && i < bpr_.size(); ++i)
         bpr_[i] = 0x55;
 }
 
+uint8_t SimSpiFlash::powerUpStatus() const
+{
+    return static_cast<uint8_t>(sheet_.powerUpStatus | (sheet_.globalProtect ? kSwp : 0));
+}
+
 uint8_t SimSpiFlash::status() const
 {
+    const uint8_t pin = sheet_.globalProtect && !wpLow_ ? kWpp : 0;
     const uint8_t busyBits = sheet_.busyInBit7 ? kWip | 0x80 : kWip;
-    return static_cast<uint8_t>(status_ | (busy() ? busyBits : 0));
+    return static_cast<uint8_t>(status_ | pin | (busy() ? busyBits : 0));
 }
 
 void SimSpiFlash::setBlockProtection(const std::vector<uint8_t> &bpr)
@@ -288,8 +295,22 @@ void SimSpiFlash::eraseBlock(const SimSpiFlashSheet::Block &block, std::chrono::
 
 void SimSpiFlash::writeStatus()
 {
-    pendingStatus_ = (status_ & ~sheet_.statusWritable) | (command_[1] & sheet_.statusWritable);
+    if (sheet_.globalProtect)
+        writeGlobalProtection();
+    else
+        pendingStatus_ = (status_ & ~sheet_.statusWritable) | (command_[1] & sheet_.statusWritable);
     startWork(sheet_.statusWriteTime);
+}
+
+void SimSpiFlash::writeGlobalProtection()
+{
+    const uint8_t value = command_[1];
+    uint8_t swp = status_ & kSwp;
+    if ((value & kGlobal) == kGlobal)
+        swp = kSwp;
+    else if ((value & kGlobal) == 0)
+        swp = 0;
+    pendingStatus_ = (value & kSrwd) | swp;
 }
 
 void SimSpiFlash::program()

@@ -28,6 +28,8 @@ public:
     std::vector<uint8_t> &memory() { return memory_; }
 
     uint8_t status() const;
+    // The status register's writable bits as the part powers up.
+    uint8_t powerUpStatus() const;
     // Sets the status register's writable bits as a programmer in the factory would.
     void setStatus(uint8_t value);
     // The /WP pin low: with SRWD set, WRSR is ignored.
@@ -71,6 +73,7 @@ private:
     void program();
     void erase(const SimSpiFlashSheet::Erase &erase);
     void writeStatus();
+    void writeGlobalProtection();
     void finishWork();
     bool statusWriteArmed(bool enabled, bool armed) const;
     void writeBlockProtection(bool enabled);

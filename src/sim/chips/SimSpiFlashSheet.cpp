@@ -238,6 +238,42 @@ const std::vector<SimSpiFlashSheet> &SimSpiFlashSheet::all()
         list.push_back(sst26("SST26VF016B", 0x41, 2 * 1024 * 1024));
         list.push_back(sst26("SST26VF032B", 0x42, 4 * 1024 * 1024));
         list.push_back(sst26("SST26VF064B", 0x43, 8 * 1024 * 1024));
+        // Winbond W25X10A/W25X20A/W25X40A/W25X80A datasheet: JEDEC ID EF 30 13, 512 KB, no SFDP;
+        // 4 KB sectors (20h) and 64 KB blocks (D8h), no 32 KB erase; chip erase (C7h/60h);
+        // status register BUSY, WEL, BP0-BP2, TB, bit 6 reserved, SRP. Typical times as
+        // remembered from its AC table: tPP 1 ms, tSE 60 ms, tBE 500 ms, tCE 6 s, tW 10 ms.
+        SimSpiFlashSheet w25x40;
+        w25x40.name = "W25X40";
+        w25x40.jedecId = {0xEF, 0x30, 0x13};
+        w25x40.size = 512 * 1024;
+        w25x40.erases = {{0x20, 4096, milliseconds(60), milliseconds(400)},
+                         {0xD8, 65536, milliseconds(500), seconds(2)}};
+        w25x40.programTime = milliseconds(1);
+        w25x40.programMaxTime = milliseconds(3);
+        w25x40.chipEraseTime = seconds(6);
+        w25x40.statusWriteTime = milliseconds(10);
+        w25x40.statusWritable = 0xBC;
+        w25x40.hasSfdp = false;
+        list.push_back(w25x40);
+        // Macronix MX25L1605D/MX25L3205D/MX25L6405D datasheet: JEDEC ID C2 20 15, 2 MB, no SFDP
+        // (the MX25L1606E that answers the same ID has it); 4 KB sectors (20h), 64 KB blocks
+        // (D8h), chip erase; status register WIP, WEL, BP0-BP3, CP (not written by WRSR), SRWD.
+        // Typical times as remembered: tPP 1.4 ms, tSE 60 ms, tBE 700 ms, tCE 15 s, tW 40 ms.
+        SimSpiFlashSheet mx25l1605d;
+        mx25l1605d.name = "MX25L1605D";
+        mx25l1605d.jedecId = {0xC2, 0x20, 0x15};
+        mx25l1605d.size = 2 * 1024 * 1024;
+        mx25l1605d.erases = {{0x20, 4096, milliseconds(60), milliseconds(300)},
+                             {0xD8, 65536, milliseconds(700), seconds(2)}};
+        mx25l1605d.programTime = microseconds(1400);
+        mx25l1605d.programMaxTime = milliseconds(5);
+        mx25l1605d.chipEraseTime = seconds(15);
+        mx25l1605d.statusWriteTime = milliseconds(40);
+        mx25l1605d.statusWritable = 0xBC;
+        mx25l1605d.bpBits = 4;
+        mx25l1605d.tbBit = false;
+        mx25l1605d.hasSfdp = false;
+        list.push_back(mx25l1605d);
         return list;
     }();
     return sheets;

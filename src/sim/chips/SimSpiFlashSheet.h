@@ -36,6 +36,10 @@ struct SimSpiFlashSheet {
     uint8_t statusWritable = 0xFC;
     unsigned bpBits = 3;
     bool tbBit = true;
+    // Atmel's sector protection: bits 3-2 (SWP) report it, 11 at power-up; a status write with
+    // bits 5-2 all 1 protects every sector, all 0 unprotects every one, anything else leaves
+    // them; bit 4 reads the /WP pin (1 high), bit 7 (SPRL) locks it all while /WP is low.
+    bool globalProtect = false;
     bool hasSfdp = true;
     // The 4-byte address mode: B7h enters it (after WREN where enterNeedsWel), E9h leaves it;
     // in it the classic opcodes take four address bytes. It starts off at power-up.

@@ -198,6 +198,9 @@ TEST_F(ChipListFiles, ABadLineNamesItsFileAndLine)
          "bit 2 protects or locks"},
         {"flash X id=EF4016 status=BUSY,WEL,BP0,BP1,BP2,TB,SEC,SRP0 protect=1Ch lock=40h status-write=15ms datasheet=d",
          "lock= is 80h (bit 7) or none"},
+        {good + " datasheet=d global=30h", "global= holds the protect= bits"},
+        {good + " datasheet=d global=9Ch", "global= holds the protect= bits and neither WIP, WEL nor the lock bit"},
+        {good + " datasheet=d size=4M refuse-changes=why program=400us/3ms", "a flash needs erase="},
         {"spi25 X size=128 page=16 address=4 write=5ms status=WIP,WEL,BP0,BP1,-,-,-,- protect=0Ch lock=none "
          "datasheet=d",
          "address= is 1, 2 or 3"},

@@ -126,9 +126,14 @@ bool lockFree(const std::string &lockFile)
 // and backups in a temporary folder.
 class FlashBench {
 public:
-    explicit FlashBench(const char *name)
-        : flash_(SimSpiFlash::create(name)), sim_(std::make_shared<SimSpiMaster>(flash_, 20'000'000)),
-          backups_(folder_.file("backups"))
+    // named: the part as the user names it (--device), empty to go by the chip's ID.
+    explicit FlashBench(const char *name, std::string named = {})
+        : FlashBench(SimSpiFlashSheet::byName(name), std::move(named))
+    {
+    }
+    FlashBench(const SimSpiFlashSheet &sheet, std::string named)
+        : flash_(std::make_shared<SimSpiFlash>(sheet)), sim_(std::make_shared<SimSpiMaster>(flash_, 20'000'000)),
+          backups_(folder_.file("backups")), named_(std::move(named))
     {
     }
 
@@ -141,7 +146,7 @@ public:
                             QuietObserver &observer, bool unprotect = false, std::function<void()> keep = {},
                             std::function<void()> reload = {})
     {
-        const SpiFlashIdentity identity = SpiFlashIdentity::identify(*master);
+        const SpiFlashIdentity identity = SpiFlashIdentity::identify(*master, named_);
         SpiFlashChipAccess chip(master, identity.type(), unprotect);
         ChipSite site{chip, chip, identity.type().name, {{lockFile(), "the test chip"}}, reload, keep};
         return ChipChange(site, observer).run(request);
@@ -153,6 +158,7 @@ private:
     std::shared_ptr<SimSpiFlash> flash_;
     std::shared_ptr<SimSpiMaster> sim_;
     BackupStore backups_;
+    std::string named_;
 };
 
 ChipChange::Request writeOf(std::vector<uint8_t> image, BackupStore *backups)
@@ -422,6 +428,107 @@ TEST(SpiChipChangeTest, AStoppedSst26IsRelockedBeforeTheReport)
     EXPECT_THROW(bench.run(bench.master(), writeOf(image, &bench.backups()), observer, true), Interruption::Interrupted);
     EXPECT_NE(observer.stopMessage.find("may hold the new image"), std::string::npos) << observer.stopMessage;
     EXPECT_EQ(relocked, locks);
+}
+
+ChipChange::Request eraseOrFill(ChipChange::Kind kind, uint8_t value, BackupStore *backups)
+{
+    ChipChange::Request request;
+    request.kind = kind;
+    request.value = value;
+    request.method = ChipChange::Method::ChangedPages;
+    request.backups = backups;
+    return request;
+}
+
+// The parts before SFDP, each as its datasheet has it, through the planner: a blank chip takes
+// its image without an erase; one byte that needs a bit set erases its 4 KB sector alone and
+// leaves the rest; bits only cleared are programmed in place; the image already there costs
+// nothing; erase and fill reach every byte.
+class SpiChipChangePreSfdp : public testing::TestWithParam<const char *> {};
+
+TEST_P(SpiChipChangePreSfdp, RoundTripsAndThePlannersCases)
+{
+    FlashBench bench(GetParam(), GetParam());
+    const uint32_t size = bench.flash().sheet().size;
+    QuietObserver observer;
+    std::vector<uint8_t> image = randomBytes(size, 7);
+    image[0x3123] = 0x00;
+    image[0x7FFF] = 0xF0;
+    ChipChange::Outcome outcome = bench.run(bench.master(), writeOf(image, nullptr), observer);
+    EXPECT_TRUE(outcome.verify.ok());
+    EXPECT_EQ(outcome.erasedBlocks, 0u);
+    EXPECT_EQ(outcome.pagesWritten, size / 256);
+    EXPECT_EQ(bench.flash().memory(), image);
+
+    image[0x3123] = 0x5A;
+    const unsigned erases = bench.flash().erases();
+    outcome = bench.run(bench.master(), writeOf(image, &bench.backups()), observer);
+    EXPECT_TRUE(outcome.verify.ok());
+    EXPECT_EQ(outcome.erasedBlocks, 1u);
+    EXPECT_EQ(outcome.erasedBytes, 4096u);
+    EXPECT_EQ(outcome.pagesWritten, 16u);
+    EXPECT_EQ(bench.flash().erases(), erases + 1);
+    EXPECT_EQ(bench.flash().memory(), image);
+
+    image[0x7FFF] = 0x30;
+    outcome = bench.run(bench.master(), writeOf(image, nullptr), observer);
+    EXPECT_EQ(outcome.erasedBlocks, 0u);
+    EXPECT_EQ(outcome.pagesWritten, 1u);
+    EXPECT_EQ(bench.run(bench.master(), writeOf(image, nullptr), observer).pagesWritten, 0u);
+    EXPECT_EQ(bench.flash().memory(), image);
+
+    outcome = bench.run(bench.master(), eraseOrFill(ChipChange::Kind::Erase, 0xFF, nullptr), observer);
+    EXPECT_TRUE(outcome.verify.ok());
+    EXPECT_EQ(bench.flash().memory(), std::vector<uint8_t>(size, 0xFF));
+    outcome = bench.run(bench.master(), eraseOrFill(ChipChange::Kind::Fill, 0x00, nullptr), observer);
+    EXPECT_TRUE(outcome.verify.ok());
+    EXPECT_EQ(bench.flash().memory(), std::vector<uint8_t>(size, 0x00));
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, SpiChipChangePreSfdp, testing::Values("W25X40", "MX25L1605D"));
+
+// The MX25L1605D answers the MX25L1606E's ID and the first MX25L1605's, and only its missing
+// SFDP table tells it from the 1606E: unnamed, the change is refused before anything is read,
+// saying which parts it may be and what differs; named, it goes. The 1606E goes by its table.
+TEST(SpiChipChangeTest, OneIdSeveralPartsWaitsForTheNameWhereTheyDiffer)
+{
+    const std::vector<uint8_t> image = randomBytes(4096, 9);
+    QuietObserver observer;
+    FlashBench unnamed("MX25L1605D");
+    try {
+        unnamed.run(unnamed.master(), writeOf(image, &unnamed.backups()), observer);
+        FAIL() << "a change went by a guess";
+    } catch (const SpiError &error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("without an SFDP table, as the MX25L1605D and the MX25L1605 do"), std::string::npos)
+            << message;
+        EXPECT_NE(message.find("erase: the MX25L1605D's 4 KB (20h), 64 KB (D8h), the MX25L1605's 64 KB (D8h)"),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find("--device"), std::string::npos) << message;
+    }
+    EXPECT_EQ(unnamed.flash().programs() + unnamed.flash().erases(), 0u);
+    EXPECT_TRUE(unnamed.backups().list().empty());
+
+    FlashBench named("MX25L1605D", "mx25l1605d");
+    EXPECT_TRUE(named.run(named.master(), writeOf(image, &named.backups()), observer).verify.ok());
+    FlashBench misnamed("MX25L1605D", "MX25L1606E");
+    try {
+        misnamed.run(misnamed.master(), writeOf(image, nullptr), observer);
+        FAIL() << "an MX25L1605D was driven as an MX25L1606E";
+    } catch (const SpiError &error) {
+        EXPECT_NE(std::string(error.what()).find("without SFDP, that ID is the MX25L1605D or the MX25L1605"),
+                  std::string::npos)
+            << error.what();
+    }
+
+    SimSpiFlashSheet successor = SimSpiFlashSheet::byName("MX25L1605D");
+    successor.name = "MX25L1606E";
+    successor.hasSfdp = true;
+    FlashBench withTable(successor, {});
+    const ChipChange::Outcome outcome = withTable.run(withTable.master(), writeOf(image, nullptr), observer);
+    EXPECT_TRUE(outcome.verify.ok());
+    EXPECT_EQ(outcome.pagesWritten, 16u);
 }
 
 } // namespace
