@@ -29,6 +29,15 @@ public:
     void read(uint32_t address, uint8_t *data, uint32_t count);
     // count bytes (1 to a page) inside the page of address; bits only go from 1 to 0.
     void program(uint32_t address, const uint8_t *data, uint32_t count);
+    // The most one program takes from address on: to the end of its page, or as much as the
+    // adapter sends in one command after opcode and address.
+    uint32_t programRun(uint32_t address) const;
+    // Whether programPages() puts several programs into one exchange: on a master that paces on
+    // the device, for a part programmed by plain write enable, program and status read.
+    bool batchesPrograms() const;
+    // count bytes from address on, in programRun()s: in batches where batchesPrograms(), else
+    // one program() each.
+    void programPages(uint32_t address, const uint8_t *data, uint32_t count);
     // One block of one of the type's erase commands (size), address a multiple of it.
     void erase(uint32_t address, uint32_t size);
     void eraseChip();
@@ -36,6 +45,8 @@ public:
 private:
     std::string addressText(uint32_t value) const;
     std::vector<uint8_t> addressed(uint8_t opcode, uint32_t address) const;
+    // Throws when count bytes at address do not fit one page.
+    SpiCommand programCommand(uint32_t address, const uint8_t *data, uint32_t count) const;
     // A change with an address, in the chip's 4-byte address mode where its type needs it.
     void addressedChange(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,
                          const std::string &what);
