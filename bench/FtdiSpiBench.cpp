@@ -5,9 +5,12 @@
 // packet on top of the MPSSE's clocks. Times are the model's: only the transfers move its clock.
 // With "flashrom" as argument, also flashrom's ft2232_spi reading the whole chip on the same
 // model (its divisor 2 is 30 MHz on the FT232H), against the same floor.
+#include "ChangeStep.h"
+#include "DeviceEngine.h"
 #include "FtdiAddress.h"
-#include "LibFtdiLink.h"
 #include "FtdiSpiMaster.h"
+#include "LibFtdiLink.h"
+#include "QuietChange.h"
 #include "SimFtdi.h"
 #include "SimSpiFlash.h"
 #include "SpiFlashChipAccess.h"
@@ -53,7 +56,7 @@ void benchKavlet(SimFtdi &board, SimSpiFlash &flash)
     auto master = std::make_shared<FtdiSpiMaster>(LibFtdiLink::open(FtdiAddress::parse("ftdi")), kClockHz);
     SpiFlashChipAccess access(master, SpiFlashIdentity::identify(*master).type());
     std::vector<uint8_t> back(kSize);
-    const unsigned tripsBefore = master->roundTrips();
+    unsigned tripsBefore = master->roundTrips();
     const double read = readAll(board, access, back);
     const double readFloor = wireSeconds(kSize);
     std::printf("read 8 MB in the chip access's %u KB runs: %.3f s, floor %.3f s, ratio %.3f (goal 1.10), %u round "
@@ -71,18 +74,25 @@ void benchKavlet(SimFtdi &board, SimSpiFlash &flash)
     for (uint8_t &byte : image)
         byte = static_cast<uint8_t>(random());
     const double backup = readAll(board, access, back);
-    start = board.channel(0).nowNs();
+    // The pages as the change's engine hands them to the chip access: each exchange's write and
+    // read transfers are shared by the pages it carries.
+    std::vector<ChangeStep> steps;
     for (uint32_t at = 0; at < kSize; at += access.writeRun(at))
-        access.write(at, image.data() + at, access.writeRun(at));
+        steps.push_back({ChangeStep::Action::Program, at, access.writeRun(at)});
+    QuietChange quiet;
+    tripsBefore = master->roundTrips();
+    start = board.channel(0).nowNs();
+    DeviceEngine::runSteps(access, image, steps, quiet);
     const double pagesTime = modelSeconds(board, start);
+    const unsigned pageTrips = master->roundTrips() - tripsBefore;
     const double verify = readAll(board, access, back);
     const uint32_t pages = kSize / 256;
     const double pageFloor = wireSeconds(4 + 256) + double(flash.sheet().programTime.count()) / 1e6;
     const double floor = 2 * readFloor + pages * pageFloor;
     const double total = backup + pagesTime + verify;
     std::printf("write 8 MB (backup read, %u pages, read-back): %.3f s, reads + pages x (page + program) %.3f s, "
-                "ratio %.3f (goal 1.15); the pages alone %.3f s against %.3f s\n",
-                pages, total, floor, total / floor, pagesTime, pages * pageFloor);
+                "ratio %.3f (goal 1.15); the pages alone %.3f s against %.3f s in %u round trips\n",
+                pages, total, floor, total / floor, pagesTime, pages * pageFloor, pageTrips);
     std::printf("image %s\n", back == image ? "read back" : "NOT read back");
 }
 
