@@ -4,10 +4,14 @@
 // against reads + pages x (page on the wire + program time), the goals being 1.10 and 1.15. The model costs 125 us a USB transfer and 8.5 us a
 // packet on top of the MPSSE's clocks. Times are the model's: only the transfers move its clock.
 // With "flashrom" as argument, also flashrom's ft2232_spi reading the whole chip on the same
-// model (its divisor 2 is 30 MHz on the FT232H), against the same floor.
+// model (its divisor 2 is 30 MHz on the FT232H), against the same floor, and writing the same
+// image onto the erased first 8 MB.
+#include "ChangeStep.h"
+#include "DeviceEngine.h"
 #include "FtdiAddress.h"
-#include "LibFtdiLink.h"
 #include "FtdiSpiMaster.h"
+#include "LibFtdiLink.h"
+#include "QuietChange.h"
 #include "SimFtdi.h"
 #include "SimSpiFlash.h"
 #include "SpiFlashChipAccess.h"
@@ -15,6 +19,7 @@
 #include "UmockdevUsb.h"
 #include "UmockdevFtdi.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +27,7 @@
 #include <exception>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -48,12 +54,12 @@ double readAll(SimFtdi &board, SpiFlashChipAccess &access, std::vector<uint8_t> 
     return modelSeconds(board, start);
 }
 
-void benchKavlet(SimFtdi &board, SimSpiFlash &flash)
+std::vector<uint8_t> benchKavlet(SimFtdi &board, SimSpiFlash &flash)
 {
     auto master = std::make_shared<FtdiSpiMaster>(LibFtdiLink::open(FtdiAddress::parse("ftdi")), kClockHz);
     SpiFlashChipAccess access(master, SpiFlashIdentity::identify(*master).type());
     std::vector<uint8_t> back(kSize);
-    const unsigned tripsBefore = master->roundTrips();
+    unsigned tripsBefore = master->roundTrips();
     const double read = readAll(board, access, back);
     const double readFloor = wireSeconds(kSize);
     std::printf("read 8 MB in the chip access's %u KB runs: %.3f s, floor %.3f s, ratio %.3f (goal 1.10), %u round "
@@ -71,19 +77,27 @@ void benchKavlet(SimFtdi &board, SimSpiFlash &flash)
     for (uint8_t &byte : image)
         byte = static_cast<uint8_t>(random());
     const double backup = readAll(board, access, back);
-    start = board.channel(0).nowNs();
+    // The pages as the change's engine hands them to the chip access: each exchange's write and
+    // read transfers are shared by the pages it carries.
+    std::vector<ChangeStep> steps;
     for (uint32_t at = 0; at < kSize; at += access.writeRun(at))
-        access.write(at, image.data() + at, access.writeRun(at));
+        steps.push_back({ChangeStep::Action::Program, at, access.writeRun(at)});
+    QuietChange quiet;
+    tripsBefore = master->roundTrips();
+    start = board.channel(0).nowNs();
+    DeviceEngine::runSteps(access, image, steps, quiet);
     const double pagesTime = modelSeconds(board, start);
+    const unsigned pageTrips = master->roundTrips() - tripsBefore;
     const double verify = readAll(board, access, back);
     const uint32_t pages = kSize / 256;
     const double pageFloor = wireSeconds(4 + 256) + double(flash.sheet().programTime.count()) / 1e6;
     const double floor = 2 * readFloor + pages * pageFloor;
     const double total = backup + pagesTime + verify;
     std::printf("write 8 MB (backup read, %u pages, read-back): %.3f s, reads + pages x (page + program) %.3f s, "
-                "ratio %.3f (goal 1.15); the pages alone %.3f s against %.3f s\n",
-                pages, total, floor, total / floor, pagesTime, pages * pageFloor);
+                "ratio %.3f (goal 1.15); the pages alone %.3f s against %.3f s in %u round trips\n",
+                pages, total, floor, total / floor, pagesTime, pages * pageFloor, pageTrips);
     std::printf("image %s\n", back == image ? "read back" : "NOT read back");
+    return image;
 }
 
 // flashrom reads the whole 16 MB; it does not sleep while reading, so the model's clock still
@@ -96,6 +110,29 @@ void benchFlashrom(SimFtdi &board)
     const double read = modelSeconds(board, start);
     std::printf("flashrom read 16 MB: status %d, %.3f s, floor %.3f s, ratio %.3f (log in /tmp/kavlet-ftdi-bench.log)\n",
                 status, read, wireSeconds(2 * kSize), read / wireSeconds(2 * kSize));
+}
+
+// flashrom writes the same random image onto the erased first 8 MB, as a layout region: it reads
+// the region, programs its pages and reads it back, as the change does. It sleeps between its
+// status polls, which the model does not see, so this is a lower bound of its time.
+void benchFlashromWrite(SimFtdi &board, SimSpiFlash &flash, const std::vector<uint8_t> &image)
+{
+    std::fill(flash.memory().begin(), flash.memory().end(), 0xFF);
+    std::vector<uint8_t> whole(image);
+    whole.resize(2 * kSize, 0xFF);
+    std::FILE *file = std::fopen("/tmp/kavlet-ftdi-bench-image.bin", "wb");
+    std::FILE *layout = std::fopen("/tmp/kavlet-ftdi-bench.layout", "w");
+    if (!file || !layout || std::fwrite(whole.data(), 1, whole.size(), file) != whole.size()
+        || std::fputs("00000000:007fffff first\n", layout) < 0 || std::fclose(file) != 0 || std::fclose(layout) != 0)
+        throw std::runtime_error("cannot write flashrom's image and layout in /tmp");
+    const uint64_t start = board.channel(0).nowNs();
+    const int status = std::system("flashrom -p ft2232_spi:type=232H,divisor=2 -l /tmp/kavlet-ftdi-bench.layout "
+                                   "-i first -N -w /tmp/kavlet-ftdi-bench-image.bin "
+                                   ">> /tmp/kavlet-ftdi-bench.log 2>&1");
+    const double write = modelSeconds(board, start);
+    const bool same = std::equal(image.begin(), image.end(), flash.memory().begin());
+    std::printf("flashrom write 8 MB: status %d, %.3f s on the model's clock, image %s\n", status, write,
+                same ? "written" : "NOT written");
 }
 
 } // namespace
@@ -111,9 +148,11 @@ int main(int argc, char **argv)
         std::shared_ptr<SimSpiFlash> flash(SimSpiFlash::create("W25Q128"));
         board->channel(0).insert(flash);
         usb.plug(2, board);
-        benchKavlet(*board, *flash);
-        if (argc > 1 && std::strcmp(argv[1], "flashrom") == 0)
+        const std::vector<uint8_t> image = benchKavlet(*board, *flash);
+        if (argc > 1 && std::strcmp(argv[1], "flashrom") == 0) {
             benchFlashrom(*board);
+            benchFlashromWrite(*board, *flash, image);
+        }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

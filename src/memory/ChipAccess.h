@@ -2,6 +2,7 @@
 
 #include "MemoryGeometry.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,18 @@ public:
     virtual uint32_t writeRun(uint32_t address) const = 0;
     virtual void read(uint32_t address, uint8_t *data, uint32_t count) = 0;
     virtual void write(uint32_t address, const uint8_t *data, uint32_t count) = 0;
+    // Whether writePages() programs several write runs in one exchange with the adapter; only
+    // then does the engine hand it runs of pages rather than one write() a page.
+    virtual bool takesPageBatches() const { return false; }
+    // Programs count bytes from address on, several write runs, as write() does them one by one.
+    virtual void writePages(uint32_t address, const uint8_t *data, uint32_t count)
+    {
+        for (uint32_t done = 0; done < count;) {
+            const uint32_t run = std::min(writeRun(address + done), count - done);
+            write(address + done, data + done, run);
+            done += run;
+        }
+    }
 
     // Pages and erase blocks; by default a memory whose writes replace bytes, a write run a page.
     virtual MemoryGeometry geometry() const

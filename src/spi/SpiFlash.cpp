@@ -116,18 +116,64 @@ void SpiFlash::read(uint32_t address, uint8_t *data, uint32_t count)
     }
 }
 
-void SpiFlash::program(uint32_t address, const uint8_t *data, uint32_t count)
+void SpiFlash::checkProgramFits(uint32_t address, uint32_t count) const
 {
     const uint32_t unit = type_.programUnit();
     if (count == 0 || address >= type_.size || count > unit - address % unit)
         throw SpiError("a page program of " + std::to_string(count) + " bytes at " + addressText(address)
                        + " does not fit one page of a " + type_.name);
-    if (type_.aai)
-        return aai_.program(address, data, count);
+}
+
+SpiCommand SpiFlash::programCommand(uint32_t address, const uint8_t *data, uint32_t count) const
+{
+    checkProgramFits(address, count);
     SpiCommand command{addressed(type_.programOpcode, address)};
     command.out.insert(command.out.end(), data, data + count);
-    addressedChange(std::move(command), type_.pageTypicalTime, type_.pageMaxTime,
+    return command;
+}
+
+void SpiFlash::program(uint32_t address, const uint8_t *data, uint32_t count)
+{
+    if (type_.aai) {
+        checkProgramFits(address, count);
+        return aai_.program(address, data, count);
+    }
+    addressedChange(programCommand(address, data, count), type_.pageTypicalTime, type_.pageMaxTime,
                     "page program at " + addressText(address));
+}
+
+// A page, or as much of it as the adapter sends in one command after opcode and address; an
+// AAI run sends two bytes a command, however long it is.
+uint32_t SpiFlash::programRun(uint32_t address) const
+{
+    const uint32_t unit = type_.programUnit();
+    if (type_.aai)
+        return unit - address % unit;
+    const uint32_t header = 1u + type_.addressBytes;
+    const uint32_t most = master_.maxWriteCount() > header ? master_.maxWriteCount() - header : 1;
+    return std::min(unit - address % unit, most);
+}
+
+// A part in 4-byte address mode enters and leaves it around each change.
+bool SpiFlash::batchesPrograms() const
+{
+    return master_.pacesOnDevice() && !type_.fourByteMode && !type_.aai;
+}
+
+void SpiFlash::programPages(uint32_t address, const uint8_t *data, uint32_t count)
+{
+    std::vector<SpiCommand> commands;
+    for (uint32_t done = 0; done < count;) {
+        const uint32_t run = std::min(programRun(address + done), count - done);
+        if (!batchesPrograms())
+            program(address + done, data + done, run);
+        else
+            commands.push_back(programCommand(address + done, data + done, run));
+        done += run;
+    }
+    if (!commands.empty())
+        status_.changeEach(std::move(commands), type_.pageTypicalTime, type_.pageMaxTime,
+                           "page programs at " + addressText(address) + " to " + addressText(address + count - 1));
 }
 
 void SpiFlash::erase(uint32_t address, uint32_t size)

@@ -34,6 +34,15 @@ public:
     // count bytes (1 to a page) inside the page of address (the type's program unit); bits only
     // go from 1 to 0.
     void program(uint32_t address, const uint8_t *data, uint32_t count);
+    // The most one program takes from address on: to the end of its page (an AAI part's run),
+    // or as much as the adapter sends in one command after opcode and address.
+    uint32_t programRun(uint32_t address) const;
+    // Whether programPages() puts several programs into one exchange: on a master that paces on
+    // the device, for a part programmed by plain write enable, program and status read.
+    bool batchesPrograms() const;
+    // count bytes from address on, in programRun()s: in batches where batchesPrograms(), else
+    // one program() each.
+    void programPages(uint32_t address, const uint8_t *data, uint32_t count);
     // One block of one of the type's erase commands (size), address a multiple of it.
     void erase(uint32_t address, uint32_t size);
     void eraseChip();
@@ -42,6 +51,9 @@ private:
     static std::array<uint8_t, 3> idOf(SpiMaster &master);
     std::string addressText(uint32_t value) const;
     std::vector<uint8_t> addressed(uint8_t opcode, uint32_t address) const;
+    // Throws when count bytes at address do not fit one page (an AAI part's run).
+    void checkProgramFits(uint32_t address, uint32_t count) const;
+    SpiCommand programCommand(uint32_t address, const uint8_t *data, uint32_t count) const;
     // A change with an address, in the chip's 4-byte address mode where its type needs it.
     void addressedChange(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,
                          const std::string &what);

@@ -25,16 +25,9 @@ uint32_t SpiFlashChipAccess::readRun(uint32_t address) const
     return std::min(most - address % most, size() - address);
 }
 
-// A page, or as much of it as the adapter sends in one command after opcode and address; an
-// AAI run sends two bytes a command.
 uint32_t SpiFlashChipAccess::writeRun(uint32_t address) const
 {
-    const uint32_t page = flash_.type().programUnit();
-    if (flash_.type().aai)
-        return std::min(page - address % page, size() - address);
-    const uint32_t header = 1u + flash_.type().addressBytes;
-    const uint32_t most = master_->maxWriteCount() > header ? master_->maxWriteCount() - header : 1;
-    return std::min({page - address % page, most, size() - address});
+    return std::min(flash_.programRun(address), size() - address);
 }
 
 void SpiFlashChipAccess::read(uint32_t address, uint8_t *data, uint32_t count)
@@ -46,6 +39,12 @@ void SpiFlashChipAccess::write(uint32_t address, const uint8_t *data, uint32_t c
 {
     prepareChange();
     flash_.program(address, data, count);
+}
+
+void SpiFlashChipAccess::writePages(uint32_t address, const uint8_t *data, uint32_t count)
+{
+    prepareChange();
+    flash_.programPages(address, data, count);
 }
 
 void SpiFlashChipAccess::erase(uint32_t address, uint32_t size)

@@ -25,6 +25,8 @@ public:
     uint32_t writeRun(uint32_t address) const override;
     void read(uint32_t address, uint8_t *data, uint32_t count) override;
     void write(uint32_t address, const uint8_t *data, uint32_t count) override;
+    bool takesPageBatches() const override { return flash_.batchesPrograms(); }
+    void writePages(uint32_t address, const uint8_t *data, uint32_t count) override;
     MemoryGeometry geometry() const override { return flash_.type().geometry(); }
     void erase(uint32_t address, uint32_t size) override;
     void eraseChip() override;

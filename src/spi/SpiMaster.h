@@ -24,6 +24,9 @@ public:
     // How much a flash read of one run should ask for: about what the adapter moves between two
     // looks the window takes, more where commands pipeline and a round trip costs more than bytes.
     virtual uint32_t readRunHint() const { return 4096; }
+    // Whether a command's waitAfter passes on the device, between two commands of one exchange,
+    // rather than on the host: then several page programs, each with its wait, share a round trip.
+    virtual bool pacesOnDevice() const { return false; }
 
 protected:
     // For a master whose commands pipeline: the longest power of two from 4 KB to 64 KB that the

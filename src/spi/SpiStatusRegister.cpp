@@ -51,12 +51,36 @@ uint8_t SpiStatusRegister::read()
 void SpiStatusRegister::change(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,
                                const std::string &what)
 {
-    const uint8_t status = runWrite(std::move(command), typical, max, what, true, kWriteEnable);
-    // A chip clears WEL when it has done the work; still set, it refused the command.
-    if (status & kWel) {
-        const std::string why = protection(status);
-        refuseIgnored(status, what, why.empty() ? why : why + ". " + kUnprotectRemedy);
+    refuseUnlessDone(runWrite(std::move(command), typical, max, what, true, kWriteEnable), what);
+}
+
+void SpiStatusRegister::changeEach(std::vector<SpiCommand> commands, std::chrono::microseconds typical,
+                                   std::chrono::microseconds max, const std::string &what)
+{
+    // Counts the waits, not the wire: a taken page's bytes go out while the chip is ready. Each
+    // wait passes during a change this batch started, or is the one after a change taken, so a
+    // chip within its datasheet never reaches the deadline.
+    const std::chrono::nanoseconds deadline = (max + typical) * commands.size();
+    std::chrono::nanoseconds given{0};
+    while (!commands.empty()) {
+        const uint8_t status = runEach(commands, given, typical, max, what);
+        refuseUnlessDone(status, what);
+        if (!commands.empty() && given >= deadline) {
+            disableWritesQuietly();
+            throw SpiError("the chip did not take the " + what + " within the " + duration(deadline)
+                           + " its datasheet allows (" + text(status) + " after them): it may be worn out or not "
+                           "the part named");
+        }
     }
+}
+
+// A chip clears WEL when it has done the work; still set, it refused the command.
+void SpiStatusRegister::refuseUnlessDone(uint8_t status, const std::string &what)
+{
+    if (!(status & kWel))
+        return;
+    const std::string why = protection(status);
+    refuseIgnored(status, what, why.empty() ? why : why + ". " + kUnprotectRemedy);
 }
 
 void SpiStatusRegister::write(uint8_t value)
@@ -83,14 +107,54 @@ uint8_t SpiStatusRegister::runWrite(SpiCommand command, std::chrono::microsecond
     try {
         command.waitAfter = typical;
         const uint8_t status = master_.run({SpiCommand{{enable}}, command, readStatusCommand()}).at(2).at(0);
-        return waitReady(status, typical + wireTime(2), typical, max, what, onesMeanNoChip);
+        std::chrono::nanoseconds given = typical + wireTime(2);
+        return waitReady(status, given, typical, max, what, onesMeanNoChip);
     } catch (const SpiError &) {
         disableWritesQuietly();
         throw;
     }
 }
 
-uint8_t SpiStatusRegister::waitReady(uint8_t status, std::chrono::nanoseconds given, std::chrono::microseconds typical,
+// A change is taken when the status read right after its own write enable shows WEL set and
+// the chip ready: a busy chip ignores every command but the status read, and the end of a change
+// clears WEL, so the latch can only be the one just set, and the change sent next finds it. A
+// change not taken met a busy chip or a clear latch and was ignored, so sending it again can
+// never make it run twice.
+uint8_t SpiStatusRegister::runEach(std::vector<SpiCommand> &commands, std::chrono::nanoseconds &given,
+                                   std::chrono::microseconds typical, std::chrono::microseconds max,
+                                   const std::string &what)
+{
+    try {
+        const std::size_t sent = commands.size();
+        std::vector<SpiCommand> run;
+        for (SpiCommand &command : commands) {
+            command.waitAfter = typical;
+            run.insert(run.end(), {SpiCommand{{kWriteEnable}}, readStatusCommand(), command});
+        }
+        run.push_back(readStatusCommand());
+        const std::vector<std::vector<uint8_t>> answers = master_.run(run);
+        std::vector<SpiCommand> untaken;
+        for (std::size_t c = 0; c < commands.size(); ++c) {
+            const uint8_t status = answers.at(3 * c + 1).at(0);
+            if (status == 0xFF)
+                throw SpiError("no chip answers on the SPI socket (its status register reads FFh during the " + what
+                               + "): was it removed?");
+            if ((status & (kWel | kWip)) != kWel)
+                untaken.push_back(std::move(commands[c]));
+        }
+        commands = std::move(untaken);
+        // The last change's poll counts from its own wait; the others' waits came before it.
+        std::chrono::nanoseconds last = typical + wireTime(2);
+        const uint8_t status = waitReady(answers.back().at(0), last, typical, max, what, true);
+        given += (sent - 1) * typical + last;
+        return status;
+    } catch (const SpiError &) {
+        disableWritesQuietly();
+        throw;
+    }
+}
+
+uint8_t SpiStatusRegister::waitReady(uint8_t status, std::chrono::nanoseconds &given, std::chrono::microseconds typical,
                                      std::chrono::microseconds max, const std::string &what, bool onesMeanNoChip)
 {
     const std::chrono::microseconds step = std::max(kMinPollStep, typical / 4);

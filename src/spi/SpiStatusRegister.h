@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class SpiMaster;
 
@@ -44,6 +45,12 @@ public:
     // once ready: protected, or not the part named) is reported with its status.
     void change(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,
                 const std::string &what);
+    // Runs changes of one kind (page programs), as many as one exchange holds, for a master that
+    // paces on the device: each write enable is followed by a status read, and a change whose
+    // read shows the latch set and the chip ready was taken; the rest go again in the next
+    // exchange, until each was taken or the changes' maximum times have passed.
+    void changeEach(std::vector<SpiCommand> commands, std::chrono::microseconds typical,
+                    std::chrono::microseconds max, const std::string &what);
 
     const Layout &layout() const { return layout_; }
     // "status register 1Ch (BP0 BP1 BP2)".
@@ -59,8 +66,14 @@ private:
     // unprotected: BP bits clear). enable: the opcode sent before the command.
     uint8_t runWrite(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,
                      const std::string &what, bool onesMeanNoChip, uint8_t enable);
-    uint8_t waitReady(uint8_t status, std::chrono::nanoseconds given, std::chrono::microseconds typical,
+    // given: the time the chip had so far, on return that until it was ready.
+    uint8_t waitReady(uint8_t status, std::chrono::nanoseconds &given, std::chrono::microseconds typical,
                       std::chrono::microseconds max, const std::string &what, bool onesMeanNoChip);
+    // One exchange of changeEach: commands keeps those the chip did not take; returns the status
+    // once the chip is ready.
+    uint8_t runEach(std::vector<SpiCommand> &commands, std::chrono::nanoseconds &given,
+                    std::chrono::microseconds typical, std::chrono::microseconds max, const std::string &what);
+    void refuseUnlessDone(uint8_t status, const std::string &what);
     [[noreturn]] void refuseIgnored(uint8_t status, const std::string &what, const std::string &why);
     std::chrono::nanoseconds wireTime(std::size_t bytes) const;
     std::string lockName() const;

@@ -270,6 +270,106 @@ TEST_F(SpiFlashTest, ChipRemovedDuringAChange)
     EXPECT_THAT(messageOf([&] { SpiFlash::readJedecId(*master); }), HasSubstr("no chip answers on the SPI socket"));
 }
 
+// A chip whose write enables never arrive: WEL stays clear, so it takes no change at all.
+class DeafToWriteEnable : public SimSpiTarget {
+public:
+    explicit DeafToWriteEnable(std::shared_ptr<SimSpiFlash> chip) : chip_(std::move(chip)) {}
+
+    void select() override { state_ = State::Opening; }
+    uint8_t exchange(uint8_t mosi) override
+    {
+        if (state_ == State::Opening) {
+            state_ = mosi == 0x06 ? State::Lost : State::Passed;
+            if (state_ == State::Passed)
+                chip_->select();
+        }
+        return state_ == State::Passed ? chip_->exchange(mosi) : 0xFF;
+    }
+    void deselect() override
+    {
+        if (state_ == State::Passed)
+            chip_->deselect();
+    }
+    void elapse(std::chrono::nanoseconds time) override { chip_->elapse(time); }
+
+private:
+    enum class State { Opening, Passed, Lost };
+    std::shared_ptr<SimSpiFlash> chip_;
+    State state_ = State::Passed;
+};
+
+// Pages in batches, on a master that paces on the device.
+class SpiFlashBatchTest : public SpiFlashTest {
+protected:
+    SpiFlashBatchTest() { master->setPacesOnDevice(true); }
+};
+
+// However long the part takes over its typical time, each page is programmed exactly once: the
+// ones whose write enable met a busy chip go again, and only those.
+TEST_F(SpiFlashBatchTest, EveryPageIsProgrammedOnceWhetherTheChipTookItFirstOrLater)
+{
+    SpiFlash flash(*master, sfdpType());
+    ASSERT_TRUE(flash.batchesPrograms());
+    const std::vector<uint8_t> image = randomBytes(16 * 256, 3);
+    for (const unsigned factor : {1u, 2u, 5u}) {
+        SCOPED_TRACE(factor);
+        std::fill(chip->memory().begin(), chip->memory().end(), 0xFF);
+        chip->setTimeFactor(factor);
+        const unsigned programs = chip->programs(), runs = master->runs();
+        flash.programPages(0x10000 - 8 * 256, image.data(), 16 * 256);
+        EXPECT_EQ(chip->programs() - programs, 16u);
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), chip->memory().begin() + 0x10000 - 8 * 256));
+        EXPECT_EQ(std::count(chip->memory().begin(), chip->memory().end(), 0xFF), 4 * 1024 * 1024 - 16 * 256
+                      + std::count(image.begin(), image.end(), 0xFF));
+        if (factor == 1)
+            EXPECT_EQ(master->runs() - runs, 1u) << "the whole batch in one exchange";
+        else
+            EXPECT_GT(master->runs() - runs, 2u) << "some pages met a busy chip";
+        EXPECT_FALSE(writeEnabled());
+    }
+}
+
+// On a master that waits on the host, each page has its own exchange as before.
+TEST_F(SpiFlashTest, PagesGoOneAnExchangeWhereTheMasterWaitsOnTheHost)
+{
+    SpiFlash flash(*master, sfdpType());
+    EXPECT_FALSE(flash.batchesPrograms());
+    const std::vector<uint8_t> image = randomBytes(4 * 256, 4);
+    const unsigned runs = master->runs();
+    flash.programPages(0x2000, image.data(), 4 * 256);
+    EXPECT_EQ(master->runs() - runs, 4u);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), chip->memory().begin() + 0x2000));
+}
+
+// A program that never ends: the last page's poll gives up at its deadline, the latch cleared.
+TEST_F(SpiFlashBatchTest, AChipThatStaysBusyEndsTheBatchAtItsDeadline)
+{
+    SpiFlash flash(*master, sfdpType());
+    chip->setTimeFactor(1000);
+    const std::vector<uint8_t> image(4 * 256, 0x00);
+    const std::string message = messageOf([&] { flash.programPages(0x1000, image.data(), 4 * 256); });
+    EXPECT_THAT(message, HasSubstr("still busy"));
+    EXPECT_THAT(message, HasSubstr("page programs at 001000 to 0013FF"));
+    EXPECT_EQ(chip->programs(), 1u) << "only the first page met a ready chip";
+    letChipFinish();
+    EXPECT_FALSE(writeEnabled());
+}
+
+// A chip that never sets its latch takes no page: the retries end at the pages' deadline.
+TEST_F(SpiFlashBatchTest, AChipThatTakesNoWriteEnableEndsTheRetriesAtTheDeadline)
+{
+    auto deaf = std::make_shared<SimSpiMaster>(std::make_shared<DeafToWriteEnable>(chip), 20'000'000);
+    deaf->setPacesOnDevice(true);
+    SpiFlash flash(*deaf, sfdpType());
+    const std::vector<uint8_t> image(4 * 256, 0x00);
+    const auto before = deaf->elapsed();
+    const std::string message = messageOf([&] { flash.programPages(0x1000, image.data(), 4 * 256); });
+    EXPECT_THAT(message, HasSubstr("did not take the page programs at 001000 to 0013FF"));
+    EXPECT_GE(deaf->elapsed() - before, 4 * flash.type().pageMaxTime);
+    EXPECT_LT(deaf->elapsed() - before, 10 * flash.type().pageMaxTime);
+    EXPECT_EQ(chip->programs(), 0u);
+}
+
 // An empty socket reads all ones or, with a pull-down, all zeros.
 class NoChip : public testing::TestWithParam<uint8_t> {};
 

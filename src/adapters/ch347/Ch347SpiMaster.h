@@ -39,6 +39,8 @@ public:
     // Each run pays a transfer's latency: at 60 MHz one of 64 KB pays it where sixteen of 4 KB
     // would pay it sixteen times.
     uint32_t readRunHint() const override { return pipelinedReadRun(clockHz()); }
+    // The deselect frame carries the wait.
+    bool pacesOnDevice() const override { return true; }
     std::string name() const;
 
     // Takes effect with the next run.

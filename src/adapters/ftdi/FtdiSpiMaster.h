@@ -45,6 +45,8 @@ public:
     // Each run's write and read cost a USB transfer each: at 30 MHz a run of 64 KB (one shifting
     // command's most) pays them where sixteen of 4 KB would pay them sixteen times.
     uint32_t readRunHint() const override { return pipelinedReadRun(clockHz_); }
+    // The MPSSE clocks the wait out with chip select high.
+    bool pacesOnDevice() const override { return true; }
     std::string name() const;
 
     // Exchanges with the device: one write and the read of its answers each.

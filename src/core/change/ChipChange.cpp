@@ -37,6 +37,13 @@ public:
         record_.sent(address, count);
         chip_.write(address, data, count);
     }
+    bool takesPageBatches() const override { return chip_.takesPageBatches(); }
+    // The whole batch is noted: a failure inside it may have reached any of its pages.
+    void writePages(uint32_t address, const uint8_t *data, uint32_t count) override
+    {
+        record_.sent(address, count);
+        chip_.writePages(address, data, count);
+    }
     MemoryGeometry geometry() const override { return chip_.geometry(); }
     void erase(uint32_t address, uint32_t size) override
     {

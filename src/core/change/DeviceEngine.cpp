@@ -9,6 +9,9 @@
 namespace {
 
 constexpr uint32_t kBlockSize = 256;
+// Program steps one batch takes at most: a few milliseconds of programming, so a stop still
+// comes promptly and the progress still moves.
+constexpr std::size_t kBatchSteps = 16;
 
 // Counts the bytes of one operation and reports the progress of each.
 class ProgressCounter {
@@ -95,6 +98,12 @@ void fillStep(ChipAccess &chip, const std::vector<uint8_t> &target, const Change
     progress.done(observer, step.size, step.address);
 }
 
+void showBytes(OperationObserver &observer, const uint8_t *bytes, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        observer.showData(bytes[i]);
+}
+
 // The page in runs as long as the chip takes, each reported by where it ends.
 void programStep(ChipAccess &chip, const std::vector<uint8_t> &target, const ChangeStep &step,
                  StepProgress &progress, OperationObserver &observer)
@@ -105,10 +114,31 @@ void programStep(ChipAccess &chip, const std::vector<uint8_t> &target, const Cha
         progress.done(observer, count, address);
         const uint8_t *bytes = target.data() + address;
         chip.write(address, bytes, count);
-        for (uint32_t i = 0; i < count; ++i)
-            observer.showData(bytes[i]);
+        showBytes(observer, bytes, count);
         address += count;
     }
+}
+
+// Past the program steps from first on that one batch takes: each starting where the one
+// before it ends.
+std::size_t batchEnd(const std::vector<ChangeStep> &steps, std::size_t first)
+{
+    std::size_t end = first + 1;
+    while (end < steps.size() && end - first < kBatchSteps && steps[end].action == ChangeStep::Action::Program
+           && steps[end].address == steps[end - 1].end())
+        ++end;
+    return end;
+}
+
+void programBatch(ChipAccess &chip, const std::vector<uint8_t> &target, const ChangeStep &first,
+                  const ChangeStep &last, StepProgress &progress, OperationObserver &observer)
+{
+    const uint32_t count = last.end() - first.address;
+    observer.pumpEvents();
+    progress.done(observer, count, first.address);
+    const uint8_t *bytes = target.data() + first.address;
+    chip.writePages(first.address, bytes, count);
+    showBytes(observer, bytes, count);
 }
 
 } // namespace
@@ -172,12 +202,21 @@ void DeviceEngine::runSteps(ChipAccess &chip, const std::vector<uint8_t> &target
                             const std::vector<ChangeStep> &steps, OperationObserver &observer)
 {
     StepProgress progress(steps);
-    for (const ChangeStep &step : steps) {
-        if (step.erases())
+    for (std::size_t next = 0; next < steps.size();) {
+        const ChangeStep &step = steps[next];
+        if (step.erases()) {
             eraseStep(chip, step, progress, observer);
-        else if (step.action == ChangeStep::Action::FillChip)
+            ++next;
+        } else if (step.action == ChangeStep::Action::FillChip) {
             fillStep(chip, target, step, progress, observer);
-        else
+            ++next;
+        } else if (chip.takesPageBatches()) {
+            const std::size_t end = batchEnd(steps, next);
+            programBatch(chip, target, step, steps[end - 1], progress, observer);
+            next = end;
+        } else {
             programStep(chip, target, step, progress, observer);
+            ++next;
+        }
     }
 }

@@ -32,8 +32,9 @@ public:
     // block is skipped and every later block is entered and left at once.
     static void writeDevice(ChipAccess &chip, const std::vector<uint8_t> &image, OperationObserver &observer);
     // Runs a planned change's steps in order: the erases, and the programs of target's bytes (a
-    // whole chip's) in runs as long as the chip takes. The progress goes by the steps' bytes, so
-    // a pass of a few pages still ends at 100.
+    // whole chip's) in runs as long as the chip takes, or, where the chip takes page batches,
+    // consecutive program steps a batch at a time (never across an erase). The progress goes by
+    // the steps' bytes, so a pass of a few pages still ends at 100.
     static void runSteps(ChipAccess &chip, const std::vector<uint8_t> &target, const std::vector<ChangeStep> &steps,
                          OperationObserver &observer);
 };

@@ -19,6 +19,9 @@ public:
 
     std::vector<std::vector<uint8_t>> run(const std::vector<SpiCommand> &commands) override;
     uint32_t clockHz() const override { return clockHz_; }
+    // Its waits pass on the target's clock either way; this only says what the master claims.
+    bool pacesOnDevice() const override { return pacesOnDevice_; }
+    void setPacesOnDevice(bool paces) { pacesOnDevice_ = paces; }
 
     std::chrono::nanoseconds elapsed() const { return elapsed_; }
     unsigned runs() const { return runs_; }
@@ -36,4 +39,5 @@ private:
     unsigned runs_ = 0;
     unsigned commands_ = 0;
     long long failAt_ = -1;
+    bool pacesOnDevice_ = false;
 };

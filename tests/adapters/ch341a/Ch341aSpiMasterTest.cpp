@@ -5,7 +5,10 @@
 #include "RecordingSpiTarget.h"
 #include "SimByteBus.h"
 #include "SimCh341a.h"
+#include "SimSpiFlash.h"
 #include "SpiError.h"
+#include "SpiFlashChipAccess.h"
+#include "SpiFlashIdentity.h"
 #include "SpiOverUsb.h"
 
 #include <gmock/gmock.h>
@@ -160,6 +163,24 @@ TEST_F(Ch341aSpiTest, AWaitLongerThanTheAdapterTakesEndsTheExchangeAndTheHostWai
     EXPECT_EQ(master.roundTrips() - before, 2u);
     ASSERT_EQ(chip->frames.size(), 3u);
     EXPECT_GE(chip->frames[2].selectedAt - chip->frames[1].releasedAt, 120ms);
+}
+
+// The CH341A keeps one page an exchange, its wait and poll in it, even when handed a run of pages.
+TEST(Ch341aSpiFlashTest, PagesHandedTogetherStillGoOneAnExchange)
+{
+    auto far = std::make_shared<SimCh341a>(std::make_shared<SimByteBus>());
+    std::shared_ptr<SimSpiFlash> flash = SimSpiFlash::create("W25Q32");
+    far->spi().insert(flash);
+    auto master = std::make_shared<Ch341aSpiMaster>(far);
+    SpiFlashChipAccess access(master, SpiFlashIdentity::identify(*master, "W25Q32").type());
+    EXPECT_FALSE(access.takesPageBatches());
+    access.prepareChange(); // its status read
+    const Bytes image = counting(4 * 256, 3);
+    const unsigned before = master->roundTrips();
+    access.writePages(0x1000, image.data(), 4 * 256);
+    EXPECT_EQ(master->roundTrips() - before, 4u);
+    EXPECT_EQ(flash->programs(), 4u);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), flash->memory().begin() + 0x1000));
 }
 
 class Ch341aSpiSlowUsbTest : public Ch341aSpiTest {

@@ -170,6 +170,21 @@ TEST_F(Ch347SpiFlashTest, APageProgramItsWaitAndItsFirstPollCostOneRoundTrip)
     EXPECT_EQ(back, page);
 }
 
+// Each page's wait passes in its deselect frame, so a run of pages shares one round trip.
+TEST_F(Ch347SpiFlashTest, PagesHandedTogetherShareOneRoundTrip)
+{
+    protocol.erase(0, 4096);
+    ASSERT_TRUE(protocol.batchesPrograms());
+    Bytes pages(16 * 256);
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        pages[i] = static_cast<uint8_t>(0x5A ^ i ^ i / 256);
+    const unsigned before = master.roundTrips();
+    protocol.programPages(0, pages.data(), 16 * 256);
+    EXPECT_EQ(master.roundTrips() - before, 1u);
+    EXPECT_EQ(flash->programs(), 16u);
+    EXPECT_TRUE(Bytes(flash->memory().begin(), flash->memory().begin() + 4096) == pages);
+}
+
 TEST_F(Ch347SpiFlashTest, AWaitLongerThanADeselectCarriesIsSleptByTheHostBetweenExchanges)
 {
     warmUp();

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -170,6 +171,43 @@ TEST(DeviceEngineRuns, AReadGoesInTheRunsTheChipTakesAcrossBlocks)
     EXPECT_EQ(observer.pumps, 3);
     ASSERT_EQ(observer.progress.size(), contents.size());
     EXPECT_EQ(observer.progress.back(), (Progress{100, 9999}));
+}
+
+// A flash that takes page batches: what the engine hands it, in order.
+class BatchedPages : public KilobyteRuns {
+public:
+    using KilobyteRuns::KilobyteRuns;
+    bool takesPageBatches() const override { return true; }
+    void writePages(uint32_t address, const uint8_t *, uint32_t count) override
+    {
+        handed.push_back({'P', address, count});
+    }
+    void erase(uint32_t address, uint32_t size) override { handed.push_back({'E', address, size}); }
+
+    // 'E' an erase, 'P' programs; address, bytes.
+    using Handed = std::tuple<char, uint32_t, uint32_t>;
+    std::vector<Handed> handed;
+};
+
+// Consecutive pages go in batches of at most sixteen; a gap or an erase ends one, and the stop
+// is looked for before each.
+TEST(DeviceEngineRuns, ProgramStepsGoInBatchesThatNeitherSkipNorCrossAnErase)
+{
+    BatchedPages chip(std::vector<uint8_t>(0x10000, 0xFF));
+    std::vector<ChangeStep> steps{{ChangeStep::Action::Erase, 0, 4096}};
+    for (uint32_t page = 0; page < 20; ++page)
+        steps.push_back({ChangeStep::Action::Program, page * 256, 256});
+    steps.push_back({ChangeStep::Action::Program, 0x1600, 256});
+    steps.push_back({ChangeStep::Action::Program, 0x1700, 128});
+    steps.push_back({ChangeStep::Action::Erase, 0x2000, 4096});
+    steps.push_back({ChangeStep::Action::Program, 0x2000, 256});
+    RecordingObserver observer;
+    DeviceEngine::runSteps(chip, std::vector<uint8_t>(0x10000, 0), steps, observer);
+    using H = BatchedPages::Handed;
+    EXPECT_EQ(chip.handed, (std::vector<H>{{'E', 0, 4096}, {'P', 0, 4096}, {'P', 0x1000, 1024}, {'P', 0x1600, 384},
+                                           {'E', 0x2000, 4096}, {'P', 0x2000, 256}}));
+    EXPECT_EQ(observer.pumps, 6);
+    EXPECT_EQ(observer.progress.back().percent, 100);
 }
 
 TEST_F(DeviceEngineTest, PercentIsTruncatedAndCountsFromOne)

@@ -2,6 +2,7 @@
 #include "ChipLock.h"
 #include "ChipChange.h"
 #include "ChipSite.h"
+#include "HexDigits.h"
 #include "Interruption.h"
 #include "QuietObserver.h"
 #include "RandomBytes.h"
@@ -109,6 +110,34 @@ private:
     std::shared_ptr<SpiMaster> inner_;
     uint8_t opcode_;
     bool lost_ = false;
+};
+
+// The cable comes out just before the page program with this number (from 0): the commands
+// before it in its run reach the chip, that run and every later one fail.
+class PulledAtProgram : public SpiMaster {
+public:
+    PulledAtProgram(std::shared_ptr<SpiMaster> inner, unsigned program) : inner_(std::move(inner)), left_(program) {}
+
+    std::vector<std::vector<uint8_t>> run(const std::vector<SpiCommand> &commands) override
+    {
+        if (pulled_)
+            throw SpiError("the adapter is gone (cable pulled)");
+        for (std::size_t c = 0; c < commands.size(); ++c) {
+            if (!commands[c].out.empty() && commands[c].out[0] == 0x02 && left_-- == 0) {
+                inner_->run({commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(c)});
+                pulled_ = true;
+                throw SpiError("the adapter is gone (cable pulled)");
+            }
+        }
+        return inner_->run(commands);
+    }
+    uint32_t clockHz() const override { return inner_->clockHz(); }
+    bool pacesOnDevice() const override { return inner_->pacesOnDevice(); }
+
+private:
+    std::shared_ptr<SpiMaster> inner_;
+    unsigned left_;
+    bool pulled_ = false;
 };
 
 // Whether another Kavlet could take the chip's lock now.
@@ -531,4 +560,35 @@ TEST(SpiChipChangeTest, OneIdSeveralPartsWaitsForTheNameWhereTheyDiffer)
     EXPECT_EQ(outcome.pagesWritten, 16u);
 }
 
+// The cable pulled amid the page programs, at the twentieth page: the stop report names as maybe
+// changed everything up to the end of the exchange that failed (the batch of pages where the
+// master paces on the device, the one page where it waits on the host), and past that the chip
+// holds what it held.
+TEST(SpiChipChangeTest, ACablePulledAmidThePagesNamesTheExchangeInFlight)
+{
+    struct Case {
+        bool paces;
+        const char *at;
+        uint32_t reachedEnd;
+    };
+    for (const Case &c : {Case{true, "stopped at 001000:", 0x2000}, Case{false, "stopped at 001300:", 0x1400}}) {
+        SCOPED_TRACE(c.paces);
+        FlashBench bench("W25Q32");
+        auto sim = failingOnce(bench, ~0u);
+        sim->setPacesOnDevice(c.paces);
+        const std::vector<uint8_t> image = randomBytes(64u << 10, 8);
+        QuietObserver observer;
+        EXPECT_THROW(bench.run(std::make_shared<PulledAtProgram>(sim, 19), writeOf(image, &bench.backups()), observer),
+                     SpiError);
+        EXPECT_NE(observer.stopMessage.find(c.at), std::string::npos) << observer.stopMessage;
+        const std::string reached = "000000 to " + hexDigits(c.reachedEnd - 1, 6) + " may hold the new image, "
+                                    + hexDigits(c.reachedEnd, 6) + " to 3FFFFF what it held before";
+        EXPECT_NE(observer.stopMessage.find(reached), std::string::npos) << observer.stopMessage;
+        const std::vector<uint8_t> &now = bench.flash().memory();
+        EXPECT_TRUE(std::equal(image.begin(), image.begin() + 19 * 256, now.begin())) << "the pages sent";
+        EXPECT_TRUE(std::all_of(now.begin() + 19 * 256, now.end(), [](uint8_t value) { return value == 0xFF; }));
+    }
+}
+
 } // namespace
+
