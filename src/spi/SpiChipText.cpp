@@ -74,10 +74,12 @@ void SpiChipText::readGeometry(ChipListLine &line, SpiFlashType &type)
     type.size = line.bytes("size");
     if (line.has("page"))
         type.pageSize = line.bytes("page");
-    if (line.has("address"))
+    const bool widthGiven = line.has("address");
+    if (widthGiven)
         type.addressBytes = static_cast<uint8_t>(line.number("address"));
     if (type.addressBytes != 3 && type.addressBytes != 4)
         line.fail("address= is 3 or 4");
+    readFourByte(line, type, widthGiven);
     const std::vector<std::string> program = line.pair("program", line.text("program"));
     type.pageTypicalTime = line.timeOf<microseconds>("program", program[0]);
     type.pageMaxTime = line.timeOf<microseconds>("program", program[1]);
@@ -86,6 +88,33 @@ void SpiChipText::readGeometry(ChipListLine &line, SpiFlashType &type)
         const std::vector<std::string> chip = line.pair("chip-erase", line.text("chip-erase"));
         type.chipEraseTypicalTime = line.timeOf<milliseconds>("chip-erase", chip[0]);
         type.chipEraseMaxTime = line.timeOf<milliseconds>("chip-erase", chip[1]);
+    }
+}
+
+// Past 16 MB a part takes either its own opcodes with four address bytes (13h, 12h, and the
+// erase= opcodes as listed: 21h, DCh ...) or the classic ones in its 4-byte address mode
+// (B7h, E9h); the datasheet says which, so the line must.
+void SpiChipText::readFourByte(ChipListLine &line, SpiFlashType &type, bool widthGiven)
+{
+    constexpr uint32_t kThreeByteReach = 16u * 1024 * 1024;
+    if (!line.has("four-byte")) {
+        if (type.size > kThreeByteReach && type.addressBytes == 3)
+            line.fail("a flash over 16 MB says how it is reached past 16 MB: four-byte=opcodes (13h, 12h and "
+                      "the 4-byte erases in erase=) or four-byte=mode (B7h and E9h around the classic opcodes)");
+        return;
+    }
+    const std::string way = line.text("four-byte");
+    if (way != "opcodes" && way != "mode")
+        line.fail("four-byte=" + way + ": opcodes or mode");
+    if (type.size <= kThreeByteReach)
+        line.fail("four-byte= is for a flash over 16 MB; this one is reached with 3 address bytes");
+    if (widthGiven)
+        line.fail("four-byte= gives the address bytes (4); leave out address=");
+    type.addressBytes = 4;
+    type.fourByteMode = way == "mode";
+    if (way == "opcodes") {
+        type.readOpcode = 0x13;
+        type.programOpcode = 0x12;
     }
 }
 

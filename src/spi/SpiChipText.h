@@ -17,5 +17,6 @@ public:
 
 private:
     static void readGeometry(ChipListLine &line, SpiFlashType &type);
+    static void readFourByte(ChipListLine &line, SpiFlashType &type, bool widthGiven);
     static SpiStatusRegister::Layout status(ChipListLine &line, const char *writeKey);
 };

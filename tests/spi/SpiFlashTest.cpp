@@ -36,6 +36,8 @@ SimSpiFlashSheet sheet256Mbit()
     sheet.jedecId = {0xEF, 0x40, 0x19};
     sheet.size = 32 * 1024 * 1024;
     sheet.fourByteOpcodes = true;
+    for (SimSpiFlashSheet::Erase &erase : sheet.erases)
+        erase.fourByteOpcode = erase.opcode == 0x20 ? 0x21 : erase.opcode == 0x52 ? 0x5C : 0xDC;
     return sheet;
 }
 
@@ -47,6 +49,8 @@ SimSpiFlashSheet sheetAddressMode()
     sheet.name = "MX25L25635E";
     sheet.jedecId = {0xC2, 0x20, 0x19};
     sheet.fourByteOpcodes = false;
+    for (SimSpiFlashSheet::Erase &erase : sheet.erases)
+        erase.fourByteOpcode = 0;
     sheet.addressMode = true;
     sheet.enterNeedsWel = true;
     sheet.sfdpDump = sfdpDump("mx25l25635e");

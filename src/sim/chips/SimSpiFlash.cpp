@@ -38,10 +38,10 @@ void SimSpiFlash::setStatus(uint8_t value)
 
 unsigned SimSpiFlash::addressBytesOf(uint8_t opcode) const
 {
-    if (sheet_.fourByteOpcodes && (opcode == kRead4 || opcode == kProgram4 || opcode == 0x21 || opcode == 0x5C
-                                   || opcode == 0xDC))
+    const SimSpiFlashSheet::Erase *erase = eraseOf(opcode);
+    if (sheet_.fourByteOpcodes && (opcode == kRead4 || opcode == kProgram4 || (erase && erase->opcode != opcode)))
         return 4;
-    if (opcode == kRead || opcode == kProgram || eraseOf(opcode))
+    if (opcode == kRead || opcode == kProgram || erase)
         return fourByteMode_ ? 4 : sheet_.addressBytes;
     return 0;
 }
@@ -54,9 +54,7 @@ bool SimSpiFlash::isProgram(uint8_t opcode) const
 const SimSpiFlashSheet::Erase *SimSpiFlash::eraseOf(uint8_t opcode) const
 {
     for (const SimSpiFlashSheet::Erase &erase : sheet_.erases) {
-        const bool fourByte = sheet_.fourByteOpcodes
-                              && ((erase.opcode == 0x20 && opcode == 0x21) || (erase.opcode == 0x52 && opcode == 0x5C)
-                                  || (erase.opcode == 0xD8 && opcode == 0xDC));
+        const bool fourByte = sheet_.fourByteOpcodes && erase.fourByteOpcode != 0 && erase.fourByteOpcode == opcode;
         if (erase.opcode == opcode || fourByte)
             return &erase;
     }

@@ -15,14 +15,16 @@ struct SimSpiFlashSheet {
         uint32_t size;
         std::chrono::microseconds time;
         std::chrono::microseconds maxTime;
+        // The same erase with four address bytes (21h, 5Ch, DCh) where the part has one; 0 for none.
+        uint8_t fourByteOpcode = 0;
     };
 
     std::string name;
     std::array<uint8_t, 3> jedecId{};
     uint32_t size = 0;
     uint32_t pageSize = 256;
-    // Address bytes after the classic opcodes; a part above 16 MB also takes the 4-byte
-    // address opcodes (13h read, 12h program, 21h/5Ch/DCh erases) with four.
+    // Address bytes after the classic opcodes; a part above 16 MB may also take the 4-byte
+    // address opcodes (13h read, 12h program, the erases' fourByteOpcode) with four.
     uint8_t addressBytes = 3;
     bool fourByteOpcodes = false;
     std::vector<Erase> erases;
