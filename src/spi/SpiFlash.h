@@ -10,6 +10,7 @@
 #include <vector>
 
 class SfdpTable;
+class SpiError;
 class SpiMaster;
 
 // The SPI NOR flash protocol over any SPI master: JEDEC ID, SFDP, read, page program and
@@ -39,6 +40,9 @@ private:
     // A change with an address, in the chip's 4-byte address mode where its type needs it.
     void addressedChange(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,
                          const std::string &what);
+    // After a failure in the 4-byte address mode: leaves it where the chip lets it, then throws
+    // error, saying when the chip may be left in it.
+    [[noreturn]] void throwLeaving(const SpiError &error);
     static std::vector<SpiCommand> enterFourByteMode();
     static std::vector<SpiCommand> leaveFourByteMode();
 

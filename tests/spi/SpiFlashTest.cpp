@@ -349,6 +349,28 @@ TEST_F(SpiFlashAddressModeTest, ARefusedChangeLeavesTheModeToo)
     EXPECT_EQ(chip->memory()[0x1800000], 0xFF);
 }
 
+// A run that stops inside the mode: the mode is left after it where the chip lets it; where it
+// cannot be (a chip busy past its deadline ignores E9h) the message says so and what to do.
+TEST_F(SpiFlashAddressModeTest, AFailureInsideTheModeLeavesItOrSaysItCouldNot)
+{
+    SpiFlash flash(*master, sfdpType());
+    std::vector<uint8_t> back(256);
+    // Write enable, enter, the read; the adapter fails before the exit.
+    master->failBeforeCommand(master->commands() + 3);
+    const std::string lost = messageOf([&] { flash.read(0x1800000, back.data(), back.size()); });
+    EXPECT_THAT(lost, HasSubstr("stopped answering"));
+    EXPECT_THAT(lost, testing::Not(HasSubstr("4-byte address mode")));
+    EXPECT_FALSE(chip->inFourByteMode());
+
+    chip->setTimeFactor(40);
+    const uint8_t data[1] = {0x00};
+    const std::string busy = messageOf([&] { flash.program(0x1800000, data, 1); });
+    EXPECT_THAT(busy, HasSubstr("still busy"));
+    EXPECT_THAT(busy, HasSubstr("may still be in its 4-byte address mode (it is still busy"));
+    EXPECT_THAT(busy, HasSubstr("power it off and on"));
+    EXPECT_TRUE(chip->inFourByteMode());
+}
+
 // Every erase size above 16 MB clears its own block, not the one a 3-byte address would name; a
 // read runs on across the 16 MB line.
 TEST_F(SpiFlash256MbitTest, EveryEraseAndAReadAcrossThe16MBLine)
