@@ -54,4 +54,7 @@ struct SpiFlashType {
 
     MemoryGeometry geometry() const;
     std::string jedecIdText() const;
+    // How commands reach past 16 MB, for reports ("past 16 MB in its 4-byte address mode ...");
+    // empty for a part reached with 3 address bytes.
+    std::string reachText() const;
 };

@@ -284,6 +284,10 @@ TEST(SpiCliTest, DetectMeetsTheFlashTheSocketHolds)
         {"W25Q128", {"SPI JEDEC ID: EF 40 18 (Winbond), a W25Q128", "16 MB, page 256 bytes"}},
         {"N25Q032", {"SPI JEDEC ID: 20 BA 16 (Micron/ST), a N25Q032", "4 MB", "erase 4 KB (20h), 64 KB (D8h)"}},
         {"SST25VF016B", {"a SST25VF016B", "SFDP: none usable", "the chip table gives its geometry"}},
+        // Over 16 MB: how it is reached past there, and by whose word.
+        {"W25Q256", {"32 MB", "SPI addresses: past 16 MB in its 4-byte address mode (B7h, E9h) (the chip table's "
+                              "W25Q256)"}},
+        {"W25Q01", {"128 MB", "SPI addresses: past 16 MB by 4-byte opcodes (13h, 12h, 21h, DCh) (its SFDP table)"}},
     };
     CliRunner cli;
     for (const auto &part : parts) {
@@ -300,7 +304,7 @@ TEST(SpiCliTest, DevicesListTheSpiFamilies)
     const CliResult devices = cli.run({"devices"});
     ASSERT_EQ(devices.status, 0) << devices.err;
     for (const char *line : {"SPI: Winbond W25Q", "W25Q32", "SPI: Macronix MX25L", "SPI: Microchip 25xx",
-                             "25LC1024", "spi-flash"})
+                             "25LC1024", "spi-flash", "JEDEC ID EF 40 20; past 16 MB by 4-byte opcodes (13h, 12h, 21h, DCh)"})
         EXPECT_TRUE(contains(devices.out, line)) << line << '\n' << devices.out;
 }
 
