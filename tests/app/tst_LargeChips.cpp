@@ -62,6 +62,8 @@ private:
     TMainForm &form() { return window_->form(); }
     QAction *otherSize(const char *menuItem);
     SimChip &socketChip();
+    // What the simulated socket's SPI chip of that part holds from the start.
+    void putInSocket(const QString &part, const QByteArray &contents);
     // Chooses the type from its menu on any simulated adapter; writes get a short cycle.
     SimChip &choose(QAction *menuItem);
     QString status() const { return MainForm->findChild<QLabel *>(QStringLiteral("AdapterStatus"))->text(); }
@@ -125,6 +127,14 @@ void TestLargeChips::start(const QByteArray &adapterKind, const QByteArray &more
     ini.write("[Adapter]\nKind=" + adapterKind + "\n" + more);
     ini.close();
     window_.emplace(home_->path());
+}
+
+void TestLargeChips::putInSocket(const QString &part, const QByteArray &contents)
+{
+    QDir().mkpath(home_->filePath(QStringLiteral("data/kavlet")));
+    QFile chipFile(home_->filePath(QStringLiteral("data/kavlet/%1.bin").arg(part)));
+    QVERIFY(chipFile.open(QIODevice::WriteOnly));
+    QCOMPARE(chipFile.write(contents), contents.size());
 }
 
 QAction *TestLargeChips::otherSize(const char *menuItem)
@@ -476,11 +486,7 @@ void TestLargeChips::readOfW25Q32OnTheCh341aSpiSide()
 {
     start("simulator:ch341");
     const QByteArray pattern = patternBytes(4 << 20, 9);
-    QFile chipFile(home_->filePath(QStringLiteral("data/kavlet/W25Q32.bin")));
-    QDir().mkpath(home_->filePath(QStringLiteral("data/kavlet")));
-    QVERIFY(chipFile.open(QIODevice::WriteOnly));
-    chipFile.write(pattern);
-    chipFile.close();
+    putInSocket(QStringLiteral("W25Q32"), pattern);
     form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nw25q321"))->trigger();
     QCOMPARE(form().Panel1->text(), QStringLiteral("W25Q32"));
 
@@ -501,11 +507,7 @@ void TestLargeChips::readOfW25Q256ShowsEightDigits()
 {
     start("simulator:ch341");
     const QByteArray pattern = patternBytes(32 << 20, 4);
-    QFile chipFile(home_->filePath(QStringLiteral("data/kavlet/W25Q256.bin")));
-    QDir().mkpath(home_->filePath(QStringLiteral("data/kavlet")));
-    QVERIFY(chipFile.open(QIODevice::WriteOnly));
-    chipFile.write(pattern);
-    chipFile.close();
+    putInSocket(QStringLiteral("W25Q256"), pattern);
     form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nw25q2561"))->trigger();
     QCOMPARE(form().Panel1->text(), QStringLiteral("W25Q256"));
 
@@ -528,6 +530,7 @@ void TestLargeChips::readOfW25Q256ShowsEightDigits()
     for (QLineEdit *field : {form().hexedit1, form().hexedit2})
         QVERIFY(field->width() >= AddressFields::lineEditWidth(field, QStringLiteral("01FFFFFF")));
     QVERIFY(form().numedit3->width() >= AddressFields::lineEditWidth(form().numedit3, QStringLiteral("33554431")));
+    QVERIFY(form().Edit1->width() >= AddressFields::lineEditWidth(form().Edit1, QStringLiteral("131071")));
     QVERIFY(form().hexedit2->geometry().left() > form().Label2->geometry().right());
     QVERIFY(form().hexedit2->geometry().right() < form().Label3->geometry().left());
     QVERIFY(form().numedit3->geometry().right() < form().hexedit1->geometry().left());
@@ -541,11 +544,7 @@ void TestLargeChips::displaysFollowAtTheScreensPace()
     start("simulator:ch341");
     const int size = 4 << 20;
     const QByteArray pattern = patternBytes(size, 5);
-    QDir().mkpath(home_->filePath(QStringLiteral("data/kavlet")));
-    QFile chipFile(home_->filePath(QStringLiteral("data/kavlet/W25Q32.bin")));
-    QVERIFY(chipFile.open(QIODevice::WriteOnly));
-    chipFile.write(pattern);
-    chipFile.close();
+    putInSocket(QStringLiteral("W25Q32"), pattern);
     form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nw25q321"))->trigger();
     int addressChanges = 0;
     int percentChanges = 0;
@@ -595,11 +594,7 @@ void TestLargeChips::displaysFollowAtTheScreensPace()
 void TestLargeChips::eraseOfAFullFlashSaysWhatWasErased()
 {
     start("simulator:ch341");
-    QDir().mkpath(home_->filePath(QStringLiteral("data/kavlet")));
-    QFile chipFile(home_->filePath(QStringLiteral("data/kavlet/W25Q32.bin")));
-    QVERIFY(chipFile.open(QIODevice::WriteOnly));
-    chipFile.write(patternBytes(4 << 20, 5));
-    chipFile.close();
+    putInSocket(QStringLiteral("W25Q32"), patternBytes(4 << 20, 5));
     form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nw25q321"))->trigger();
 
     form().BitBtn2->click();
@@ -756,11 +751,7 @@ void TestLargeChips::readOfW25Q32OnTheCh347SaysTheClockItFound()
 {
     start("simulator:ch347");
     const QByteArray pattern = patternBytes(4 << 20, 5);
-    QFile chipFile(home_->filePath(QStringLiteral("data/kavlet/W25Q32.bin")));
-    QDir().mkpath(home_->filePath(QStringLiteral("data/kavlet")));
-    QVERIFY(chipFile.open(QIODevice::WriteOnly));
-    chipFile.write(pattern);
-    chipFile.close();
+    putInSocket(QStringLiteral("W25Q32"), pattern);
     form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nw25q321"))->trigger();
 
     form().ReadBtn->click();

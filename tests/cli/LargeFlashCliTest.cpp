@@ -4,28 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
 
 namespace {
 
 using CliTestData::contains;
 using CliTestData::randomImage;
+using CliTestData::SpiCase;
 
 constexpr size_t kSixteenMegabytes = 16u << 20;
 
-struct LargeCase {
-    const char *adapter;
-    const char *device;
-    const char *model; // the simulated part, whose file keeps it
-    size_t bytes;
-};
-
-void PrintTo(const LargeCase &run, std::ostream *out)
-{
-    *out << run.adapter << ' ' << run.device;
-}
-
-class LargeFlashCliTest : public ::testing::TestWithParam<LargeCase> {};
+class LargeFlashCliTest : public ::testing::TestWithParam<SpiCase> {};
 
 void place(std::vector<uint8_t> &bytes, size_t at, size_t count, unsigned seed)
 {
@@ -40,7 +28,7 @@ void place(std::vector<uint8_t> &bytes, size_t at, size_t count, unsigned seed)
 // verified, filled with 00 and erased; the chip's file holds each result.
 TEST_P(LargeFlashCliTest, WritesReadsFillsAndErasesAcrossThe16MBLine)
 {
-    const LargeCase run = GetParam();
+    const SpiCase run = GetParam();
     CliRunner cli;
     std::vector<uint8_t> chip(run.bytes, 0xFF);
     place(chip, 0, 0x10000, 1);
@@ -81,14 +69,9 @@ TEST_P(LargeFlashCliTest, WritesReadsFillsAndErasesAcrossThe16MBLine)
 // opcodes, spi-flash by what the W25Q512's SFDP table lists.
 INSTANTIATE_TEST_SUITE_P(
     EverySpiAdapter, LargeFlashCliTest,
-    ::testing::Values(LargeCase{"simulator:ch341", "W25Q256", "W25Q256", 32u << 20},
-                      LargeCase{"simulator:ch347", "W25Q256", "W25Q256", 32u << 20},
-                      LargeCase{"simulator:spidev", "W25Q512", "W25Q512", 64u << 20},
-                      LargeCase{"simulator:serprog", "MX25L25635E", "MX25L25635E", 32u << 20},
-                      LargeCase{"simulator:ch341", "spi-flash", "W25Q512", 64u << 20}),
-    [](const ::testing::TestParamInfo<LargeCase> &info) {
-        std::string name = std::string(info.param.adapter) + "_" + info.param.device;
-        std::replace_if(
-            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-        return name;
-    });
+    ::testing::Values(SpiCase{"simulator:ch341", "W25Q256", "W25Q256", 32u << 20},
+                      SpiCase{"simulator:ch347", "W25Q256", "W25Q256", 32u << 20},
+                      SpiCase{"simulator:spidev", "W25Q512", "W25Q512", 64u << 20},
+                      SpiCase{"simulator:serprog", "MX25L25635E", "MX25L25635E", 32u << 20},
+                      SpiCase{"simulator:ch341", "spi-flash", "W25Q512", 64u << 20}),
+    [](const ::testing::TestParamInfo<SpiCase> &info) { return CliTestData::nameOf(info.param); });

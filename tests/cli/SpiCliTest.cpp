@@ -11,18 +11,7 @@ namespace {
 
 using CliTestData::contains;
 using CliTestData::randomImage;
-
-struct SpiCase {
-    const char *adapter;
-    const char *device;
-    const char *model; // the simulated part, whose file keeps it
-    size_t bytes;
-};
-
-void PrintTo(const SpiCase &run, std::ostream *out)
-{
-    *out << run.adapter << ' ' << run.device;
-}
+using CliTestData::SpiCase;
 
 class SpiRoundTripTest : public ::testing::TestWithParam<SpiCase> {};
 
@@ -81,14 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpiCase{"simulator:ch347", "25LC640A", "25LC640A", 8192},
                       SpiCase{"simulator:serprog", "W25Q32", "W25Q32", 4u << 20},
                       SpiCase{"simulator:serprog", "25LC640A", "25LC640A", 8192}),
-    [](const ::testing::TestParamInfo<SpiCase> &info) {
-        std::string name = std::string(info.param.adapter) + "_" + info.param.device;
-        for (char &c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        }
-        return name;
-    });
+    [](const ::testing::TestParamInfo<SpiCase> &info) { return CliTestData::nameOf(info.param); });
 
 // BP0-BP2 set on the chip: a change is refused with what protects it and the remedy, before
 // anything is read or written; --unprotect goes through and puts the register back.

@@ -43,6 +43,16 @@ uint8_t exponent(uint32_t size)
     return n;
 }
 
+// A larger part of a Winbond family: its name, the capacity byte of its JEDEC ID, its size.
+SimSpiFlashSheet largerWinbond(const SimSpiFlashSheet &smaller, const char *name, uint8_t capacity, uint32_t megabytes)
+{
+    SimSpiFlashSheet sheet = smaller;
+    sheet.name = name;
+    sheet.jedecId = {0xEF, 0x40, capacity};
+    sheet.size = megabytes * 1024 * 1024;
+    return sheet;
+}
+
 } // namespace
 
 std::vector<uint8_t> SimSpiFlashSheet::sfdp() const
@@ -141,10 +151,7 @@ const std::vector<SimSpiFlashSheet> &SimSpiFlashSheet::all()
         // Winbond W25Q128JV datasheet (3V 128M-bit serial flash, revision D, May 2017): JEDEC ID
         // EF 40 18, 16 MB, still reached with 3 address bytes; the erases, tSE, tBE1, tBE2 and tW
         // as in the W25Q32JV, tPP 0.7/3 ms, tCE 40/200 s; SR1 BP0-BP2, TB, SEC, SRP; SFDP.
-        SimSpiFlashSheet w25q128 = w25q32;
-        w25q128.name = "W25Q128";
-        w25q128.jedecId = {0xEF, 0x40, 0x18};
-        w25q128.size = 16 * 1024 * 1024;
+        SimSpiFlashSheet w25q128 = largerWinbond(w25q32, "W25Q128", 0x18, 16);
         w25q128.programTime = microseconds(700);
         w25q128.chipEraseTime = seconds(40);
         w25q128.chipEraseMaxTime = seconds(200);
@@ -154,10 +161,7 @@ const std::vector<SimSpiFlashSheet> &SimSpiFlashSheet::all()
         // 0.7/3 ms, tCE 80/400 s; SR1 BP0-BP3 (bit 5 BP3, bit 6 TB). The FV takes no 4-byte program
         // or erase opcodes, so the model takes none: past 16 MB only the 4-byte address mode
         // (B7h, E9h), off at power-up.
-        SimSpiFlashSheet w25q256 = w25q32;
-        w25q256.name = "W25Q256";
-        w25q256.jedecId = {0xEF, 0x40, 0x19};
-        w25q256.size = 32 * 1024 * 1024;
+        SimSpiFlashSheet w25q256 = largerWinbond(w25q32, "W25Q256", 0x19, 32);
         w25q256.erases[0].time = milliseconds(50);
         w25q256.programTime = microseconds(700);
         w25q256.chipEraseTime = seconds(80);
@@ -169,10 +173,7 @@ const std::vector<SimSpiFlashSheet> &SimSpiFlashSheet::all()
         // Winbond W25Q512JV: JEDEC ID EF 40 20, 64 MB, the W25Q256JV's times; 13h, 12h, 21h and DCh
         // with four address bytes, listed in its 4-byte address instruction table; no 5Ch, so its
         // 32 KB erase reaches past 16 MB only in the 4-byte address mode.
-        SimSpiFlashSheet w25q512 = w25q256;
-        w25q512.name = "W25Q512";
-        w25q512.jedecId = {0xEF, 0x40, 0x20};
-        w25q512.size = 64 * 1024 * 1024;
+        SimSpiFlashSheet w25q512 = largerWinbond(w25q256, "W25Q512", 0x20, 64);
         w25q512.fourByteOpcodes = true;
         w25q512.erases[0].fourByteOpcode = 0x21;
         w25q512.erases[2].fourByteOpcode = 0xDC;
