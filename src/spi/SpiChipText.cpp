@@ -112,6 +112,19 @@ void SpiChipText::readFourByte(ChipListLine &line, SpiFlashType &type, bool widt
         line.fail("four-byte= gives the address bytes (4); leave out address=");
     type.addressBytes = 4;
     type.fourByteMode = way == "mode";
+    if (line.has("mode-bit")) {
+        if (way != "mode")
+            line.fail("mode-bit= is for a flash reached past 16 MB in its address mode (four-byte=mode)");
+        const std::string bit = line.text("mode-bit");
+        const std::size_t slash = bit.find('/');
+        if (slash == std::string::npos)
+            line.fail("mode-bit=" + bit + ": the register's read opcode and the bit, as 15h/01h");
+        type.modeIndicator = {line.hexByteOf("mode-bit", bit.substr(0, slash)),
+                              line.hexByteOf("mode-bit", bit.substr(slash + 1))};
+        const uint8_t mask = type.modeIndicator.mask;
+        if (mask == 0 || (mask & (mask - 1)) != 0)
+            line.fail("mode-bit=" + bit + ": the bit is one bit of the register, as 01h or 20h");
+    }
     if (way == "opcodes") {
         type.readOpcode = 0x13;
         type.programOpcode = 0x12;

@@ -77,13 +77,14 @@ void SpiFlash::read(uint32_t address, uint8_t *data, uint32_t count)
                        + type_.name);
     // Reads no longer than the adapter takes, all in one run; in 4-byte address mode between
     // entering and leaving it.
-    std::vector<SpiCommand> commands = type_.fourByteMode ? enterFourByteMode() : std::vector<SpiCommand>();
+    const bool enters = entersFourByteMode();
+    std::vector<SpiCommand> commands = enters ? enterFourByteMode() : std::vector<SpiCommand>();
     const std::size_t first = commands.size();
     const uint32_t most = master_.maxReadCount();
     for (uint32_t done = 0; done < count; done += std::min(most, count - done))
         commands.push_back(SpiCommand{addressed(type_.readOpcode, address + done), std::min(most, count - done)});
     const std::size_t end = commands.size();
-    if (type_.fourByteMode) {
+    if (enters) {
         for (SpiCommand &command : leaveFourByteMode())
             commands.push_back(std::move(command));
     }
@@ -92,7 +93,7 @@ void SpiFlash::read(uint32_t address, uint8_t *data, uint32_t count)
         answers = master_.run(commands);
     } catch (const SpiError &error) {
         // The run may have stopped between entering and leaving the mode.
-        if (!type_.fourByteMode)
+        if (!enters)
             throw;
         throwLeaving(error);
     }
@@ -142,7 +143,7 @@ std::vector<SpiCommand> SpiFlash::leaveFourByteMode()
 void SpiFlash::addressedChange(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,
                                const std::string &what)
 {
-    if (!type_.fourByteMode) {
+    if (!entersFourByteMode()) {
         status_.change(std::move(command), typical, max, what);
         return;
     }
@@ -153,6 +154,20 @@ void SpiFlash::addressedChange(SpiCommand command, std::chrono::microseconds typ
         throwLeaving(error);
     }
     master_.run(leaveFourByteMode());
+}
+
+bool SpiFlash::entersFourByteMode()
+{
+    if (!type_.fourByteMode)
+        return false;
+    const SpiFlashType::ModeIndicator &indicator = type_.modeIndicator;
+    if (!foundInFourByteMode_ && indicator.opcode == 0)
+        foundInFourByteMode_ = false;
+    if (!foundInFourByteMode_) {
+        const uint8_t value = master_.run({SpiCommand{{indicator.opcode}, 1}}).at(0).at(0);
+        foundInFourByteMode_ = (value & indicator.mask) != 0;
+    }
+    return !*foundInFourByteMode_;
 }
 
 // Left in 4-byte mode, the chip would misread the next 3-byte address it is sent, by this

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,15 @@ private:
     // After a failure in the 4-byte address mode: leaves it where the chip lets it, then throws
     // error, saying when the chip may be left in it.
     [[noreturn]] void throwLeaving(const SpiError &error);
+    // Whether commands with an address go between entering and leaving the 4-byte address mode:
+    // not for a chip found already in it, which is left as it was found.
+    bool entersFourByteMode();
     static std::vector<SpiCommand> enterFourByteMode();
     static std::vector<SpiCommand> leaveFourByteMode();
 
     SpiMaster &master_;
     SpiFlashType type_;
     SpiStatusRegister status_;
+    // What the chip's mode indicator read before the first command with an address.
+    std::optional<bool> foundInFourByteMode_;
 };

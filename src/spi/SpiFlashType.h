@@ -31,6 +31,13 @@ struct SpiFlashType {
     // its 4-byte address mode, entered just before (06h B7h) and left just after (06h E9h 04h),
     // so the chip is never left in it.
     bool fourByteMode = false;
+    // Where such a chip says it is in that mode: a register's read opcode and its bit (W25Q256:
+    // 15h, 01h). A chip found in it is left in it. Opcode 0 where the datasheet gives none: the
+    // chip is taken to be in its power-up 3-byte mode.
+    struct ModeIndicator {
+        uint8_t opcode = 0;
+        uint8_t mask = 0;
+    } modeIndicator;
     uint8_t readOpcode = 0x03;
     uint8_t programOpcode = 0x02;
     std::chrono::microseconds pageTypicalTime{0};

@@ -371,6 +371,29 @@ TEST_F(SpiFlashAddressModeTest, AFailureInsideTheModeLeavesItOrSaysItCouldNot)
     EXPECT_TRUE(chip->inFourByteMode());
 }
 
+// A chip found in its 4-byte address mode (powered up so, or left so by the board) is left in
+// it, as its mode bit says it was; one found in its 3-byte mode is put back there.
+TEST(SpiFlashFoundInAMode, IsLeftInTheModeItWasFoundIn)
+{
+    const SpiFlashType &w25q256 = *SpiChipTable::flashByName("W25Q256");
+    for (const bool found : {false, true}) {
+        SCOPED_TRACE(found ? "found in 4-byte mode" : "found in 3-byte mode");
+        auto chip = std::make_shared<SimSpiFlash>(SimSpiFlashSheet::byName("W25Q256"));
+        chip->setFourByteMode(found);
+        auto master = std::make_shared<SimSpiMaster>(chip);
+        SpiFlashChipAccess access(master, w25q256);
+        const std::vector<uint8_t> page = randomBytes(256, 8);
+        access.erase(0x1801000, 4096);
+        access.write(0x1801000, page.data(), 256);
+        std::vector<uint8_t> back(256);
+        access.read(0x1801000, back.data(), 256);
+        EXPECT_EQ(back, page);
+        EXPECT_EQ(chip->memory()[0x801000], 0xFF);
+        EXPECT_EQ(chip->inFourByteMode(), found);
+        EXPECT_FALSE(chip->status() & SpiStatusRegister::kWel);
+    }
+}
+
 // Every erase size above 16 MB clears its own block, not the one a 3-byte address would name; a
 // read runs on across the 16 MB line.
 TEST_F(SpiFlash256MbitTest, EveryEraseAndAReadAcrossThe16MBLine)

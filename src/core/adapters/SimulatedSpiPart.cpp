@@ -58,6 +58,8 @@ void reachPast16MB(SimSpiFlashSheet &sheet, const SpiFlashType &part)
     sheet.addressBytes = 3;
     sheet.addressMode = part.fourByteMode;
     sheet.enterNeedsWel = part.fourByteMode;
+    sheet.modeRegisterOpcode = part.modeIndicator.opcode;
+    sheet.modeRegisterBit = part.modeIndicator.mask;
     sheet.fourByteOpcodes = !part.fourByteMode;
     if (part.fourByteMode)
         return;

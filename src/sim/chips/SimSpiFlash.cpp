@@ -108,6 +108,8 @@ uint8_t SimSpiFlash::answer(std::size_t index) const
         return index <= 3 ? sheet_.jedecId[index - 1] : 0xFF;
     if (op == kReadStatus)
         return status();
+    if (sheet_.modeRegisterOpcode != 0 && op == sheet_.modeRegisterOpcode)
+        return fourByteMode_ ? sheet_.modeRegisterBit : 0x00;
     if (op == kReadSfdp) {
         // 3-byte address and a dummy byte, then the table; nothing where the chip has none.
         if (index < 5)

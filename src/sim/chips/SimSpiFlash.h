@@ -41,6 +41,8 @@ public:
     bool busy() const { return now_ < busyUntil_; }
     unsigned programs() const { return programs_; }
     bool inFourByteMode() const { return fourByteMode_; }
+    // Found in the 4-byte address mode: powered up so (Winbond's ADP bit) or left so by the board.
+    void setFourByteMode(bool on) { fourByteMode_ = on && sheet_.addressMode; }
     unsigned erases() const { return erases_; }
 
     // Contents kept between runs (SimMemoryFile): a missing file gives a fresh chip.

@@ -160,7 +160,7 @@ const std::vector<SimSpiFlashSheet> &SimSpiFlashSheet::all()
         // JEDEC ID EF 40 19, 32 MB; the erases and tW as in the W25Q32JV, tSE 50/400 ms, tPP
         // 0.7/3 ms, tCE 80/400 s; SR1 BP0-BP3 (bit 5 BP3, bit 6 TB). The FV takes no 4-byte program
         // or erase opcodes, so the model takes none: past 16 MB only the 4-byte address mode
-        // (B7h, E9h), off at power-up.
+        // (B7h, E9h), off at power-up unless ADP is set; ADS, bit 0 of SR3 (15h), shows it.
         SimSpiFlashSheet w25q256 = largerWinbond(w25q32, "W25Q256", 0x19, 32);
         w25q256.erases[0].time = milliseconds(50);
         w25q256.programTime = microseconds(700);
@@ -169,6 +169,8 @@ const std::vector<SimSpiFlashSheet> &SimSpiFlashSheet::all()
         w25q256.bpBits = 4;
         w25q256.tbBit = false;
         w25q256.addressMode = true;
+        w25q256.modeRegisterOpcode = 0x15;
+        w25q256.modeRegisterBit = 0x01;
         list.push_back(w25q256);
         // Winbond W25Q512JV: JEDEC ID EF 40 20, 64 MB, the W25Q256JV's times; 13h, 12h, 21h and DCh
         // with four address bytes, listed in its 4-byte address instruction table; no 5Ch, so its

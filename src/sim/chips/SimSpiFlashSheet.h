@@ -40,9 +40,13 @@ struct SimSpiFlashSheet {
     bool tbBit = true;
     bool hasSfdp = true;
     // The 4-byte address mode: B7h enters it (after WREN where enterNeedsWel), E9h leaves it;
-    // in it the classic opcodes take four address bytes. It starts off at power-up.
+    // in it the classic opcodes take four address bytes. It starts off at power-up (see
+    // SimSpiFlash::setFourByteMode for a part that does not).
     bool addressMode = false;
     bool enterNeedsWel = false;
+    // The register read that shows the mode (opcode, and the bit set in it), where the part has one.
+    uint8_t modeRegisterOpcode = 0;
+    uint8_t modeRegisterBit = 0;
     // A table read from a real chip, served instead of the one built from the figures.
     std::vector<uint8_t> sfdpDump;
 

@@ -107,6 +107,8 @@ TEST(ChipList, TheShippedFileHoldsTheTablesFigures)
     EXPECT_TRUE(mx256.fourByteMode);
     EXPECT_EQ(mx256.readOpcode, 0x03);
     EXPECT_EQ(mx256.eraseCommands.back().opcode, 0xD8);
+    EXPECT_EQ(mx256.modeIndicator.opcode, 0x15);
+    EXPECT_EQ(mx256.modeIndicator.mask, 0x20);
 
     const Spi25Type &c040 = partOf(list.spiEeproms, "25LC040");
     EXPECT_EQ(c040.size, 512u);
@@ -204,6 +206,12 @@ TEST_F(ChipListFiles, ABadLineNamesItsFileAndLine)
         {good + " datasheet=d size=16M program=400us/3ms erase=4K/20h/45ms/400ms four-byte=mode", "for a flash over 16 MB"},
         {good + " datasheet=d size=32M address=4 program=400us/3ms erase=4K/21h/45ms/400ms four-byte=opcodes",
          "leave out address="},
+        {good + " datasheet=d size=32M program=400us/3ms erase=4K/21h/45ms/400ms four-byte=opcodes mode-bit=15h/01h",
+         "mode-bit= is for a flash reached past 16 MB in its address mode"},
+        {good + " datasheet=d size=32M program=400us/3ms erase=4K/20h/45ms/400ms four-byte=mode mode-bit=15h/03h",
+         "the bit is one bit of the register"},
+        {good + " datasheet=d size=32M program=400us/3ms erase=4K/20h/45ms/400ms four-byte=mode mode-bit=15h",
+         "mode-bit=15h: the register's read opcode and the bit"},
         {"flash X id=EF4016 status=BUSY,WEL protect=1Ch lock=80h status-write=15ms datasheet=d", "names the eight bits"},
         {"flash X id=EF4016 status=BUSY,WEL,-,-,-,-,-,SRP0 protect=1Ch lock=80h status-write=15ms datasheet=d",
          "bit 2 protects or locks"},
