@@ -61,6 +61,7 @@ constexpr SpiFamily kSpiFamilies[] = {
     {"M25P", "ST/Micron M25P, N25Q"}, {"N25Q", "ST/Micron M25P, N25Q"}, {"SST25", "SST SST25"},
     {"EN25", "Eon EN25"},            {"25LC", "Microchip 25xx"},        {"AT25", "Microchip (Atmel) AT25"},
     {"M95", "ST M95"},
+    {"MT25Q", "ST/Micron M25P, N25Q"}, {"MX66L", "Macronix MX25L"}, {"S25FL", "Spansion S25FL"}, {"IS25", "ISSI IS25"},
 };
 constexpr const char *kAnyFlashFamily = "Any SPI flash (SFDP)";
 

@@ -114,7 +114,9 @@ TEST(DeviceCatalogueTest, SpiMemoriesFollowByFamily)
         {"w25q32", "Winbond W25Q", 4u << 20}, {"W25Q16", "Winbond W25Q", 0},
         {"M25P20", "ST/Micron M25P, N25Q", 256u << 10}, {"25AA1024", "Microchip 25xx", 128u << 10},
         {"AT25040B", "Microchip (Atmel) AT25", 512}, {"M95256", "ST M95", 32768},
-        {"spi-flash", "Any SPI flash (SFDP)", 0},
+        {"spi-flash", "Any SPI flash (SFDP)", 0}, {"W25Q256", "Winbond W25Q", 32u << 20},
+        {"MT25QL256", "ST/Micron M25P, N25Q", 32u << 20}, {"MX66L1G45G", "Macronix MX25L", 0},
+        {"S25FL256S", "Spansion S25FL", 0}, {"IS25LP256", "ISSI IS25", 0},
     };
     for (const auto &c : cases) {
         const DeviceEntry *entry = DeviceCatalogue::findByName(c.name);
