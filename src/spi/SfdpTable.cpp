@@ -325,9 +325,10 @@ SpiFlashType SfdpTable::type(const std::string &name, const std::array<uint8_t, 
     const FourByteWay way = fourByteWay();
     applyAddressing(type, way);
     const uint8_t everywhere = everywhereErases();
+    const bool fourKbLimited = erratum_ && erratum_->fourKbInParameterSectorsOnly;
     for (const EraseType &erase : eraseTypes_) {
         const uint8_t opcode = eraseOpcode(erase, way);
-        if (!(everywhere >> (erase.number - 1) & 1) || opcode == 0)
+        if (!(everywhere >> (erase.number - 1) & 1) || opcode == 0 || (fourKbLimited && erase.size == 4096))
             continue;
         const milliseconds fallback = std::max(milliseconds(400), milliseconds(3000 * uint64_t(erase.size) / 65536));
         type.eraseCommands.push_back({erase.size, opcode, erase.maxTime.count() ? erase.typicalTime : fallback / 8,
