@@ -29,7 +29,7 @@ struct SpiFlashType {
     uint8_t addressBytes = 3;
     // A chip above 16 MB without 4-byte address opcodes: every command with an address runs in
     // its 4-byte address mode, entered just before (06h B7h) and left just after (06h E9h 04h),
-    // so the chip is never left in it.
+    // so the chip is left in the mode it was found in.
     bool fourByteMode = false;
     // Where such a chip says it is in that mode: a register's read opcode and its bit (W25Q256:
     // 15h, 01h). A chip found in it is left in it. Opcode 0 where the datasheet gives none: the
