@@ -9,6 +9,7 @@
 #include <QStyleOptionFrame>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -32,10 +33,13 @@ QChar widestDigit(const QFontMetrics &metrics, int last)
 
 } // namespace
 
-AddressFields::AddressFields(QLineEdit *addressField, QLineEdit *offsetField, THexGrid *rowLabels)
-    : addressField_(addressField), offsetField_(offsetField), rowLabels_(rowLabels),
-      addressDesign_(addressField->geometry()), offsetDesign_(offsetField->geometry()),
-      labelsDesign_(rowLabels->geometry()), labelsColumnDesign_(rowLabels->columnWidth(0))
+AddressFields::AddressFields(QLineEdit *addressField, QLineEdit *offsetField, QLineEdit *decimalOffsetField,
+                             THexGrid *rowLabels, QWidget *cells, QWidget *columnLabels)
+    : addressField_(addressField), offsetField_(offsetField), decimalOffsetField_(decimalOffsetField),
+      rowLabels_(rowLabels), cells_(cells), columnLabels_(columnLabels), addressDesign_(addressField->geometry()),
+      offsetDesign_(offsetField->geometry()), decimalOffsetDesign_(decimalOffsetField->geometry()),
+      labelsDesign_(rowLabels->geometry()), cellsDesign_(cells->geometry()),
+      columnLabelsDesign_(columnLabels->geometry()), labelsColumnDesign_(rowLabels->columnWidth(0))
 {
     for (QObject *child : addressField_->parentWidget()->children()) {
         auto *sibling = qobject_cast<QWidget *>(child);
@@ -46,10 +50,11 @@ AddressFields::AddressFields(QLineEdit *addressField, QLineEdit *offsetField, TH
             continue;
         if (place.left() > addressDesign_.right())
             rightOfAddress_.push_back({sibling, place});
-        else if (place.right() < addressDesign_.left()
-                 && (!leftOfAddress_ || place.right() > leftOfAddress_->designed.right()))
-            leftOfAddress_ = Placed{sibling, place};
+        else if (place.right() < addressDesign_.left())
+            leftOfAddress_.push_back({sibling, place});
     }
+    std::sort(leftOfAddress_.begin(), leftOfAddress_.end(),
+              [](const Placed &a, const Placed &b) { return a.designed.right() > b.designed.right(); });
 }
 
 void AddressFields::setChipRange(uint64_t lastAddress, bool classic)
@@ -62,8 +67,7 @@ void AddressFields::setChipRange(uint64_t lastAddress, bool classic)
 
 void AddressFields::makeRoomForAddress(int width)
 {
-    if (leftOfAddress_)
-        leftOfAddress_->widget->setGeometry(leftOfAddress_->designed);
+    shiftLeft(0);
     for (const Placed &placed : rightOfAddress_)
         placed.widget->setGeometry(placed.designed);
     const auto [roomLeft, roomRight] = roomBeside(addressField_, addressDesign_);
@@ -77,17 +81,52 @@ void AddressFields::makeRoomForAddress(int width)
             rightmost = std::max(rightmost, placed.designed.right());
         rightSlack = std::max(0, addressField_->parentWidget()->contentsRect().right() - rightmost);
     }
-    int leftSlack = 0;
-    if (leftOfAddress_) {
-        const int limit = roomBeside(leftOfAddress_->widget, leftOfAddress_->designed).first + kSpacing;
-        leftSlack = std::max(0, leftOfAddress_->designed.left() - limit);
-    }
-    const int toLeft = std::min(leftSlack, std::max(missing / 2, missing - rightSlack));
+    const int toLeft = std::min(leftSlack(), std::max(missing / 2, missing - rightSlack));
     const int toRight = std::min(rightSlack, missing - toLeft);
-    if (leftOfAddress_)
-        leftOfAddress_->widget->setGeometry(leftOfAddress_->designed.translated(-toLeft, 0));
+    shiftLeft(toLeft);
     for (const Placed &placed : rightOfAddress_)
         placed.widget->setGeometry(placed.designed.translated(toRight, 0));
+}
+
+// Moving the nearest by nearest, each further one moves only as much as the gap to the one it
+// makes room for leaves (keeping kSpacing).
+std::vector<int> AddressFields::leftShifts(int nearest) const
+{
+    std::vector<int> shifts;
+    int shift = nearest;
+    for (std::size_t i = 0; i < leftOfAddress_.size(); ++i) {
+        if (i > 0)
+            shift = std::max(0, shift - absorbed(i));
+        shifts.push_back(shift);
+    }
+    return shifts;
+}
+
+// What the gap between the widget at index i and the one nearer the field takes of a move.
+int AddressFields::absorbed(std::size_t i) const
+{
+    const int gap = leftOfAddress_[i - 1].designed.left() - leftOfAddress_[i].designed.right() - 1;
+    return std::max(0, gap - kSpacing);
+}
+
+// Each stays kSpacing inside the parent's edge.
+int AddressFields::leftSlack() const
+{
+    const int edge = addressField_->parentWidget()->contentsRect().left() + kSpacing;
+    int slack = leftOfAddress_.empty() ? 0 : INT_MAX;
+    int taken = 0;
+    for (std::size_t i = 0; i < leftOfAddress_.size(); ++i) {
+        taken += i > 0 ? absorbed(i) : 0;
+        slack = std::min(slack, leftOfAddress_[i].designed.left() - edge + taken);
+    }
+    return std::max(0, slack);
+}
+
+void AddressFields::shiftLeft(int nearest)
+{
+    const std::vector<int> shifts = leftShifts(nearest);
+    for (std::size_t i = 0; i < leftOfAddress_.size(); ++i)
+        leftOfAddress_[i].widget->setGeometry(leftOfAddress_[i].designed.translated(-shifts[i], 0));
 }
 
 void AddressFields::setPageRange(int lastPage)
@@ -103,6 +142,8 @@ void AddressFields::setPageRange(int lastPage)
     const bool classic = lastPage <= kClassicLastPage;
     fitField(offsetField_, offsetDesign_,
              classic ? QString() : widestText(offsetField_->fontMetrics(), lastOffset, digits));
+    fitField(decimalOffsetField_, decimalOffsetDesign_,
+             classic ? QString() : widestDecimal(decimalOffsetField_->fontMetrics(), lastOffset));
     // Row labels are multiples of 16: their last digit is always 0.
     fitRowLabels(classic ? QString()
                          : widestText(QFontMetrics(rowLabels_->font()), lastOffset >> 4, digits - 1)
@@ -149,10 +190,14 @@ std::pair<int, int> AddressFields::roomBeside(const QWidget *field, const QRect 
 void AddressFields::fitRowLabels(const QString &widest)
 {
     const int needed = widest.isEmpty() ? 0 : cellWidth(rowLabels_, widest);
+    const int grow = std::max(0, needed - labelsColumnDesign_);
     // Past the window's edge nothing would show at all.
-    const int grow = std::clamp(needed - labelsColumnDesign_, 0, labelsDesign_.x());
-    rowLabels_->setGeometry(labelsDesign_.adjusted(-grow, 0, 0, 0));
-    rowLabels_->setColumnWidth(0, labelsColumnDesign_ + grow);
+    const int toLeft = std::min(grow, labelsDesign_.x());
+    const int toRight = std::clamp(grow - toLeft, 0, roomBeside(cells_, cellsDesign_).second - cellsDesign_.right());
+    cells_->setGeometry(cellsDesign_.translated(toRight, 0));
+    columnLabels_->setGeometry(columnLabelsDesign_.translated(toRight, 0));
+    rowLabels_->setGeometry(labelsDesign_.adjusted(-toLeft, 0, toRight, 0));
+    rowLabels_->setColumnWidth(0, labelsColumnDesign_ + toLeft + toRight);
 }
 
 QString AddressFields::widestText(const QFontMetrics &metrics, uint64_t largest, int digits)
@@ -172,6 +217,16 @@ QString AddressFields::widestText(const QFontMetrics &metrics, uint64_t largest,
             widest = candidate;
     }
     return widest;
+}
+
+QString AddressFields::widestDecimal(const QFontMetrics &metrics, uint64_t largest)
+{
+    QChar widest = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widest))
+            widest = QLatin1Char(digit);
+    }
+    return QString(QString::number(largest).size(), widest);
 }
 
 int AddressFields::lineEditWidth(const QLineEdit *field, const QString &text)

@@ -20,6 +20,7 @@
 #include "THexGrid.h"
 #include "TScrollText.h"
 #include "Thexedit.h"
+#include "Tnumedit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,7 +68,7 @@ const char16_t editHelpText[] =
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
     setupUi(this);
-    addressFields_ = std::make_unique<AddressFields>(hexedit2, hexedit1, HexGrid2);
+    addressFields_ = std::make_unique<AddressFields>(hexedit2, hexedit1, numedit3, HexGrid2, HexGrid1, HexGrid3);
     connection_ = std::make_unique<DeviceConnection>(hexedit4, adapterStatus_);
     WindowConnection = connection_.get();
     workImage_ = std::make_unique<WorkImage>(WorkFile, ImageLoaded);

@@ -23,8 +23,9 @@ TypedPlace::Reading TypedPlace::read(Kind kind, const QString &text, int lastPag
 {
     const QString typed = text.trimmed();
     const int64_t last = kind == Kind::Page ? lastPage : int64_t{lastPage} * 256 + 255;
-    const QString range = kind == Kind::Page ? QStringLiteral("0 to %1").arg(last)
-                                             : QStringLiteral("0 to %1").arg(hexText(static_cast<unsigned>(last), 4));
+    const QString lastText = kind == Kind::Page ? QString::number(last)
+                                                : hexText(static_cast<unsigned>(last), addressDigits(static_cast<uint64_t>(last)));
+    const QString range = QStringLiteral("0 to %1").arg(lastText);
     const QString what = kind == Kind::Page ? QStringLiteral("a page number") : QStringLiteral("a hexadecimal address");
     bool ok = false;
     const qulonglong value = typed.toULongLong(&ok, kind == Kind::Page ? 10 : 16);

@@ -258,6 +258,8 @@ std::string KavletCli::spiLine(const DeviceEntry &entry)
         std::snprintf(line, sizeof line, "%-12s any flash that describes itself by SFDP (JESD216)", entry.name.c_str());
     }
     std::string text = line;
+    if (entry.flash && !entry.flash->reachText().empty())
+        text += "; " + entry.flash->reachText();
     if (entry.flash && !entry.flash->changesRefused.empty())
         text += "; read only";
     if (entry.spiEeprom) {

@@ -49,6 +49,7 @@ void SpiDetectReport::print(std::ostream &out, SpiMaster &master)
     out << sfdpLine << (!sfdp && entry && entry->size ? "; the chip table gives its geometry" : "") << '\n';
     if (entry && sfdp)
         printSizeDisagreement(out, *entry, *sfdp);
+    printReach(out, entry, sfdp, id);
     SpiStatusRegister status(master, entry ? entry->status : plain.status);
     const uint8_t value = status.read();
     const std::string protection = status.protection(value);
@@ -93,4 +94,25 @@ void SpiDetectReport::printSizeDisagreement(std::ostream &out, const SpiFlashTyp
         << (entry.size < sfdp.size() ? "reach only the first " + table + " of the chip"
                                      : "run past the chip's end, where its addresses wrap to its start")
         << "; --device " << SpiFlashIdentity::kSfdpOnly << " goes by SFDP's " << described << '\n';
+}
+
+// How a chip over 16 MB would be driven past it: as the chip table's entry says, else as its
+// SFDP table does (a table that cannot say has its own line already).
+void SpiDetectReport::printReach(std::ostream &out, const SpiFlashType *entry, const std::optional<SfdpTable> &sfdp,
+                                 const std::array<uint8_t, 3> &id)
+{
+    std::optional<SpiFlashType> driven;
+    std::string from;
+    if (entry && entry->size) {
+        driven = *entry;
+        from = "the chip table's " + entry->name;
+    } else if (sfdp) {
+        try {
+            driven = sfdp->type("", id);
+            from = "its SFDP table";
+        } catch (const SpiError &) {
+        }
+    }
+    if (driven && !driven->reachText().empty())
+        out << "SPI addresses: " << driven->reachText() << " (" << from << ")\n";
 }

@@ -5,8 +5,9 @@
 #include <string>
 
 // How every report writes an address on a chip: upper-case hex with as many digits as the
-// chip's last address needs, four at least (the classic sizes), so one report of one chip never
-// mixes widths. An address past the end (a size) takes more digits where it needs them.
+// chip's last address needs, four at least (the classic sizes), and all eight of a 4-byte
+// address on a chip over 16 MB; so one report of one chip never mixes widths. An address past
+// the end (a size) takes more digits where it needs them.
 class ChipAddress {
 public:
     static int digits(uint64_t chipSize)
@@ -14,7 +15,7 @@ public:
         int digits = 1;
         for (uint64_t last = chipSize > 0 ? chipSize - 1 : 0; last >>= 4;)
             ++digits;
-        return digits < 4 ? 4 : digits;
+        return digits < 4 ? 4 : digits > 6 ? 8 : digits;
     }
 
     static std::string text(uint64_t address, uint64_t chipSize)

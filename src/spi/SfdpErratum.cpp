@@ -27,12 +27,14 @@ const std::vector<SfdpErratum> &all()
             list.back().takesFourByteOpcodes = true;
         }
         // S25FL-S: B7h is the bank register access there, not a 4-byte address mode; the
-        // 4-byte opcodes 13h, 12h, 21h and DCh are its way past 16 MB.
+        // 4-byte opcodes 13h, 12h, 21h and DCh are its way past 16 MB. P4E (20h, 21h) erases
+        // only the parameter sectors, and Linux's spansion.c gives these parts no 4 KB erase.
         for (std::array<uint8_t, 3> id : {std::array<uint8_t, 3>{0x01, 0x02, 0x19}, {0x01, 0x02, 0x20}}) {
             list.push_back(erratum(id, "S25FL256S/S25FL512S",
                                    "Cypress S25FL256S and S25FL512S datasheets, command set (4READ, 4PP, 4P4E, 4SE; "
-                                   "BRAC B7h)"));
+                                   "BRAC B7h; P4E for the parameter sectors); Linux drivers/mtd/spi-nor/spansion.c"));
             list.back().fourByteOpcodesOnly = true;
+            list.back().fourKbInParameterSectorsOnly = true;
         }
         // Two or four stacked dies: the bulk erase is not supported, the die erase C4h is.
         for (std::array<uint8_t, 3> id : {std::array<uint8_t, 3>{0x20, 0xBA, 0x21}, {0x20, 0xBB, 0x21},

@@ -17,6 +17,9 @@ struct SfdpErratum {
     bool fourByteOpcodesOnly = false;
     // Stacked dies: the chip erase (C7h) is not carried out; each die has its own erase.
     bool noChipErase = false;
+    // The 4 KB erase reaches only the 4 KB parameter sectors at one end of the chip (none on a
+    // part of uniform 256 KB sectors); elsewhere it is not carried out. The uniform erase serves.
+    bool fourKbInParameterSectorsOnly = false;
 
     // The entry for that ID, or nullptr.
     static const SfdpErratum *find(const std::array<uint8_t, 3> &jedecId);

@@ -340,9 +340,10 @@ std::vector<SpiEraseCommand> SfdpTable::eraseCommands(uint8_t types, FourByteWay
 {
     using std::chrono::milliseconds;
     std::vector<SpiEraseCommand> commands;
+    const bool fourKbLimited = erratum_ && erratum_->fourKbInParameterSectorsOnly;
     for (const EraseType &erase : eraseTypes_) {
         const uint8_t opcode = eraseOpcode(erase, way);
-        if (!(types >> (erase.number - 1) & 1) || opcode == 0)
+        if (!(types >> (erase.number - 1) & 1) || opcode == 0 || (fourKbLimited && erase.size == 4096))
             continue;
         const milliseconds fallback = std::max(milliseconds(400), milliseconds(3000 * uint64_t(erase.size) / 65536));
         commands.push_back({erase.size, opcode, erase.maxTime.count() ? erase.typicalTime : fallback / 8,

@@ -85,10 +85,12 @@ void SpiChipText::readGeometry(ChipListLine &line, SpiFlashType &type)
     type.size = line.bytes("size");
     if (line.has("page"))
         type.pageSize = line.bytes("page");
-    if (line.has("address"))
+    const bool widthGiven = line.has("address");
+    if (widthGiven)
         type.addressBytes = static_cast<uint8_t>(line.number("address"));
     if (type.addressBytes != 3 && type.addressBytes != 4)
         line.fail("address= is 3 or 4");
+    readFourByte(line, type, widthGiven);
     // A part that is only read needs no program and erase figures.
     if (line.has("refuse-changes") && !line.has("program") && !line.has("erase"))
         return;
@@ -114,6 +116,46 @@ void SpiChipText::readGlobalBits(ChipListLine &line, SpiStatusRegister::Layout &
     const bool reportsIt = (layout.globalBits & layout.protectBits) == layout.protectBits;
     if (!reportsIt || (layout.globalBits & (SpiStatusRegister::kWip | SpiStatusRegister::kWel | layout.lockBit)))
         line.fail("global= holds the protect= bits and neither WIP, WEL nor the lock bit");
+}
+
+// Past 16 MB a part takes either its own opcodes with four address bytes (13h, 12h, and the
+// erase= opcodes as listed: 21h, DCh ...) or the classic ones in its 4-byte address mode
+// (B7h, E9h); the datasheet says which, so the line must.
+void SpiChipText::readFourByte(ChipListLine &line, SpiFlashType &type, bool widthGiven)
+{
+    constexpr uint32_t kThreeByteReach = 16u * 1024 * 1024;
+    if (!line.has("four-byte")) {
+        if (type.size > kThreeByteReach && type.addressBytes == 3)
+            line.fail("a flash over 16 MB says how it is reached past 16 MB: four-byte=opcodes (13h, 12h and "
+                      "the 4-byte erases in erase=) or four-byte=mode (B7h and E9h around the classic opcodes)");
+        return;
+    }
+    const std::string way = line.text("four-byte");
+    if (way != "opcodes" && way != "mode")
+        line.fail("four-byte=" + way + ": opcodes or mode");
+    if (type.size <= kThreeByteReach)
+        line.fail("four-byte= is for a flash over 16 MB; this one is reached with 3 address bytes");
+    if (widthGiven)
+        line.fail("four-byte= gives the address bytes (4); leave out address=");
+    type.addressBytes = 4;
+    type.fourByteMode = way == "mode";
+    if (line.has("mode-bit")) {
+        if (way != "mode")
+            line.fail("mode-bit= is for a flash reached past 16 MB in its address mode (four-byte=mode)");
+        const std::string bit = line.text("mode-bit");
+        const std::size_t slash = bit.find('/');
+        if (slash == std::string::npos)
+            line.fail("mode-bit=" + bit + ": the register's read opcode and the bit, as 15h/01h");
+        type.modeIndicator = {line.hexByteOf("mode-bit", bit.substr(0, slash)),
+                              line.hexByteOf("mode-bit", bit.substr(slash + 1))};
+        const uint8_t mask = type.modeIndicator.mask;
+        if (mask == 0 || (mask & (mask - 1)) != 0)
+            line.fail("mode-bit=" + bit + ": the bit is one bit of the register, as 01h or 20h");
+    }
+    if (way == "opcodes") {
+        type.readOpcode = 0x13;
+        type.programOpcode = 0x12;
+    }
 }
 
 Spi25Type SpiChipText::eeprom(ChipListLine &line)

@@ -18,5 +18,6 @@ public:
 private:
     static void readGeometry(ChipListLine &line, SpiFlashType &type);
     static void readGlobalBits(ChipListLine &line, SpiStatusRegister::Layout &layout);
+    static void readFourByte(ChipListLine &line, SpiFlashType &type, bool widthGiven);
     static SpiStatusRegister::Layout status(ChipListLine &line, const char *writeKey);
 };

@@ -95,17 +95,26 @@ void SpiFlash::read(uint32_t address, uint8_t *data, uint32_t count)
                        + type_.name);
     // Reads no longer than the adapter takes, all in one run; in 4-byte address mode between
     // entering and leaving it.
-    std::vector<SpiCommand> commands = type_.fourByteMode ? enterFourByteMode() : std::vector<SpiCommand>();
+    const bool enters = entersFourByteMode();
+    std::vector<SpiCommand> commands = enters ? enterFourByteMode() : std::vector<SpiCommand>();
     const std::size_t first = commands.size();
     const uint32_t most = master_.maxReadCount();
     for (uint32_t done = 0; done < count; done += std::min(most, count - done))
         commands.push_back(SpiCommand{addressed(type_.readOpcode, address + done), std::min(most, count - done)});
     const std::size_t end = commands.size();
-    if (type_.fourByteMode) {
+    if (enters) {
         for (SpiCommand &command : leaveFourByteMode())
             commands.push_back(std::move(command));
     }
-    const std::vector<std::vector<uint8_t>> answers = master_.run(commands);
+    std::vector<std::vector<uint8_t>> answers;
+    try {
+        answers = master_.run(commands);
+    } catch (const SpiError &error) {
+        // The run may have stopped between entering and leaving the mode.
+        if (!enters)
+            throw;
+        throwLeaving(error);
+    }
     uint32_t copied = 0;
     for (std::size_t c = first; c < end; ++c) {
         if (answers.at(c).size() != commands[c].readCount)
@@ -200,22 +209,51 @@ std::vector<SpiCommand> SpiFlash::leaveFourByteMode()
 void SpiFlash::addressedChange(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,
                                const std::string &what)
 {
-    if (!type_.fourByteMode) {
+    if (!entersFourByteMode()) {
         status_.change(std::move(command), typical, max, what);
         return;
     }
     master_.run(enterFourByteMode());
     try {
         status_.change(std::move(command), typical, max, what);
-    } catch (...) {
-        // Left in 4-byte mode, the chip would misread the next 3-byte address it is sent.
-        try {
-            master_.run(leaveFourByteMode());
-        } catch (const SpiError &) {
-        }
-        throw;
+    } catch (const SpiError &error) {
+        throwLeaving(error);
     }
     master_.run(leaveFourByteMode());
+}
+
+bool SpiFlash::entersFourByteMode()
+{
+    if (!type_.fourByteMode)
+        return false;
+    const SpiFlashType::ModeIndicator &indicator = type_.modeIndicator;
+    if (!foundInFourByteMode_ && indicator.opcode == 0)
+        foundInFourByteMode_ = false;
+    if (!foundInFourByteMode_) {
+        const uint8_t value = master_.run({SpiCommand{{indicator.opcode}, 1}}).at(0).at(0);
+        foundInFourByteMode_ = (value & indicator.mask) != 0;
+    }
+    return !*foundInFourByteMode_;
+}
+
+// Left in 4-byte mode, the chip would misread the next 3-byte address it is sent, by this
+// program or the board's own. A chip still busy ignores E9h, and one out of reach cannot be
+// told: the message says so, as only a power cycle puts such a chip back for sure.
+void SpiFlash::throwLeaving(const SpiError &error)
+{
+    std::string left;
+    try {
+        if (status_.read() & SpiStatusRegister::kWip)
+            left = "it is still busy, so it ignores the command that leaves its 4-byte address mode";
+        else
+            master_.run(leaveFourByteMode());
+    } catch (const SpiError &leaving) {
+        left = std::string("leaving its 4-byte address mode failed too (") + leaving.what() + ")";
+    }
+    if (left.empty())
+        throw error;
+    throw SpiError(std::string(error.what()) + "; the chip may still be in its 4-byte address mode (" + left
+                   + "): power it off and on before anything reads it with 3-byte addresses");
 }
 
 void SpiFlash::eraseChip()

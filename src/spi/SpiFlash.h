@@ -7,10 +7,12 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 class SfdpTable;
+class SpiError;
 class SpiMaster;
 
 // The SPI NOR flash protocol over any SPI master: JEDEC ID, SFDP, read, page program and
@@ -57,6 +59,12 @@ private:
     // A change with an address, in the chip's 4-byte address mode where its type needs it.
     void addressedChange(SpiCommand command, std::chrono::microseconds typical, std::chrono::microseconds max,
                          const std::string &what);
+    // After a failure in the 4-byte address mode: leaves it where the chip lets it, then throws
+    // error, saying when the chip may be left in it.
+    [[noreturn]] void throwLeaving(const SpiError &error);
+    // Whether commands with an address go between entering and leaving the 4-byte address mode:
+    // not for a chip found already in it, which is left as it was found.
+    bool entersFourByteMode();
     static std::vector<SpiCommand> enterFourByteMode();
     static std::vector<SpiCommand> leaveFourByteMode();
 
@@ -64,4 +72,6 @@ private:
     SpiFlashType type_;
     SpiStatusRegister status_;
     SpiAaiWriter aai_;
+    // What the chip's mode indicator read before the first command with an address.
+    std::optional<bool> foundInFourByteMode_;
 };

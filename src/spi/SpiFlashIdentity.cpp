@@ -107,7 +107,7 @@ std::vector<std::string> SpiFlashIdentity::describe() const
         geometry += separator + std::to_string(erase.size / 1024) + " KB (" + opcode + ")";
         separator = ", ";
     }
-    geometry += ", " + std::to_string(type_.addressBytes) + "-byte addresses";
+    geometry += type_.reachText().empty() ? ", 3-byte addresses" : ", " + type_.reachText();
     std::vector<std::string> lines{geometry, sfdp_ ? sfdp_->describe() : "no SFDP: " + sfdpProblem_};
     if (!note_.empty())
         lines.push_back(note_);

@@ -36,8 +36,15 @@ struct SpiFlashType {
     uint8_t addressBytes = 3;
     // A chip above 16 MB without 4-byte address opcodes: every command with an address runs in
     // its 4-byte address mode, entered just before (06h B7h) and left just after (06h E9h 04h),
-    // so the chip is never left in it.
+    // so the chip is left in the mode it was found in.
     bool fourByteMode = false;
+    // Where such a chip says it is in that mode: a register's read opcode and its bit (W25Q256:
+    // 15h, 01h). A chip found in it is left in it. Opcode 0 where the datasheet gives none: the
+    // chip is taken to be in its power-up 3-byte mode.
+    struct ModeIndicator {
+        uint8_t opcode = 0;
+        uint8_t mask = 0;
+    } modeIndicator;
     uint8_t readOpcode = 0x03;
     uint8_t programOpcode = 0x02;
     std::chrono::microseconds pageTypicalTime{0};
@@ -71,4 +78,7 @@ struct SpiFlashType {
     // The erase command of that size for a block at address, or nullptr where there is none.
     const SpiEraseCommand *eraseAt(uint32_t address, uint32_t size) const;
     std::string jedecIdText() const;
+    // How commands reach past 16 MB, for reports ("past 16 MB in its 4-byte address mode ...");
+    // empty for a part reached with 3 address bytes.
+    std::string reachText() const;
 };

@@ -8,6 +8,7 @@
 #include "SimulatedSocket.h"
 #include "THexGrid.h"
 #include "TALed.h"
+#include "TypedPlace.h"
 #include "Tnumedit.h"
 #include "UpDownControl.h"
 
@@ -45,6 +46,7 @@ private slots:
     void otherAdaptersAskNothing();
     void spiMenuGroupsTheSpiChipsByFamily();
     void readOfW25Q32OnTheCh341aSpiSide();
+    void readOfW25Q256ShowsEightDigits();
     void displaysFollowAtTheScreensPace();
     void eraseOfAFullFlashSaysWhatWasErased();
     void readOfW25Q32OnTheCh347SaysTheClockItFound();
@@ -62,6 +64,8 @@ private:
     TMainForm &form() { return window_->form(); }
     QAction *otherSize(const char *menuItem);
     SimChip &socketChip();
+    // What the simulated socket's SPI chip of that part holds from the start.
+    void putInSocket(const QString &part, const QByteArray &contents);
     // Chooses the type from its menu on any simulated adapter; writes get a short cycle.
     SimChip &choose(QAction *menuItem);
     QString status() const { return MainForm->findChild<QLabel *>(QStringLiteral("AdapterStatus"))->text(); }
@@ -125,6 +129,14 @@ void TestLargeChips::start(const QByteArray &adapterKind, const QByteArray &more
     ini.write("[Adapter]\nKind=" + adapterKind + "\n" + more);
     ini.close();
     window_.emplace(home_->path());
+}
+
+void TestLargeChips::putInSocket(const QString &part, const QByteArray &contents)
+{
+    QDir().mkpath(home_->filePath(QStringLiteral("data/kavlet")));
+    QFile chipFile(home_->filePath(QStringLiteral("data/kavlet/%1.bin").arg(part)));
+    QVERIFY(chipFile.open(QIODevice::WriteOnly));
+    QCOMPARE(chipFile.write(contents), contents.size());
 }
 
 QAction *TestLargeChips::otherSize(const char *menuItem)
@@ -237,6 +249,9 @@ void TestLargeChips::pageRangeAndDigitsFollowTheImage_data()
     QTest::newRow("24CM02") << 262144 << 1023 << "3FF00";
     QTest::newRow("W25Q32") << (4 << 20) << 16383 << "3FFF00";
     QTest::newRow("W25Q128") << (16 << 20) << 65535 << "FFFF00";
+    // Over 16 MB: all eight digits of a 4-byte address.
+    QTest::newRow("one byte past 16 MB") << (16 << 20) + 1 << 65536 << "01000000";
+    QTest::newRow("W25Q256") << (32 << 20) << 131071 << "01FFFF00";
 }
 
 void TestLargeChips::pageRangeAndDigitsFollowTheImage()
@@ -249,6 +264,7 @@ void TestLargeChips::pageRangeAndDigitsFollowTheImage()
     const int digits = lastPageLabel.size();
     const QRect designedLabels = f.HexGrid2->geometry();
     const QRect designedOffset = f.hexedit1->geometry();
+    const QRect designedCells = f.HexGrid1->geometry();
     const QByteArray image = patternBytes(size);
     window_->setImage(image);
     f.ShowImage();
@@ -270,6 +286,8 @@ void TestLargeChips::pageRangeAndDigitsFollowTheImage()
     f.HexGrid1->setCurrentCell(15, 15);
     QCOMPARE(f.hexedit1->text(), hexText(lastPosition * 256 + 255, digits));
     QCOMPARE(f.numedit3->text(), QString::number(lastPosition * 256 + 255));
+    const QString past = TypedPlace::read(TypedPlace::Kind::Address, QStringLiteral("FFFFFFFF"), lastPosition).refusal;
+    QVERIFY2(past.endsWith(QStringLiteral("0 to %1.").arg(hexText(lastPosition * 256 + 255, digits))), qPrintable(past));
 
     // The classic range keeps the designed places; a larger one grows them only as far as its
     // widest text needs.
@@ -280,7 +298,9 @@ void TestLargeChips::pageRangeAndDigitsFollowTheImage()
         const QString widestLabel =
             AddressFields::widestText(QFontMetrics(f.HexGrid2->font()), lastPosition * 16 + 15, digits - 1) + "0";
         QVERIFY(f.HexGrid2->columnWidth(0) >= AddressFields::cellWidth(f.HexGrid2, widestLabel));
-        QCOMPARE(f.HexGrid2->geometry().right(), designedLabels.right()); // it still ends beside the cells
+        // It still ends beside the cells, which move right once the window's edge is reached.
+        QCOMPARE(f.HexGrid1->x() - f.HexGrid2->geometry().right(), designedCells.x() - designedLabels.right());
+        QCOMPARE(f.HexGrid3->x(), f.HexGrid1->x());
         QVERIFY(f.HexGrid2->x() >= 0);
         const QString widestOffset =
             AddressFields::widestText(f.hexedit1->fontMetrics(), lastPosition * 256 + 255, digits);
@@ -293,6 +313,7 @@ void TestLargeChips::pageRangeAndDigitsFollowTheImage()
     QCOMPARE(f.UpDown1->Max(), 100);
     QCOMPARE(f.HexGrid2->Cells(0, 0), QStringLiteral("0000"));
     QCOMPARE(f.HexGrid2->geometry(), designedLabels);
+    QCOMPARE(f.HexGrid1->geometry(), designedCells);
     QCOMPARE(f.hexedit1->geometry(), designedOffset);
 }
 
@@ -470,11 +491,7 @@ void TestLargeChips::readOfW25Q32OnTheCh341aSpiSide()
 {
     start("simulator:ch341");
     const QByteArray pattern = patternBytes(4 << 20, 9);
-    QFile chipFile(home_->filePath(QStringLiteral("data/kavlet/W25Q32.bin")));
-    QDir().mkpath(home_->filePath(QStringLiteral("data/kavlet")));
-    QVERIFY(chipFile.open(QIODevice::WriteOnly));
-    chipFile.write(pattern);
-    chipFile.close();
+    putInSocket(QStringLiteral("W25Q32"), pattern);
     form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nw25q321"))->trigger();
     QCOMPARE(form().Panel1->text(), QStringLiteral("W25Q32"));
 
@@ -489,6 +506,41 @@ void TestLargeChips::readOfW25Q32OnTheCh341aSpiSide()
     QCOMPARE(form().HexGrid1->Cells(15, 15), hexText(uint8_t(pattern[(4 << 20) - 1]), 2));
 }
 
+// A chip over 16 MB: every address the window shows has the eight digits of a 4-byte address,
+// the page view's row labels and the Offset field whole in their places.
+void TestLargeChips::readOfW25Q256ShowsEightDigits()
+{
+    start("simulator:ch341");
+    const QByteArray pattern = patternBytes(32 << 20, 4);
+    putInSocket(QStringLiteral("W25Q256"), pattern);
+    form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nw25q2561"))->trigger();
+    QCOMPARE(form().Panel1->text(), QStringLiteral("W25Q256"));
+
+    form().ReadBtn->click();
+
+    QCOMPARE(window_->workFile(), pattern);
+    QCOMPARE(form().hexedit2->text(), QStringLiteral("01FFFFFF"));
+    QCOMPARE(form().UpDown1->Max(), 131071);
+    form().UpDown1->setPosition(65535);
+    form().UpDown1->upButton()->click();
+    form().HexGrid1->setCurrentCell(2, 4);
+    QCOMPARE(form().HexGrid2->Cells(0, 0), QStringLiteral("01000000"));
+    QCOMPARE(form().HexGrid2->Cells(0, 15), QStringLiteral("010000F0"));
+    QCOMPARE(form().hexedit1->text(), QStringLiteral("01000024"));
+    QCOMPARE(form().HexGrid1->Cells(4, 2), hexText(uint8_t(pattern[0x1000024]), 2));
+    // Each whole, and clear of what stands beside it.
+    QVERIFY(form().HexGrid2->columnWidth(0) >= AddressFields::cellWidth(form().HexGrid2, QStringLiteral("01FFFFF0")));
+    QVERIFY(form().HexGrid2->x() >= 0);
+    QVERIFY(form().HexGrid2->geometry().right() < form().HexGrid1->x());
+    for (QLineEdit *field : {form().hexedit1, form().hexedit2})
+        QVERIFY(field->width() >= AddressFields::lineEditWidth(field, QStringLiteral("01FFFFFF")));
+    QVERIFY(form().numedit3->width() >= AddressFields::lineEditWidth(form().numedit3, QStringLiteral("33554431")));
+    QVERIFY(form().Edit1->width() >= AddressFields::lineEditWidth(form().Edit1, QStringLiteral("131071")));
+    QVERIFY(form().hexedit2->geometry().left() > form().Label2->geometry().right());
+    QVERIFY(form().hexedit2->geometry().right() < form().Label3->geometry().left());
+    QVERIFY(form().numedit3->geometry().right() < form().hexedit1->geometry().left());
+}
+
 // On a fast adapter the meter and the Address and Data fields change once a frame, not once a
 // byte; each change shows one byte's address with its data, and every pass ends showing its
 // last byte.
@@ -497,11 +549,7 @@ void TestLargeChips::displaysFollowAtTheScreensPace()
     start("simulator:ch341");
     const int size = 4 << 20;
     const QByteArray pattern = patternBytes(size, 5);
-    QDir().mkpath(home_->filePath(QStringLiteral("data/kavlet")));
-    QFile chipFile(home_->filePath(QStringLiteral("data/kavlet/W25Q32.bin")));
-    QVERIFY(chipFile.open(QIODevice::WriteOnly));
-    chipFile.write(pattern);
-    chipFile.close();
+    putInSocket(QStringLiteral("W25Q32"), pattern);
     form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nw25q321"))->trigger();
     int addressChanges = 0;
     int percentChanges = 0;
@@ -551,11 +599,7 @@ void TestLargeChips::displaysFollowAtTheScreensPace()
 void TestLargeChips::eraseOfAFullFlashSaysWhatWasErased()
 {
     start("simulator:ch341");
-    QDir().mkpath(home_->filePath(QStringLiteral("data/kavlet")));
-    QFile chipFile(home_->filePath(QStringLiteral("data/kavlet/W25Q32.bin")));
-    QVERIFY(chipFile.open(QIODevice::WriteOnly));
-    chipFile.write(patternBytes(4 << 20, 5));
-    chipFile.close();
+    putInSocket(QStringLiteral("W25Q32"), patternBytes(4 << 20, 5));
     form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nw25q321"))->trigger();
 
     form().BitBtn2->click();
@@ -767,11 +811,7 @@ void TestLargeChips::readOfW25Q32OnTheCh347SaysTheClockItFound()
 {
     start("simulator:ch347");
     const QByteArray pattern = patternBytes(4 << 20, 5);
-    QFile chipFile(home_->filePath(QStringLiteral("data/kavlet/W25Q32.bin")));
-    QDir().mkpath(home_->filePath(QStringLiteral("data/kavlet")));
-    QVERIFY(chipFile.open(QIODevice::WriteOnly));
-    chipFile.write(pattern);
-    chipFile.close();
+    putInSocket(QStringLiteral("W25Q32"), pattern);
     form().DeviceSpi1->findChild<QAction *>(QStringLiteral("Nw25q321"))->trigger();
 
     form().ReadBtn->click();

@@ -11,18 +11,7 @@ namespace {
 
 using CliTestData::contains;
 using CliTestData::randomImage;
-
-struct SpiCase {
-    const char *adapter;
-    const char *device;
-    const char *model; // the simulated part, whose file keeps it
-    size_t bytes;
-};
-
-void PrintTo(const SpiCase &run, std::ostream *out)
-{
-    *out << run.adapter << ' ' << run.device;
-}
+using CliTestData::SpiCase;
 
 class SpiRoundTripTest : public ::testing::TestWithParam<SpiCase> {};
 
@@ -81,14 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpiCase{"simulator:ch347", "25LC640A", "25LC640A", 8192},
                       SpiCase{"simulator:serprog", "W25Q32", "W25Q32", 4u << 20},
                       SpiCase{"simulator:serprog", "25LC640A", "25LC640A", 8192}),
-    [](const ::testing::TestParamInfo<SpiCase> &info) {
-        std::string name = std::string(info.param.adapter) + "_" + info.param.device;
-        for (char &c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        }
-        return name;
-    });
+    [](const ::testing::TestParamInfo<SpiCase> &info) { return CliTestData::nameOf(info.param); });
 
 struct SstCase {
     const char *adapter;
@@ -431,6 +413,10 @@ TEST(SpiCliTest, DetectMeetsTheFlashTheSocketHolds)
         {"W25Q128", {"SPI JEDEC ID: EF 40 18 (Winbond), a W25Q128", "16 MB, page 256 bytes"}},
         {"N25Q032", {"SPI JEDEC ID: 20 BA 16 (Micron/ST), a N25Q032", "4 MB", "erase 4 KB (20h), 64 KB (D8h)"}},
         {"SST25VF016B", {"a SST25VF016B", "SFDP: none usable", "the chip table gives its geometry"}},
+        // Over 16 MB: how it is reached past there, and by whose word.
+        {"W25Q256", {"32 MB", "SPI addresses: past 16 MB in its 4-byte address mode (B7h, E9h) (the chip table's "
+                              "W25Q256)"}},
+        {"W25Q01", {"128 MB", "SPI addresses: past 16 MB by 4-byte opcodes (13h, 12h, 21h, DCh) (its SFDP table)"}},
     };
     CliRunner cli;
     for (const auto &part : parts) {
@@ -447,7 +433,7 @@ TEST(SpiCliTest, DevicesListTheSpiFamilies)
     const CliResult devices = cli.run({"devices"});
     ASSERT_EQ(devices.status, 0) << devices.err;
     for (const char *line : {"SPI: Winbond W25Q", "W25Q32", "SPI: Macronix MX25L", "SPI: Microchip 25xx",
-                             "25LC1024", "spi-flash"})
+                             "25LC1024", "spi-flash", "JEDEC ID EF 40 20; past 16 MB by 4-byte opcodes (13h, 12h, 21h, DCh)"})
         EXPECT_TRUE(contains(devices.out, line)) << line << '\n' << devices.out;
 }
 

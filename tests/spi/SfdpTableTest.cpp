@@ -100,6 +100,28 @@ TEST(SfdpTable, FourEraseTypesAbove16MB)
     EXPECT_THROW(SfdpTable::parse(sfdpImage(basic, {0x00001200, 0xFFFFFFDC})).type("x", {}), SpiError);
 }
 
+// The S25FL-S: past 16 MB only by its 4-byte opcodes (B7h is no address mode there), and no
+// 4 KB erase, which reaches only its parameter sectors; another maker's part with the same
+// table keeps both erases, in its address mode.
+TEST(SfdpTable, TheS25flSHasNo4KbEraseAndNoAddressMode)
+{
+    std::vector<uint32_t> basic = basicTable32Mbit();
+    basic[0] = (basic[0] & ~(3u << 17)) | 1u << 17; // 3 or 4 address bytes
+    basic[1] = 0x0FFFFFFF;                          // 256 Mbit
+    basic[7] = 0xD810200C;                          // type 1: 4 KB 20h, type 2: 64 KB D8h
+    basic[8] = 0;
+    const std::vector<uint8_t> image = sfdpImage(basic);
+    const SpiFlashType spansion = SfdpTable::parse(image, {0x01, 0x02, 0x19}).type("S25FL256S", {0x01, 0x02, 0x19});
+    EXPECT_FALSE(spansion.fourByteMode);
+    EXPECT_EQ(spansion.readOpcode, 0x13);
+    ASSERT_EQ(spansion.eraseCommands.size(), 1u);
+    EXPECT_EQ(spansion.eraseCommands[0].size, 65536u);
+    EXPECT_EQ(spansion.eraseCommands[0].opcode, 0xDC);
+    const SpiFlashType other = SfdpTable::parse(image, {0xEF, 0x40, 0x19}).type("x", {0xEF, 0x40, 0x19});
+    EXPECT_TRUE(other.fourByteMode);
+    EXPECT_EQ(other.eraseCommands.size(), 2u);
+}
+
 // Exactly 16 MB: 3 bytes reach all of it, so a part that takes 3-byte addresses only needs no
 // bank register, and one that takes 3 or 4 keeps the classic opcodes, a 4-byte address
 // instruction table or not.

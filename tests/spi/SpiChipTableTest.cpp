@@ -135,7 +135,8 @@ TEST_P(SpiChipTableModels, TableEntryMatchesTheChip)
     EXPECT_THAT(lines[1], HasSubstr(sheet.hasSfdp ? "SFDP (JESD216" : "no SFDP: the chip has no SFDP table"));
     for (const SpiEraseCommand &erase : type.eraseCommands) {
         const auto match = std::find_if(sheet.erases.begin(), sheet.erases.end(), [&](const SimSpiFlashSheet::Erase &e) {
-            return e.opcode == erase.opcode && e.size == erase.size;
+            return (e.opcode == erase.opcode || (e.fourByteOpcode != 0 && e.fourByteOpcode == erase.opcode))
+                   && e.size == erase.size;
         });
         ASSERT_NE(match, sheet.erases.end()) << int(erase.opcode);
         EXPECT_GE(erase.maxTime, match->maxTime);
@@ -164,7 +165,8 @@ TEST_P(SpiChipTableModels, TableEntryMatchesTheChip)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flashes, SpiChipTableModels, testing::Values("W25Q32", "M25P20", "W25X40", "MX25L1605D"));
+INSTANTIATE_TEST_SUITE_P(Flashes, SpiChipTableModels, testing::Values("W25Q32", "M25P20", "W25X40", "MX25L1605D", "W25Q256",
+                                                                      "W25Q512"));
 
 // The makers' parts with protection bits above BP2: each of them set alone protects blocks, so
 // the chip is refused; --unprotect clears it for the run and puts it back. With every bit set,

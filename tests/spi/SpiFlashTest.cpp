@@ -27,6 +27,8 @@ SimSpiFlashSheet sheet256Mbit()
     sheet.jedecId = {0xEF, 0x40, 0x19};
     sheet.size = 32 * 1024 * 1024;
     sheet.fourByteOpcodes = true;
+    for (SimSpiFlashSheet::Erase &erase : sheet.erases)
+        erase.fourByteOpcode = erase.opcode == 0x20 ? 0x21 : erase.opcode == 0x52 ? 0x5C : 0xDC;
     return sheet;
 }
 
@@ -38,6 +40,8 @@ SimSpiFlashSheet sheetAddressMode()
     sheet.name = "MX25L25635E";
     sheet.jedecId = {0xC2, 0x20, 0x19};
     sheet.fourByteOpcodes = false;
+    for (SimSpiFlashSheet::Erase &erase : sheet.erases)
+        erase.fourByteOpcode = 0;
     sheet.addressMode = true;
     sheet.enterNeedsWel = true;
     sheet.sfdpDump = sfdpDump("mx25l25635e");
@@ -434,6 +438,51 @@ TEST_F(SpiFlashAddressModeTest, ARefusedChangeLeavesTheModeToo)
     EXPECT_THROW(flash.program(0x1800000, data, 1), SpiError);
     EXPECT_FALSE(chip->inFourByteMode());
     EXPECT_EQ(chip->memory()[0x1800000], 0xFF);
+}
+
+// A run that stops inside the mode: the mode is left after it where the chip lets it; where it
+// cannot be (a chip busy past its deadline ignores E9h) the message says so and what to do.
+TEST_F(SpiFlashAddressModeTest, AFailureInsideTheModeLeavesItOrSaysItCouldNot)
+{
+    SpiFlash flash(*master, sfdpType());
+    std::vector<uint8_t> back(256);
+    // Write enable, enter, the read; the adapter fails before the exit.
+    master->failBeforeCommand(master->commands() + 3);
+    const std::string lost = messageOf([&] { flash.read(0x1800000, back.data(), back.size()); });
+    EXPECT_THAT(lost, HasSubstr("stopped answering"));
+    EXPECT_THAT(lost, testing::Not(HasSubstr("4-byte address mode")));
+    EXPECT_FALSE(chip->inFourByteMode());
+
+    chip->setTimeFactor(40);
+    const uint8_t data[1] = {0x00};
+    const std::string busy = messageOf([&] { flash.program(0x1800000, data, 1); });
+    EXPECT_THAT(busy, HasSubstr("still busy"));
+    EXPECT_THAT(busy, HasSubstr("may still be in its 4-byte address mode (it is still busy"));
+    EXPECT_THAT(busy, HasSubstr("power it off and on"));
+    EXPECT_TRUE(chip->inFourByteMode());
+}
+
+// A chip found in its 4-byte address mode (powered up so, or left so by the board) is left in
+// it, as its mode bit says it was; one found in its 3-byte mode is put back there.
+TEST(SpiFlashFoundInAMode, IsLeftInTheModeItWasFoundIn)
+{
+    const SpiFlashType &w25q256 = *SpiChipTable::flashByName("W25Q256");
+    for (const bool found : {false, true}) {
+        SCOPED_TRACE(found ? "found in 4-byte mode" : "found in 3-byte mode");
+        auto chip = std::make_shared<SimSpiFlash>(SimSpiFlashSheet::byName("W25Q256"));
+        chip->setFourByteMode(found);
+        auto master = std::make_shared<SimSpiMaster>(chip);
+        SpiFlashChipAccess access(master, w25q256);
+        const std::vector<uint8_t> page = randomBytes(256, 8);
+        access.erase(0x1801000, 4096);
+        access.write(0x1801000, page.data(), 256);
+        std::vector<uint8_t> back(256);
+        access.read(0x1801000, back.data(), 256);
+        EXPECT_EQ(back, page);
+        EXPECT_EQ(chip->memory()[0x801000], 0xFF);
+        EXPECT_EQ(chip->inFourByteMode(), found);
+        EXPECT_FALSE(chip->status() & SpiStatusRegister::kWel);
+    }
 }
 
 // Every erase size above 16 MB clears its own block, not the one a 3-byte address would name; a

@@ -40,7 +40,8 @@ public:
     static constexpr uint8_t kBusSpi = 0x08;
     // What the protocol lets a host assume when a firmware does not say.
     static constexpr uint16_t kDefaultSerialBuffer = 16;
-    static constexpr uint32_t kMaxLength = 1u << 24;
+    // The longest O_SPIOP's 24-bit lengths hold: a firmware's 0 (2^24) for its limit means this.
+    static constexpr uint32_t kMaxLength = (1u << 24) - 1;
     // For deadlines when the firmware does not report its clock: slower than any that lists SPI.
     static constexpr uint32_t kUnknownClockHz = 100000;
 

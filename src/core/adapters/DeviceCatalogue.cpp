@@ -65,6 +65,7 @@ constexpr SpiFamily kSpiFamilies[] = {
     {"ZB25", "Zbit ZB25VQ"},         {"BY25", "Boya BY25Q"},            {"P25Q", "Puya P25Q"},
     {"XT25", "XTX XT25F"},           {"25LC", "Microchip 25xx"},        {"AT25", "Microchip (Atmel) AT25"},
     {"M95", "ST M95"},               {"CAT25", "onsemi CAT25"},
+    {"MT25Q", "ST/Micron M25P, N25Q"}, {"MX66L", "Macronix MX25L"}, {"IS25", "ISSI IS25"},
 };
 constexpr const char *kAnyFlashFamily = "Any SPI flash (SFDP)";
 

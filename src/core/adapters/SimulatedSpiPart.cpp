@@ -3,6 +3,7 @@
 #include "SpiChipTable.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -32,7 +33,9 @@ unsigned bpBitsOf(uint8_t protectBits)
 SpiFlashType figuresFor(const SpiFlashType &part)
 {
     SpiFlashType figures = *SpiChipTable::flashByName("W25Q32");
-    const uint32_t size = 1u << part.jedecId[2];
+    // The capacity byte is log2 of the size up to 19h; 20h follows 19h on the larger parts.
+    const uint8_t capacity = part.jedecId[2];
+    const uint32_t size = 1u << (capacity >= 0x20 ? capacity - 0x20 + 26 : capacity);
     figures.chipEraseTypicalTime = figures.chipEraseTypicalTime * size / figures.size;
     figures.chipEraseMaxTime = figures.chipEraseMaxTime * size / figures.size;
     figures.size = size;
@@ -40,6 +43,36 @@ SpiFlashType figuresFor(const SpiFlashType &part)
     if (part.name.rfind("N25Q", 0) == 0)
         figures.eraseCommands.erase(figures.eraseCommands.begin() + 1);
     return figures;
+}
+
+constexpr uint32_t kThreeByteReach = 16u * 1024 * 1024;
+constexpr uint8_t kRead4 = 0x13;
+
+// Past 16 MB the weakest way the entry allows: the address mode entered only after WREN, no
+// 4-byte opcodes but those listed. A part left to SFDP gets the ones every such part of the list
+// has (13h, 12h, 21h, DCh).
+void reachPast16MB(SimSpiFlashSheet &sheet, const SpiFlashType &part)
+{
+    if (part.addressBytes == 4 && part.readOpcode != kRead4 && !part.fourByteMode)
+        return;
+    sheet.addressBytes = 3;
+    sheet.addressMode = part.fourByteMode;
+    sheet.enterNeedsWel = part.fourByteMode;
+    sheet.modeRegisterOpcode = part.modeIndicator.opcode;
+    sheet.modeRegisterBit = part.modeIndicator.mask;
+    sheet.fourByteOpcodes = !part.fourByteMode;
+    if (part.fourByteMode)
+        return;
+    static const std::pair<uint8_t, uint8_t> kClassicAndFour[] = {{0x20, 0x21}, {0x52, 0x5C}, {0xD8, 0xDC}};
+    for (SimSpiFlashSheet::Erase &erase : sheet.erases) {
+        for (const auto &[classic, four] : kClassicAndFour) {
+            const bool listed = part.size != 0 && erase.opcode == four;
+            if (listed)
+                erase.opcode = classic;
+            if (listed || (part.size == 0 && erase.opcode == classic && classic != 0x52))
+                erase.fourByteOpcode = four;
+        }
+    }
 }
 
 SimSpiFlashSheet flashSheet(const SpiFlashType &part)
@@ -53,6 +86,8 @@ SimSpiFlashSheet flashSheet(const SpiFlashType &part)
     sheet.addressBytes = part.addressBytes;
     for (const SpiEraseCommand &erase : figures.eraseCommands)
         sheet.erases.push_back({erase.opcode, erase.size, erase.typicalTime, erase.maxTime});
+    if (sheet.size > kThreeByteReach)
+        reachPast16MB(sheet, part);
     sheet.programTime = figures.pageTypicalTime;
     sheet.programMaxTime = figures.pageMaxTime;
     sheet.chipEraseTime = figures.chipEraseTypicalTime;

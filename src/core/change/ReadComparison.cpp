@@ -1,5 +1,6 @@
 #include "ReadComparison.h"
 
+#include "ChipAddress.h"
 #include "HexDigits.h"
 
 #include <bitset>
@@ -54,14 +55,11 @@ ReadComparison ReadComparison::compare(const std::vector<uint8_t> &first, const 
 
 std::string ReadComparison::text(uint32_t chipSize) const
 {
-    int addressDigits = 4;
-    while (addressDigits < 8 && ((chipSize - 1) >> (4 * addressDigits)) != 0)
-        ++addressDigits;
     std::string text = counted(bits_, "bit", "bits") + " in " + counted(bytes_, "byte", "bytes")
                        + (bits_ == 1 ? " differs: " : " differ: ");
     for (size_t i = 0; i < shown_.size(); ++i) {
         const Difference &d = shown_[i];
-        text += (i > 0 ? "; " : "") + hexDigits(d.address, addressDigits) + " read " + hexDigits(d.first, 2)
+        text += (i > 0 ? "; " : "") + ChipAddress::text(d.address, chipSize) + " read " + hexDigits(d.first, 2)
                 + ", then " + hexDigits(d.again, 2) + " (" + bitsText(d.first ^ d.again) + ")";
     }
     if (bytes_ > shown_.size())

@@ -200,7 +200,9 @@ void SimSerprog::spiOperation(const std::vector<uint8_t> &request)
 {
     const uint32_t out = little(request, 1, 3);
     const uint32_t in = little(request, 4, 3);
-    if (out > firmware_.writeMax || in > firmware_.readMax) {
+    // 0 for a limit: none but what the 24-bit lengths hold.
+    const auto past = [](uint32_t length, uint32_t limit) { return limit != 0 && length > limit; };
+    if (past(out, firmware_.writeMax) || past(in, firmware_.readMax)) {
         faults_.push_back("O_SPIOP of " + std::to_string(out) + " out, " + std::to_string(in) + " in, past the limits");
         answer({kNak});
         return;

@@ -24,6 +24,7 @@ public:
         std::vector<uint8_t> commands{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x08, 0x10,
                                       0x11, 0x12, 0x13, 0x14, 0x15};
         uint16_t serialBuffer = 64;
+        // Q_WRNMAXLEN and Q_RDNMAXLEN; 0 says no limit (2^24, more than a 24-bit length holds).
         uint32_t writeMax = 264;
         uint32_t readMax = 4096;
         uint8_t busTypes = 0x08;

@@ -59,12 +59,12 @@ void SimSpiFlash::setStatus(uint8_t value)
 
 unsigned SimSpiFlash::addressBytesOf(uint8_t opcode) const
 {
-    if (sheet_.fourByteOpcodes && (opcode == kRead4 || opcode == kProgram4 || opcode == 0x21 || opcode == 0x5C
-                                   || opcode == 0xDC))
+    const SimSpiFlashSheet::Erase *erase = eraseOf(opcode);
+    if (sheet_.fourByteOpcodes && (opcode == kRead4 || opcode == kProgram4 || (erase && erase->opcode != opcode)))
         return 4;
     const bool blockErase = opcode == kBlockErase && !sheet_.protectionBlocks.empty();
     const bool firstWord = opcode == kAaiWord && sheet_.aai && !inAai();
-    if (opcode == kRead || opcode == kProgram || eraseOf(opcode) || blockErase || firstWord)
+    if (opcode == kRead || opcode == kProgram || erase || blockErase || firstWord)
         return fourByteMode_ ? 4 : sheet_.addressBytes;
     return 0;
 }
@@ -77,9 +77,7 @@ bool SimSpiFlash::isProgram(uint8_t opcode) const
 const SimSpiFlashSheet::Erase *SimSpiFlash::eraseOf(uint8_t opcode) const
 {
     for (const SimSpiFlashSheet::Erase &erase : sheet_.erases) {
-        const bool fourByte = sheet_.fourByteOpcodes
-                              && ((erase.opcode == 0x20 && opcode == 0x21) || (erase.opcode == 0x52 && opcode == 0x5C)
-                                  || (erase.opcode == 0xD8 && opcode == 0xDC));
+        const bool fourByte = sheet_.fourByteOpcodes && erase.fourByteOpcode != 0 && erase.fourByteOpcode == opcode;
         if (erase.opcode == opcode || fourByte)
             return &erase;
     }
@@ -138,6 +136,8 @@ uint8_t SimSpiFlash::answer(std::size_t index) const
         return status();
     if (op == kReadBpr)
         return index <= bpr_.size() ? bpr_[index - 1] : 0xFF;
+    if (sheet_.modeRegisterOpcode != 0 && op == sheet_.modeRegisterOpcode)
+        return fourByteMode_ ? sheet_.modeRegisterBit : 0x00;
     if (op == kReadSfdp) {
         // 3-byte address and a dummy byte, then the table; nothing where the chip has none.
         if (index < 5)

@@ -49,6 +49,8 @@ public:
     // The Block Protection Register, most significant byte first (SST26); empty without one.
     const std::vector<uint8_t> &blockProtection() const { return bpr_; }
     void setBlockProtection(const std::vector<uint8_t> &bpr);
+    // Found in the 4-byte address mode: powered up so (Winbond's ADP bit) or left so by the board.
+    void setFourByteMode(bool on) { fourByteMode_ = on && sheet_.addressMode; }
     unsigned erases() const { return erases_; }
 
     // Contents kept between runs (SimMemoryFile): a missing file gives a fresh chip.

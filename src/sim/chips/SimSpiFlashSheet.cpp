@@ -45,9 +45,14 @@ uint8_t exponent(uint32_t size)
     return n;
 }
 
-uint8_t fourByteErase(uint8_t opcode)
+// A larger part of a Winbond family: its name, the capacity byte of its JEDEC ID, its size.
+SimSpiFlashSheet largerWinbond(const SimSpiFlashSheet &smaller, const char *name, uint8_t capacity, uint32_t megabytes)
 {
-    return opcode == 0x20 ? 0x21 : opcode == 0x52 ? 0x5C : opcode == 0xD8 ? 0xDC : 0xFF;
+    SimSpiFlashSheet sheet = smaller;
+    sheet.name = name;
+    sheet.jedecId = {0xEF, 0x40, capacity};
+    sheet.size = megabytes * 1024 * 1024;
+    return sheet;
 }
 
 // SST26: four 8 KB blocks and a 32 KB one at each end, 64 KB blocks between.
@@ -145,8 +150,8 @@ std::vector<uint8_t> SimSpiFlashSheet::sfdp() const
         uint32_t supported = 0x41;
         uint32_t opcodes = 0xFFFFFFFF;
         for (std::size_t i = 0; i < erases.size() && i < 4; ++i) {
-            const uint8_t opcode = fourByteErase(erases[i].opcode);
-            if (opcode != 0xFF) {
+            const uint8_t opcode = erases[i].fourByteOpcode;
+            if (opcode != 0) {
                 supported |= 1u << (9 + i);
                 opcodes = (opcodes & ~(0xFFu << (8 * i))) | uint32_t(opcode) << (8 * i);
             }
@@ -197,10 +202,7 @@ const std::vector<SimSpiFlashSheet> &SimSpiFlashSheet::all()
         // Winbond W25Q128JV datasheet (3V 128M-bit serial flash, revision D, May 2017): JEDEC ID
         // EF 40 18, 16 MB, still reached with 3 address bytes; the erases, tSE, tBE1, tBE2 and tW
         // as in the W25Q32JV, tPP 0.7/3 ms, tCE 40/200 s; SR1 BP0-BP2, TB, SEC, SRP; SFDP.
-        SimSpiFlashSheet w25q128 = w25q32;
-        w25q128.name = "W25Q128";
-        w25q128.jedecId = {0xEF, 0x40, 0x18};
-        w25q128.size = 16 * 1024 * 1024;
+        SimSpiFlashSheet w25q128 = largerWinbond(w25q32, "W25Q128", 0x18, 16);
         w25q128.programTime = microseconds(700);
         w25q128.chipEraseTime = seconds(40);
         w25q128.chipEraseMaxTime = seconds(200);
@@ -274,6 +276,30 @@ const std::vector<SimSpiFlashSheet> &SimSpiFlashSheet::all()
         mx25l1605d.tbBit = false;
         mx25l1605d.hasSfdp = false;
         list.push_back(mx25l1605d);
+        // Winbond W25Q256FV (revision H, February 2015) and W25Q256JV (revision I, October 2018):
+        // JEDEC ID EF 40 19, 32 MB; the erases and tW as in the W25Q32JV, tSE 50/400 ms, tPP
+        // 0.7/3 ms, tCE 80/400 s; SR1 BP0-BP3 (bit 5 BP3, bit 6 TB). The FV takes no 4-byte program
+        // or erase opcodes, so the model takes none: past 16 MB only the 4-byte address mode
+        // (B7h, E9h), off at power-up unless ADP is set; ADS, bit 0 of SR3 (15h), shows it.
+        SimSpiFlashSheet w25q256 = largerWinbond(w25q32, "W25Q256", 0x19, 32);
+        w25q256.erases[0].time = milliseconds(50);
+        w25q256.programTime = microseconds(700);
+        w25q256.chipEraseTime = seconds(80);
+        w25q256.chipEraseMaxTime = seconds(400);
+        w25q256.bpBits = 4;
+        w25q256.tbBit = false;
+        w25q256.addressMode = true;
+        w25q256.modeRegisterOpcode = 0x15;
+        w25q256.modeRegisterBit = 0x01;
+        list.push_back(w25q256);
+        // Winbond W25Q512JV: JEDEC ID EF 40 20, 64 MB, the W25Q256JV's times; 13h, 12h, 21h and DCh
+        // with four address bytes, listed in its 4-byte address instruction table; no 5Ch, so its
+        // 32 KB erase reaches past 16 MB only in the 4-byte address mode.
+        SimSpiFlashSheet w25q512 = largerWinbond(w25q256, "W25Q512", 0x20, 64);
+        w25q512.fourByteOpcodes = true;
+        w25q512.erases[0].fourByteOpcode = 0x21;
+        w25q512.erases[2].fourByteOpcode = 0xDC;
+        list.push_back(w25q512);
         return list;
     }();
     return sheets;

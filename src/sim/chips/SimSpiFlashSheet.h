@@ -15,14 +15,16 @@ struct SimSpiFlashSheet {
         uint32_t size;
         std::chrono::microseconds time;
         std::chrono::microseconds maxTime;
+        // The same erase with four address bytes (21h, 5Ch, DCh) where the part has one; 0 for none.
+        uint8_t fourByteOpcode = 0;
     };
 
     std::string name;
     std::array<uint8_t, 3> jedecId{};
     uint32_t size = 0;
     uint32_t pageSize = 256;
-    // Address bytes after the classic opcodes; a part above 16 MB also takes the 4-byte
-    // address opcodes (13h read, 12h program, 21h/5Ch/DCh erases) with four.
+    // Address bytes after the classic opcodes; a part above 16 MB may also take the 4-byte
+    // address opcodes (13h read, 12h program, the erases' fourByteOpcode) with four.
     uint8_t addressBytes = 3;
     bool fourByteOpcodes = false;
     std::vector<Erase> erases;
@@ -42,7 +44,8 @@ struct SimSpiFlashSheet {
     bool globalProtect = false;
     bool hasSfdp = true;
     // The 4-byte address mode: B7h enters it (after WREN where enterNeedsWel), E9h leaves it;
-    // in it the classic opcodes take four address bytes. It starts off at power-up.
+    // in it the classic opcodes take four address bytes. It starts off at power-up (see
+    // SimSpiFlash::setFourByteMode for a part that does not).
     bool addressMode = false;
     bool enterNeedsWel = false;
     // SST's AAI word programming: ADh with an address and two bytes starts it, ADh with two
@@ -64,6 +67,9 @@ struct SimSpiFlashSheet {
     std::vector<Block> protectionBlocks;
     // BUSY read in bit 7 as well as bit 0 (SST26).
     bool busyInBit7 = false;
+    // The register read that shows the mode (opcode, and the bit set in it), where the part has one.
+    uint8_t modeRegisterOpcode = 0;
+    uint8_t modeRegisterBit = 0;
     // A table read from a real chip, served instead of the one built from the figures.
     std::vector<uint8_t> sfdpDump;
 

@@ -226,3 +226,33 @@ TEST(SimFtdiLink, OneChannelCarriesBothSidesEachSettingThePinsUpOnItsTurn)
     EXPECT_EQ(whole, expected);
     EXPECT_EQ(board->channel(0).faults(), std::vector<std::string>{});
 }
+
+// Past 16 MB through the FTDI master, both ways a part reaches there: pages programmed on each
+// side of the line, read back in one run across it; the bottom of the chip, where a wrapped
+// 3-byte address would land, keeps what it held.
+TEST(SimFtdiLink, AFlashOver16MBIsWrittenAndReadAcrossTheLine)
+{
+    for (const char *part : {"W25Q256", "W25Q512"}) {
+        SCOPED_TRACE(part);
+        auto board = std::make_shared<SimFtdi>(chip("FT232H"));
+        auto flash = std::shared_ptr<SimSpiFlash>(SimSpiFlash::create(part));
+        std::fill(flash->memory().begin(), flash->memory().begin() + 0x2000, 0x00);
+        board->channel(0).insert(flash);
+        auto spi = std::make_shared<FtdiSpiMaster>(std::make_unique<SimFtdiLink>(board, 0), 30'000'000);
+        SpiFlashChipAccess access(spi, SpiFlashIdentity::identify(*spi).type());
+        Bytes pages(0x200);
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            pages[i] = static_cast<uint8_t>(i * 13 + 1);
+        access.write(0xFFFF00, pages.data(), 0x100);
+        access.write(0x1000000, pages.data() + 0x100, 0x100);
+        Bytes back(pages.size());
+        access.read(0xFFFF00, back.data(), static_cast<uint32_t>(back.size()));
+        EXPECT_EQ(back, pages);
+        access.erase(0x1000000, 4096);
+        EXPECT_EQ(flash->memory()[0x1000000], 0xFF);
+        EXPECT_EQ(flash->memory()[0xFFFFFF], pages[0xFF]);
+        EXPECT_EQ(Bytes(flash->memory().begin(), flash->memory().begin() + 0x2000), Bytes(0x2000, 0x00));
+        EXPECT_FALSE(flash->inFourByteMode());
+        EXPECT_EQ(board->channel(0).faults(), std::vector<std::string>{});
+    }
+}

@@ -4,6 +4,7 @@
 #include "SimSerprogLink.h"
 #include "SimSpiFlash.h"
 #include "SpiError.h"
+#include "SpiFlash.h"
 #include "SpiFlashChipAccess.h"
 #include "SpiFlashIdentity.h"
 
@@ -44,10 +45,10 @@ SimSerprog::Firmware without(uint8_t command, SimSerprog::Firmware firmware = {}
 
 class SerprogTest : public testing::Test {
 protected:
-    void plug(SimSerprog::Firmware firmware)
+    void plug(SimSerprog::Firmware firmware, const char *part = "W25Q32")
     {
         device = std::make_shared<SimSerprog>(std::move(firmware));
-        chip = std::make_shared<SimSpiFlash>(SimSpiFlashSheet::byName("W25Q32"));
+        chip = std::make_shared<SimSpiFlash>(SimSpiFlashSheet::byName(part));
         device->insert(chip);
         link = std::make_shared<SimSerprogLink>(device, "/dev/ttyACM0");
     }
@@ -132,6 +133,24 @@ TEST_F(SerprogTest, ReadsAndWritesWithinWhatTheFirmwareTakes)
         EXPECT_EQ(back, data);
         EXPECT_EQ(device->faults(), std::vector<std::string>{});
     }
+}
+
+// A firmware with no read limit: a read of 16 MB and more is cut to what O_SPIOP's 24-bit
+// lengths hold, here across the 16 MB line of a 32 MB part.
+TEST_F(SerprogTest, AReadPastWhatA24BitLengthHoldsIsCut)
+{
+    SimSerprog::Firmware firmware;
+    firmware.readMax = 0;
+    plug(firmware, "W25Q256");
+    auto master = open();
+    const uint32_t count = (16u << 20) + 4096;
+    const std::vector<uint8_t> data = randomBytes(count, 11);
+    std::copy(data.begin(), data.end(), chip->memory().begin() + 0x1000);
+    SpiFlash flash(*master, SpiFlashIdentity::identify(*master).type());
+    std::vector<uint8_t> back(count);
+    flash.read(0x1000, back.data(), count);
+    EXPECT_TRUE(back == data);
+    EXPECT_EQ(device->faults(), std::vector<std::string>{});
 }
 
 TEST_F(SerprogTest, AStatusPollAndItsWriteEnableShareOneRoundTrip)

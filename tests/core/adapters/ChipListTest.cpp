@@ -98,6 +98,21 @@ TEST(ChipList, TheShippedFileHoldsTheTablesFigures)
     EXPECT_EQ(mx.status.names[6], "QE");
     EXPECT_EQ(mx.status.writeMaxTime, milliseconds(100));
 
+    // Past 16 MB: the 4-byte opcodes, or the classic ones in the 4-byte address mode.
+    const SpiFlashType &w25q512 = partOf(list.flashes, "W25Q512");
+    EXPECT_EQ(w25q512.addressBytes, 4);
+    EXPECT_FALSE(w25q512.fourByteMode);
+    EXPECT_EQ(w25q512.readOpcode, 0x13);
+    EXPECT_EQ(w25q512.programOpcode, 0x12);
+    EXPECT_EQ(w25q512.eraseCommands.back().opcode, 0xDC);
+    const SpiFlashType &mx256 = partOf(list.flashes, "MX25L25635E");
+    EXPECT_EQ(mx256.addressBytes, 4);
+    EXPECT_TRUE(mx256.fourByteMode);
+    EXPECT_EQ(mx256.readOpcode, 0x03);
+    EXPECT_EQ(mx256.eraseCommands.back().opcode, 0xD8);
+    EXPECT_EQ(mx256.modeIndicator.opcode, 0x15);
+    EXPECT_EQ(mx256.modeIndicator.mask, 0x20);
+
     const Spi25Type &c040 = partOf(list.spiEeproms, "25LC040");
     EXPECT_EQ(c040.size, 512u);
     EXPECT_EQ(c040.pageSize, 16u);
@@ -193,6 +208,17 @@ TEST_F(ChipListFiles, ABadLineNamesItsFileAndLine)
         {good + " datasheet=d size=4M program=7us/10us erase=4K/20h/18ms/25ms aai=yes", "aai=yes: the part programs a byte"},
         {good + " datasheet=d status-enable=01h", "status-enable= is 06h (WREN) or 50h (EWSR)"},
         {good + " datasheet=d bpr=2", "bpr= is the Block Protection Register's length in bytes"},
+        {good + " datasheet=d size=32M program=400us/3ms erase=4K/20h/45ms/400ms", "four-byte=opcodes"},
+        {good + " datasheet=d size=32M program=400us/3ms erase=4K/21h/45ms/400ms four-byte=13h", "four-byte=13h: opcodes or mode"},
+        {good + " datasheet=d size=16M program=400us/3ms erase=4K/20h/45ms/400ms four-byte=mode", "for a flash over 16 MB"},
+        {good + " datasheet=d size=32M address=4 program=400us/3ms erase=4K/21h/45ms/400ms four-byte=opcodes",
+         "leave out address="},
+        {good + " datasheet=d size=32M program=400us/3ms erase=4K/21h/45ms/400ms four-byte=opcodes mode-bit=15h/01h",
+         "mode-bit= is for a flash reached past 16 MB in its address mode"},
+        {good + " datasheet=d size=32M program=400us/3ms erase=4K/20h/45ms/400ms four-byte=mode mode-bit=15h/03h",
+         "the bit is one bit of the register"},
+        {good + " datasheet=d size=32M program=400us/3ms erase=4K/20h/45ms/400ms four-byte=mode mode-bit=15h",
+         "mode-bit=15h: the register's read opcode and the bit"},
         {"flash X id=EF4016 status=BUSY,WEL protect=1Ch lock=80h status-write=15ms datasheet=d", "names the eight bits"},
         {"flash X id=EF4016 status=BUSY,WEL,-,-,-,-,-,SRP0 protect=1Ch lock=80h status-write=15ms datasheet=d",
          "bit 2 protects or locks"},

@@ -116,6 +116,9 @@ TEST(DeviceCatalogueTest, SpiMemoriesFollowByFamily)
         {"AT25040B", "Microchip (Atmel) AT25", 512}, {"M95256", "ST M95", 32768},
         {"CAT25M02", "onsemi CAT25", 256u << 10}, {"25LC160B-I/SN", "Microchip 25xx", 2048},
         {"spi-flash", "Any SPI flash (SFDP)", 0},
+        {"W25Q256", "Winbond W25Q", 32u << 20},
+        {"MT25QL256", "ST/Micron M25P, N25Q", 32u << 20}, {"MX66L1G45G", "Macronix MX25L", 0},
+        {"S25FL256S", "Spansion S25FL", 0}, {"IS25LP256", "ISSI IS25", 0},
     };
     for (const auto &c : cases) {
         const DeviceEntry *entry = DeviceCatalogue::findByName(c.name);

@@ -45,7 +45,8 @@ TEST(DeviceVerifierTest, MessageForOneByteOnALargeDevice)
 
 // The stop, the read-back and the image check of one chip write its addresses with one width,
 // as many digits as its last address needs: a 4 MB flash once read "stopped at 06400" beside
-// "first at 03E8", a 128 KB 25LC1024 "00000h" beside "0000".
+// "first at 03E8", a 128 KB 25LC1024 "00000h" beside "0000". A chip over 16 MB, whose
+// addresses take four bytes, writes all eight digits.
 TEST(DeviceVerifierTest, EveryReportOfOneChipWritesItsAddressesOneWidth)
 {
     const struct {
@@ -63,6 +64,10 @@ TEST(DeviceVerifierTest, EveryReportOfOneChipWritesItsAddressesOneWidth)
         {4u << 20, "Writing stopped at 006400: the chip was left partly changed (000000 to 006403 may hold the new "
                    "image, 006404 to 3FFFFF FF (erased))",
          "first at 0003E8", "the bytes from 400000 on"},
+        // Over 16 MB, a 4-byte address: all eight digits.
+        {32u << 20, "Writing stopped at 00006400: the chip was left partly changed (00000000 to 00006403 may hold the "
+                    "new image, 00006404 to 01FFFFFF FF (erased))",
+         "first at 000003E8", "the bytes from 02000000 on"},
     };
     for (const auto &chip : cases) {
         SCOPED_TRACE(chip.size);

@@ -217,6 +217,7 @@ TEST(ReadComparisonText, NamesTheBytesAndBitsThatDiffer)
         {0x400000, {{1, 0x03}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}},
          "7 bits in 6 bytes differ: 000001 read 00, then 03 (bits 0 and 1); 000002 read 00, then 01 (bit 0); "
          "000003 read 00, then 01 (bit 0); 000004 read 00, then 01 (bit 0); and 2 more bytes"},
+        {32u << 20, {{0x1000000, 0x40}}, "1 bit in 1 byte differs: 01000000 read 00, then 40 (bit 6)"},
     };
     for (const Case &c : cases) {
         const Bytes first(c.chipSize, 0x00);

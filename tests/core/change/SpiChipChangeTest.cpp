@@ -51,8 +51,8 @@ public:
     {
         for (const SpiCommand &command : commands) {
             const uint8_t opcode = command.out.empty() ? 0 : command.out[0];
-            erased_ = erased_ || opcode == 0xD8 || opcode == 0x20;
-            pulled_ = pulled_ || (erased_ && opcode == 0x02);
+            erased_ = erased_ || opcode == 0xD8 || opcode == 0x20 || opcode == 0xDC || opcode == 0x21;
+            pulled_ = pulled_ || (erased_ && (opcode == 0x02 || opcode == 0x12));
         }
         if (pulled_)
             throw SpiError("the adapter is gone (cable pulled)");
@@ -589,6 +589,86 @@ TEST(SpiChipChangeTest, ACablePulledAmidThePagesNamesTheExchangeInFlight)
         EXPECT_TRUE(std::all_of(now.begin() + 19 * 256, now.end(), [](uint8_t value) { return value == 0xFF; }));
     }
 }
+
+// Chips over 16 MB, each way past it: the W25Q256 in its 4-byte address mode, the W25Q512 with
+// its 4-byte opcodes. The blocks at the bottom hold data too, so a 3-byte address that wrapped
+// would show.
+class FourByteChange : public testing::TestWithParam<const char *> {
+protected:
+    FourByteChange() : bench(GetParam())
+    {
+        std::vector<uint8_t> &memory = bench.flash().memory();
+        for (const uint32_t start : {0x000000u, 0xFF0000u, 0x1000000u}) {
+            const std::vector<uint8_t> data = randomBytes(0x20000, start);
+            std::copy(data.begin(), data.end(), memory.begin() + start);
+        }
+    }
+
+    FlashBench bench;
+};
+
+// The planner's cases, each on what the one before left: a change that only clears bits is
+// programmed; one that sets a bit erases its 4 KB sector; a block changed whole is erased whole;
+// a change across the 16 MB line erases the sector on each side. The chip holds every target
+// and is left in its 3-byte address mode each time.
+TEST_P(FourByteChange, ThePlannersCasesPast16MB)
+{
+    struct Case {
+        const char *what;
+        uint32_t address;
+        uint32_t bytes;
+        bool setsBits;
+        unsigned erases;
+        unsigned programs;
+    };
+    const Case cases[] = {{"bits cleared", 0x1000010, 4, false, 0, 1},
+                          {"a bit set", 0x1001005, 1, true, 1, 16},
+                          {"a block whole", 0x1010000, 0x10000, true, 1, 256},
+                          {"across the 16 MB line", 0xFFFF00, 0x200, true, 2, 32}};
+    SimSpiFlash &chip = bench.flash();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> image = chip.memory();
+        const std::vector<uint8_t> fresh = randomBytes(c.bytes, c.address);
+        for (uint32_t i = 0; i < c.bytes; ++i) {
+            uint8_t &byte = image[c.address + i];
+            byte = c.setsBits ? static_cast<uint8_t>(fresh[i] | ~byte) : static_cast<uint8_t>(byte & 0xF0);
+        }
+        const unsigned erases = chip.erases(), programs = chip.programs();
+        QuietObserver observer;
+        const ChipChange::Outcome outcome = bench.run(bench.master(), writeOf(image, nullptr), observer);
+        EXPECT_TRUE(outcome.verify.ok());
+        EXPECT_TRUE(chip.memory() == image);
+        EXPECT_EQ(chip.erases() - erases, c.erases);
+        EXPECT_EQ(chip.programs() - programs, c.programs);
+        EXPECT_FALSE(chip.inFourByteMode());
+        EXPECT_FALSE(chip.status() & SpiStatusRegister::kWel);
+    }
+}
+
+// The cable pulled after the first erase past 16 MB: the stop report names the blocks with all
+// eight digits of their addresses, and says the chip may be left in its address mode.
+TEST_P(FourByteChange, AStopPast16MBSaysWhereWithEightDigits)
+{
+    std::vector<uint8_t> image = bench.flash().memory();
+    const std::vector<uint8_t> fresh = randomBytes(0x10000, 9);
+    std::copy(fresh.begin(), fresh.end(), image.begin() + 0x1010000);
+    QuietObserver observer;
+    std::string error;
+    try {
+        bench.run(std::make_shared<PullingMaster>(bench.master()), writeOf(image, nullptr), observer);
+    } catch (const SpiError &stop) {
+        error = stop.what();
+    }
+    EXPECT_NE(observer.stopMessage.find("stopped at 01010000: the chip was left partly changed (00000000 to 010100FF "
+                                        "may hold the new image, 01010100 to 0101FFFF erased and not yet written"),
+              std::string::npos)
+        << observer.stopMessage;
+    EXPECT_EQ(error.find("4-byte address mode") != std::string::npos, bench.flash().inFourByteMode()) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, FourByteChange, testing::Values("W25Q256", "W25Q512"),
+                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 } // namespace
 
