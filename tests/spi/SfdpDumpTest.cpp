@@ -2,6 +2,7 @@
 #include "SfdpTable.h"
 #include "SpiChipTable.h"
 #include "SpiError.h"
+#include "SpiFlashCandidates.h"
 
 #include <gtest/gtest.h>
 
@@ -56,22 +57,25 @@ TEST_P(SfdpDump, IsDrivenAsItsDatasheetSays)
 TEST_P(SfdpDump, AgreesWithTheChipTablesEntry)
 {
     const Chip &chip = GetParam();
-    const SpiFlashType *entry = SpiChipTable::flashById(chip.jedecId, true);
-    if (!entry || entry->size == 0)
-        return; // the chip table leaves this part to its SFDP table: nothing to disagree
     const SpiFlashType type = SfdpTable::parse(sfdpDump(chip.dump), chip.jedecId).type(chip.dump, chip.jedecId);
-    EXPECT_EQ(entry->size, type.size);
-    EXPECT_EQ(entry->addressBytes, type.addressBytes);
-    EXPECT_EQ(entry->fourByteMode, type.fourByteMode);
-    EXPECT_EQ(entry->readOpcode, type.readOpcode);
-    EXPECT_EQ(entry->programOpcode, type.programOpcode);
-    // The entry may leave out an erase some parts of its ID lack, never send one the table lacks.
-    for (const SpiEraseCommand &erase : entry->eraseCommands) {
-        EXPECT_TRUE(std::any_of(type.eraseCommands.begin(), type.eraseCommands.end(), [&](const SpiEraseCommand &e) {
-            return e.size == erase.size && e.opcode == erase.opcode;
-        })) << erase.size << " bytes, opcode " << int(erase.opcode);
+    const SpiFlashCandidates candidates(chip.jedecId, true);
+    for (const SpiFlashType *entry : candidates.parts()) {
+        if (entry->size == 0)
+            continue; // the chip table leaves this part to its SFDP table: nothing to disagree
+        SCOPED_TRACE(entry->name);
+        EXPECT_EQ(entry->size, type.size);
+        EXPECT_EQ(entry->addressBytes, type.addressBytes);
+        EXPECT_EQ(entry->fourByteMode, type.fourByteMode);
+        EXPECT_EQ(entry->readOpcode, type.readOpcode);
+        EXPECT_EQ(entry->programOpcode, type.programOpcode);
+        // The entry may leave out an erase some parts of its ID lack, never send one the table lacks.
+        for (const SpiEraseCommand &erase : entry->eraseCommands) {
+            EXPECT_TRUE(std::any_of(type.eraseCommands.begin(), type.eraseCommands.end(), [&](const SpiEraseCommand &e) {
+                return e.size == erase.size && e.opcode == erase.opcode;
+            })) << erase.size << " bytes, opcode " << int(erase.opcode);
+        }
+        EXPECT_TRUE(entry->chipEraseMaxTime.count() == 0 || type.chipEraseMaxTime.count() > 0);
     }
-    EXPECT_TRUE(entry->chipEraseMaxTime.count() == 0 || type.chipEraseMaxTime.count() > 0);
 }
 
 // The datasheets' instruction tables: which 4-byte address opcodes each part has past 16 MB.
