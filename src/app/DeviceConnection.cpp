@@ -40,7 +40,7 @@ void DeviceConnection::loadConfig()
     PortName = values.portName;
     VersionText = values.versionText;
     setting_ = values.adapter;
-    simulatedSocket_->holdInSpiSocket(values.socketPart);
+    simulatedSocket_->hold(values.socketPart);
     ConfigFile::applyPortBase(ConfigFile::portBaseFor(PortName));
     portField_->setText(hexText(DataPort, 4));
     supply_ = values.microwireSupply;
@@ -84,9 +84,10 @@ void DeviceConnection::chooseAdapter(const AdapterSetting &setting, const std::s
         PortIO.setBackend(choice.backend);
         adapter_ = std::move(choice);
         status = QString::fromStdString(adapter_.statusText);
-        if (adapter_.simulated && adapter_.spi && !simulatedSocket_->spiPart().empty())
-            status += QStringLiteral("; its SPI socket holds a %1 (Socket= in Kavlet.INI)")
-                          .arg(QString::fromStdString(simulatedSocket_->spiPart()));
+        if (adapter_.simulated && !simulatedSocket_->heldPart().empty())
+            status += QStringLiteral("; its %1 holds a %2 (Socket= in Kavlet.INI)")
+                          .arg(QString::fromStdString(simulatedSocket_->heldSocket()),
+                               QString::fromStdString(simulatedSocket_->heldPart()));
     } catch (const std::runtime_error &error) {
         PortIO.setBackend(nullptr);
         adapter_ = AdapterChoice();

@@ -42,7 +42,7 @@ public:
     bool allPages = false; // write every page, not only those that differ from what the chip holds
     bool unprotect = false; // lift a SPI memory's block protection for this run, put it back after
     std::optional<std::string> bus; // detect: "i2c", "spi" or "microwire" only
-    std::optional<std::string> socketPart; // the part the simulated SPI socket holds
+    std::optional<std::string> socketPart; // the part the simulated socket holds
     bool selfTest = false; // adapters: measure the CH341A instead of listing adapters
     std::optional<unsigned> supplyMillivolts; // a 93Cxx's supply, as the adapter gives it
     bool swapBytes = false; // a 16-bit 93Cxx's image with each word's bytes the other way round

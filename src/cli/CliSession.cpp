@@ -43,7 +43,7 @@ CliSession::CliSession(const CliOptions &options, std::ostream &err)
         if (!problem.empty())
             throw UsageError("--socket " + socketPart + ": " + problem);
     }
-    socket_.holdInSpiSocket(socketPart);
+    socket_.hold(socketPart);
     // --supply, else Kavlet.INI's, which only a 93Cxx needs to be readable.
     if (device_ && device_->microwire && !options.supplyMillivolts && !config.supplyProblem.empty())
         throw IoError(config.supplyProblem);
@@ -169,15 +169,15 @@ void CliSession::chooseAdapter(const CliOptions &options, const AdapterSetting &
     // A socket part is in the socket for detect too, which names no chip; a chip of a bus the
     // adapter lacks is refused next: no simulated one is put in for it.
     const DeviceEntry *held = options.device;
-    if (!held && !socket_.spiPart().empty())
-        held = DeviceCatalogue::findByName(socket_.spiPart());
+    if (!held && !socket_.heldPart().empty())
+        held = DeviceCatalogue::findByName(socket_.heldPart());
     const bool reachable = held && (held->spi ? bool(adapter_.spi)
                                     : held->microwire ? bool(adapter_.microwire) : adapter_.hasI2cSide());
     if (adapter_.simulated && reachable) {
         socket_.place(*held);
-        const bool other = held->spi && !socket_.spiPart().empty();
-        status += "; its " + (other ? "SPI socket holds a " + socket_.spiPartFor(*held) + " (the socket setting),"
-                                    : held->name + " is")
+        status += "; its " + (socket_.holdsFor(*held) ? socket_.heldSocket() + " holds a " + socket_.partFor(*held).name
+                                                          + " (the socket setting),"
+                                                    : held->name + " is")
                   + " kept in " + socket_.fileFor(*held).string();
         if (!socket_.faults().empty())
             status += "; simulated faults: " + socket_.faults();

@@ -209,10 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "has 4194305 bytes; the W25Q32 holds 4194304"},
         Refusal{{"--adapter", "simulator:spidev", "--device", "W25Q32", "write", "empty.bin"}, 2, "is empty"},
         Refusal{{"--adapter", "simulator:ch341", "--socket", "25LC1025", "--device", "25LC1024", "read", "x.bin"},
-                2, "--socket 25LC1025: the chip table has no part 25LC1025; the simulated SPI socket holds any of "
-                   "W25Q32, W25Q64"},
+                2, "--socket 25LC1025: the chip list has no part 25LC1025"},
         Refusal{{"--adapter", "simulator", "--socket", "W25Q64", "--device", "W25Q64", "erase"}, 2,
-                "--socket W25Q64: only the simulated SPI adapters (simulator:ch341, simulator:spidev)"},
+                "the socket cannot hold a W25Q64 (the socket setting): the adapter in use has no SPI side"},
         Refusal{{"--adapter", "ch341", "--socket", "W25Q64", "--device", "W25Q64", "erase"}, 2,
                 "on hardware the chip in the socket is what it is"},
         Refusal{{"--adapter", "simulator:ch341", "--device", "W25Q32", "--byte-mode", "read", "x.bin"}, 2,

@@ -142,8 +142,13 @@ AdapterChoice AdapterChooser::reach(const AdapterSetting &setting, uint16_t base
     case AdapterKind::SimulatedCh347:
     case AdapterKind::SimulatedSerprog:
     case AdapterKind::SimulatedFtdi:
-        return simulated(setting, base, socket,
-                         origin == Origin::CommandLine ? "chosen on the command line" : "chosen in the settings");
+    {
+        AdapterChoice choice = simulated(setting, base, socket,
+                                         origin == Origin::CommandLine ? "chosen on the command line"
+                                                                       : "chosen in the settings");
+        socket.requireHeldBus(choice);
+        return choice;
+    }
     case AdapterKind::Auto:
         break;
     }

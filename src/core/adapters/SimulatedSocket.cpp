@@ -1,6 +1,9 @@
 #include "SimulatedSocket.h"
 
+#include "AdapterChoice.h"
 #include "DeviceCatalogue.h"
+#include "Microwire93Type.h"
+#include "NoBusSideError.h"
 #include "SimChipFaults.h"
 #include "SimI2cDevMaster.h"
 #include "SimSpidevMaster.h"
@@ -8,9 +11,9 @@
 #include "SimulatedMicrowireSocket.h"
 #include "SpidevMicrowireMaster.h"
 #include "SimulatedSpiSocket.h"
-#include "SpiChipTable.h"
 #include "UserFolders.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -34,16 +37,17 @@ void SimulatedSocket::place(const DeviceEntry &entry)
         spi_->insert(modelFor(entry));
         noteFaults(entry, SimChipFaults::applyToSpi(faultsFileFor(entry), spi_->contact(), spi_->intruder()));
     } else if (entry.microwire) {
+        const DeviceEntry &part = partFor(entry);
         MicrowireSocketFaults socket;
         noteFaults(entry, SimChipFaults::applyToMicrowire(faultsFileFor(entry), microwire_->contact(),
                                                           microwire_->intruder(), socket));
-        microwire_->insert(entry.name, entry.microwire->size,
-                           socket.orgBits ? socket.orgBits : entry.microwire->wordBits);
+        microwire_->insert(part.name, part.microwire->size,
+                           socket.orgBits ? socket.orgBits : part.microwire->wordBits);
         microwire_->setMissing(socket.missing);
     } else {
         insert(entry);
     }
-    inUse_ = entry.spi ? Bus::Spi : entry.microwire ? Bus::Microwire : Bus::I2c;
+    inUse_ = busOf(entry);
 }
 
 void SimulatedSocket::noteFaults(const DeviceEntry &entry, const std::string &given)
@@ -55,38 +59,81 @@ SimChip &SimulatedSocket::insert(const DeviceEntry &entry)
 {
     if (entry.spi || entry.microwire)
         throw std::logic_error("insert() takes I2C chips; place() any chip");
+    const std::string &name = partFor(entry).name;
     SimChip *present = adapter_->chip();
-    if (present && entry.name == present->name())
+    if (present && name == present->name())
         return *present;
     std::unique_ptr<SimChip> chip;
     try {
-        chip = SimChip::create(entry.name);
+        chip = SimChip::create(name);
     } catch (const std::invalid_argument &) {
-        throw std::runtime_error("the simulator has no chip " + entry.name);
+        throw std::runtime_error("the simulator has no chip " + name);
     }
     chip->load(fileFor(entry));
     noteFaults(entry, SimChipFaults::apply(faultsFileFor(entry), *chip));
     return *adapter_->insertChip(std::move(chip));
 }
 
-void SimulatedSocket::holdInSpiSocket(const std::string &part)
+SimulatedSocket::Bus SimulatedSocket::busOf(const DeviceEntry &entry)
 {
-    // The table's spelling, so the part keeps one file whatever case it was given in.
-    const SpiFlashType *flash = SpiChipTable::flashByName(part);
-    const Spi25Type *eeprom = SpiChipTable::eepromByName(part);
-    spiPart_ = flash ? flash->name : eeprom ? eeprom->name : std::string();
+    return entry.spi ? Bus::Spi : entry.microwire ? Bus::Microwire : Bus::I2c;
 }
 
-std::string SimulatedSocket::spiPartFor(const DeviceEntry &entry) const
+void SimulatedSocket::hold(const std::string &part)
 {
-    if (!spiPart_.empty())
-        return spiPart_;
-    return entry.flash || entry.spiEeprom ? entry.name : "W25Q32";
+    // The list's spelling, so the part keeps one file whatever case it was given in.
+    const DeviceEntry *named = DeviceCatalogue::findByName(part);
+    const bool microwire = named ? named->microwire != nullptr : Microwire93Type::isPartName(part);
+    held_ = named ? named->name : microwire ? part : std::string();
+    if (!named) {
+        for (char &c : held_)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    heldBus_ = named ? busOf(*named) : Bus::Microwire;
+}
+
+bool SimulatedSocket::holdsFor(const DeviceEntry &entry) const
+{
+    return !held_.empty() && busOf(entry) == heldBus_;
+}
+
+std::string SimulatedSocket::heldSocket() const
+{
+    if (held_.empty())
+        return {};
+    return heldBus_ == Bus::Spi ? "SPI socket" : heldBus_ == Bus::Microwire ? "93xx socket" : "I2C socket";
+}
+
+void SimulatedSocket::requireHeldBus(const AdapterChoice &choice) const
+{
+    if (held_.empty())
+        return;
+    try {
+        if (heldBus_ == Bus::Spi)
+            choice.spiSide();
+        else if (heldBus_ == Bus::Microwire)
+            choice.requireMicrowireSide();
+        else
+            choice.requireI2cSide();
+    } catch (const NoBusSideError &error) {
+        throw NoBusSideError("the socket cannot hold a " + held_ + " (the socket setting): " + error.what());
+    }
+}
+
+const DeviceEntry &SimulatedSocket::partFor(const DeviceEntry &entry) const
+{
+    if (!holdsFor(entry))
+        return entry;
+    if (const DeviceEntry *named = DeviceCatalogue::findByName(held_))
+        return *named;
+    // A 93Cxx named without its organisation: the ORG pin sets it, as for the entry.
+    return DeviceCatalogue::findMicrowire(held_, entry.microwire->wordBits);
 }
 
 std::string SimulatedSocket::modelFor(const DeviceEntry &entry) const
 {
-    return entry.spi ? spiPartFor(entry) : entry.name;
+    const DeviceEntry &part = partFor(entry);
+    return part.spi && !part.flash && !part.spiEeprom ? "W25Q32" : part.name;
 }
 
 std::shared_ptr<SimByteBus> SimulatedSocket::bus() const

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+struct AdapterChoice;
 class I2cMaster;
 class SimByteBus;
 class SimulatedAdapter;
@@ -14,9 +15,10 @@ class SpidevMaster;
 class SimChip;
 struct DeviceEntry;
 
-// The built-in adapter's socket, holding a chip of the type the user chose: an I2C chip on the
-// simulated bus, a SPI chip in the SPI socket beside it. Each chip type keeps its contents in
-// its own file (e.g. 24C16.bin, W25Q32.bin), so they outlive the program like a real chip's.
+// The simulators' socket, holding a chip of the type the user chose: an I2C chip on the
+// simulated bus, a SPI chip in the SPI socket beside it, a 93Cxx in the 93xx socket. Each chip
+// type keeps its contents in its own file (e.g. 24C16.bin, W25Q32.bin), so they outlive the
+// program like a real chip's.
 class SimulatedSocket {
 public:
     // $XDG_DATA_HOME/kavlet, else ~/.local/share/kavlet
@@ -45,20 +47,27 @@ public:
     const std::shared_ptr<SimulatedMicrowireSocket> &microwire() const { return microwire_; }
     std::shared_ptr<MicrowireMaster> spidevMicrowireMaster(unsigned kilohertz) const;
 
-    // Puts the chip of that type into its socket (I2C, SPI or 93xx) with the contents it was last
-    // saved with (all FF the first time) and the faults its faults file gives it (SimChipFaults).
-    // The chip already there stays if it is of that type. A SPI entry meets the part the SPI
-    // socket holds (spiPartFor); any flash (spi-flash) is a W25Q32 there, which
-    // describes itself by SFDP. Throws std::runtime_error when the simulator has no such chip or
-    // a file cannot be read.
+    // Puts the chip of that type into the socket of its bus (I2C, SPI or 93xx) with the contents
+    // it was last saved with (all FF the first time) and the faults its faults file gives it
+    // (SimChipFaults). The chip already there stays if it is of that type. An entry meets the
+    // part held for its bus (partFor); any flash (spi-flash) is a W25Q32 there, which describes
+    // itself by SFDP. Throws std::runtime_error when the simulator has no such chip or a file
+    // cannot be read.
     void place(const DeviceEntry &entry);
-    // The part the SPI socket holds from now on whatever a SPI entry names (empty: the entry's
-    // own), as Socket= and --socket give it.
-    // A part the chip table does not have is the entry's own.
-    void holdInSpiSocket(const std::string &part);
-    const std::string &spiPart() const { return spiPart_; }
-    // The part the SPI socket holds for a SPI entry, the entry's own unless another is held.
-    std::string spiPartFor(const DeviceEntry &entry) const;
+    // The part of the chip list the socket of its bus holds from now on whatever an entry of
+    // that bus names (empty: the entry's own), as Socket= and --socket give it. A 93Cxx named
+    // without its organisation takes the entry's (the ORG pin is the adapter's). A part the chip
+    // list does not have is the entry's own.
+    void hold(const std::string &part);
+    const std::string &heldPart() const { return held_; }
+    // Whether the held part stands in for an entry of this bus.
+    bool holdsFor(const DeviceEntry &entry) const;
+    // "SPI socket", "I2C socket", "93xx socket": where the held part is; empty when none is held.
+    std::string heldSocket() const;
+    // Throws NoBusSideError when the adapter chosen has no bus for the held part.
+    void requireHeldBus(const AdapterChoice &choice) const;
+    // The part the socket of the entry's bus holds for it, the entry itself unless another is held.
+    const DeviceEntry &partFor(const DeviceEntry &entry) const;
     // place() for an I2C chip, which it returns.
     SimChip &insert(const DeviceEntry &entry);
     // The faults the chip in the socket was given ("write-protected (from '...')"); empty for none.
@@ -75,6 +84,8 @@ public:
     std::filesystem::path faultsFileFor(const DeviceEntry &entry) const;
 
 private:
+    enum class Bus { I2c, Spi, Microwire };
+    static Bus busOf(const DeviceEntry &entry);
     // The model that stands for the entry in the simulator.
     std::string modelFor(const DeviceEntry &entry) const;
 
@@ -88,8 +99,9 @@ private:
     std::filesystem::path spidevRoot() const;
 
     std::shared_ptr<SimulatedSpiSocket> spi_;
-    std::string spiPart_;
     std::shared_ptr<SimulatedMicrowireSocket> microwire_;
-    enum class Bus { I2c, Spi, Microwire } inUse_ = Bus::I2c;
+    std::string held_;
+    Bus heldBus_ = Bus::I2c;
+    Bus inUse_ = Bus::I2c;
     std::string faults_;
 };

@@ -1,8 +1,11 @@
 #include "AdapterSetting.h"
 
+#include "EepromType.h"
 #include "FtdiAddress.h"
+#include "Microwire93Type.h"
 #include "Spi25PartName.h"
 #include "SpiChipTable.h"
+
 
 #include <cctype>
 #include <stdexcept>
@@ -113,14 +116,15 @@ bool AdapterSetting::simulated() const
 
 std::string AdapterSetting::socketProblem(const std::string &part) const
 {
-    if (kind != AdapterKind::SimulatedCh341 && kind != AdapterKind::SimulatedSpiDev)
-        return "only the simulated SPI adapters (simulator:ch341, simulator:spidev) have a socket to fill, and the "
-               "adapter is " + text() + (simulated() ? "" : ": on hardware the chip in the socket is what it is");
+    if (!simulated())
+        return "only the simulators have a socket to fill, and the adapter is " + text()
+               + ": on hardware the chip in the socket is what it is";
     if (!SpiChipTable::flashByName(part) && !SpiChipTable::eepromCandidates(part).empty())
         return Spi25PartName::refusal(part, SpiChipTable::eepromCandidates(part));
-    if (!SpiChipTable::flashByName(part) && !SpiChipTable::eepromByName(part))
-        return "the chip table has no part " + part + "; the simulated SPI socket holds any of "
-               + SpiChipTable::partNames();
+    if (!EepromTypes::find(part) && !SpiChipTable::flashByName(part) && !SpiChipTable::eepromByName(part)
+        && !Microwire93Type::isPartName(part))
+        return "the chip list has no part " + part + "; the simulated socket holds any part 'kavlet-cli devices' "
+               "lists";
     return {};
 }
 

@@ -44,8 +44,8 @@ struct AdapterSetting {
     std::string text() const;
     bool simulated() const;
     // Why this adapter's socket cannot hold that part whatever the device named (Socket=,
-    // --socket): it has no simulated SPI socket, or the chip table has no such part (the message
-    // lists those it has); empty when it can.
+    // --socket): it is no simulator, or the chip list has no such part; empty when it can. Whether
+    // the simulator has the part's bus shows once it is chosen (SimulatedSocket::requireHeldBus).
     std::string socketProblem(const std::string &part) const;
     // The forms parse() takes, for messages.
     static const char *forms();

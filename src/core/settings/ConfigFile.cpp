@@ -314,8 +314,8 @@ void ConfigFile::saveAdapter(const AdapterSetting &adapter)
         ini.SetLongValue("Adapter", "Speed", static_cast<long>(adapter.kilohertz));
     else
         ini.Delete("Adapter", "Speed");
-    // A socket part stays with the simulated SPI adapters, and only with them.
-    if (adapter.kind != AdapterKind::SimulatedCh341 && adapter.kind != AdapterKind::SimulatedSpiDev)
+    // A socket part stays with the simulators, and only with them.
+    if (!adapter.simulated())
         ini.Delete("Adapter", "Socket");
     saveWhole(ini, file);
 }

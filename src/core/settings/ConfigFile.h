@@ -9,7 +9,7 @@ struct ConfigValues {
     std::string portName = "Port2";
     std::string versionText = "1.1 1998";
     AdapterSetting adapter;
-    // The part the simulated SPI socket holds whatever is named (Socket=); empty: the named one.
+    // The part the simulated socket holds whatever is named (Socket=); empty: the named one.
     std::string socketPart;
     // [Microwire] Supply=, in millivolts: what a 93Cxx part runs at (MicrowireSupply).
     unsigned microwireSupply = 3300;
@@ -36,7 +36,7 @@ public:
     // Writes [Microwire] Supply in volts; every other section and key stays. Throws IoError as save().
     static void saveMicrowireSupply(unsigned millivolts);
     // Writes [Adapter] Kind (and Bus for an i2c-dev bus, Speed in kHz for a CH341A; a Socket=
-    // goes with a kind that has no simulated SPI socket); every other section and key stays.
+    // goes with a kind that is no simulator); every other section and key stays.
     // Throws IoError("Unable to write to <path>") when the file cannot be written.
     static void saveAdapter(const AdapterSetting &adapter);
 

@@ -174,10 +174,9 @@ TEST_F(ConfigFileTest, AnAdapterSettingThatCannotBeUnderstoodIsAProblemWithItsLi
     EXPECT_EQ(ConfigFile::load().problem, "cannot read '" + iniPath() + "': Is a directory");
 }
 
-// Socket= fills the simulated SPI socket with any part of the chip table, for the simulated SPI
-// adapters only; anything else is the settings' problem with its line, and the adapter is the
-// automatic choice.
-TEST_F(ConfigFileTest, SocketTakesAPartOfTheChipTableOnTheSimulatedSpiAdaptersOnly)
+// Socket= fills the simulated socket with any part of the chip list, for the simulators only;
+// anything else is the settings' problem with its line, and the adapter is the automatic choice.
+TEST_F(ConfigFileTest, SocketTakesAPartOfTheChipListOnTheSimulatorsOnly)
 {
     writeIni("[Adapter]\nKind=simulator:spidev\nSocket=25lc1024\n");
     ConfigValues values = ConfigFile::load();
@@ -190,13 +189,13 @@ TEST_F(ConfigFileTest, SocketTakesAPartOfTheChipTableOnTheSimulatedSpiAdaptersOn
         const char *problem; // begins so, after "<path>"; nullptr: taken
         const char *lists;   // and names what it takes
     } cases[] = {
-        {"[Adapter]\nKind=ch341\nSocket=W25Q64\n", ", line 3: Socket=W25Q64: only the simulated SPI adapters",
-         "simulator:ch341, simulator:spidev"},
-        {"[Adapter]\nKind=simulator\nSocket=W25Q64\n", ", line 3: Socket=W25Q64: only the simulated SPI adapters",
-         "the adapter is simulator"},
+        {"[Adapter]\nKind=ch341\nSocket=W25Q64\n", ", line 3: Socket=W25Q64: only the simulators",
+         "the adapter is ch341: on hardware"},
+        // Whether the simulator has the part's bus is seen when it is chosen.
+        {"[Adapter]\nKind=simulator\nSocket=W25Q64\n", nullptr, nullptr},
         {"[Adapter]\nSocket=W25Q64\nKind=simulator:ch341\nSpeed=400\n", nullptr, nullptr},
-        {"[Adapter]\nKind=simulator:ch341\n\nSocket=W25Q65\n", ", line 4: Socket=W25Q65: the chip table has no part W25Q65",
-         "holds any of W25Q32, W25Q64, W25Q128"},
+        {"[Adapter]\nKind=simulator:ch341\n\nSocket=W25Q65\n", ", line 4: Socket=W25Q65: the chip list has no part W25Q65",
+         "'kavlet-cli devices'"},
     };
     for (const auto &c : cases) {
         writeIni(c.file);
@@ -215,6 +214,8 @@ TEST_F(ConfigFileTest, SocketTakesAPartOfTheChipTableOnTheSimulatedSpiAdaptersOn
     // The dialog's choice of a real adapter takes the socket part with it; a simulated one keeps it.
     writeIni("[Adapter]\nKind=simulator:ch341\nSocket=W25Q64\n");
     ConfigFile::saveAdapter({AdapterKind::SimulatedSpiDev, -1, {}, 100});
+    EXPECT_EQ(ConfigFile::load().socketPart, "W25Q64");
+    ConfigFile::saveAdapter({AdapterKind::SimulatedSerprog, -1, {}, 0});
     EXPECT_EQ(ConfigFile::load().socketPart, "W25Q64");
     ConfigFile::saveAdapter({AdapterKind::Ch341, -1, {}, 100});
     values = ConfigFile::load();
