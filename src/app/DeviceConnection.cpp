@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 
 #include <stdexcept>
 #include <string>
@@ -98,6 +99,8 @@ void DeviceConnection::chooseAdapter(const AdapterSetting &setting, const std::s
         status += QStringLiteral("; automatic choice, because %1").arg(QString::fromStdString(settingProblem));
     status_ = status;
     adapterStatus_->setText(status);
+    noteParts({});
+    partsAnnounced_.clear();
 }
 
 void DeviceConnection::select(const DeviceEntry &entry)
@@ -105,9 +108,10 @@ void DeviceConnection::select(const DeviceEntry &entry)
     if (simulatorInUse())
         simulatedSocket_->place(entry);
     uint32_t bytes = entry.bytes();
+    std::string parts;
     try {
         if (bytes == 0)
-            bytes = measure(entry);
+            bytes = measure(entry, parts);
     } catch (...) {
         if (simulatorInUse() && selected_)
             simulatedSocket_->place(*selected_);
@@ -116,17 +120,19 @@ void DeviceConnection::select(const DeviceEntry &entry)
     DeviceCatalogue::select(entry);
     selected_ = &entry;
     bytes_ = bytes;
+    noteParts(parts);
+    partsAnnounced_.clear();
 }
 
 // Only the chip knows the size of a flash its SFDP table describes: it is asked once, reading
 // nothing but its ID and table, under the lock as any other access.
-uint32_t DeviceConnection::measure(const DeviceEntry &entry)
+uint32_t DeviceConnection::measure(const DeviceEntry &entry, std::string &parts)
 {
     const ChipLock hold(ChipSite::locksFor(adapter_, *simulatedSocket_, entry),
                         [] { QCoreApplication::processEvents(); });
     if (simulatorInUse())
         simulatedSocket_->reload();
-    return adapter_.chipAccess(entry, true)->size();
+    return adapter_.chipAccess(entry, true, false, nullptr, &parts)->size();
 }
 
 const DeviceEntry &DeviceConnection::device() const
@@ -159,12 +165,15 @@ bool DeviceConnection::confirmSharedBus(QWidget *parent)
     return sharedBusConfirmed_;
 }
 
-std::unique_ptr<ChipAccess> DeviceConnection::chipAccess(bool unprotect) const
+std::unique_ptr<ChipAccess> DeviceConnection::chipAccess(bool unprotect)
 {
     // The classic types byte by byte, as they always were; the other sizes with the fast
     // transfers.
     std::string note;
-    std::unique_ptr<ChipAccess> chip = adapter_.chipAccess(device(), !device().classic(), unprotect, &note);
+    std::string parts;
+    std::unique_ptr<ChipAccess> chip = adapter_.chipAccess(device(), !device().classic(), unprotect, &note, &parts);
+    if (device().spi)
+        noteParts(parts);
     // Where the SPI clock is found on the chip, the line says which it is.
     if (adapter_.settleSpiClock && device().spi)
         adapterStatus_->setText(status_ + QStringLiteral("; ") + QString::fromStdString(note));
@@ -190,6 +199,27 @@ std::unique_ptr<ChipLock> DeviceConnection::holdChip(const std::function<void()>
     if (simulatorInUse())
         simulatedSocket_->reload();
     return hold;
+}
+
+// The status line has no room at the window's size for the parts and what tells them apart:
+// it keeps them in its tool tip, as rich text so that they wrap.
+void DeviceConnection::noteParts(const std::string &parts)
+{
+    parts_ = QString::fromStdString(parts);
+    if (!parts_.isEmpty()) {
+        parts_[0] = parts_[0].toUpper();
+        parts_ += QStringLiteral(".");
+    }
+    adapterStatus_->setToolTip(parts_.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(parts_.toHtmlEscaped()));
+}
+
+void DeviceConnection::announceParts(QWidget *parent)
+{
+    if (parts_.isEmpty() || parts_ == partsAnnounced_)
+        return;
+    partsAnnounced_ = parts_;
+    QMessageBox(QMessageBox::Information, QStringLiteral("Several parts of one ID"), parts_, QMessageBox::Ok, parent)
+        .exec();
 }
 
 ChipSite DeviceConnection::site(ChipAccess &chip, ChipAccess &reader)

@@ -21,7 +21,7 @@ struct DeviceEntry;
 
 // How the main window reaches a chip: Kavlet.INI's port and adapter applied (the Port field and
 // the adapter's status line show them), the chip type chosen, and for one operation the access,
-// the lock and the simulated socket's file.
+// the lock and the simulated socket's file; where several parts answer the flash's ID, which.
 class DeviceConnection {
 public:
     DeviceConnection(QLineEdit *portField, QLabel *adapterStatus);
@@ -43,7 +43,7 @@ public:
     void setMicrowireSupply(unsigned millivolts);
 
     // The chip goes into the simulated socket first: a chip file that cannot be read leaves the
-    // selection as it was.
+    // selection as it was. A new choice has its parts said again (announceParts).
     void select(const DeviceEntry &entry);
     bool deviceSelected() const { return selected_ != nullptr; }
     // The type chosen last (the first of the catalogue before any choice). A flash that only
@@ -60,7 +60,7 @@ public:
     // How the engine reaches the chosen type on the adapter in use, for one operation;
     // unprotect: a SPI memory's block protection is lifted for it and put back after. Throws
     // when the chip is no longer of the size it was chosen at.
-    std::unique_ptr<ChipAccess> chipAccess(bool unprotect = false) const;
+    std::unique_ptr<ChipAccess> chipAccess(bool unprotect = false);
     // The fast reader for backups and comparisons.
     std::unique_ptr<ChipAccess> pageReader() const;
     // The adapter (or the simulated chip's file) held for one operation, and the simulated
@@ -68,12 +68,17 @@ public:
     // whileWaiting runs between tries while another Kavlet holds it, and may throw to give up.
     std::unique_ptr<ChipLock> holdChip(const std::function<void()> &whileWaiting);
     ChipSite site(ChipAccess &chip, ChipAccess &reader);
+    // Where the flash last reached answers an ID several parts share, a box says which and what
+    // tells them apart, once for the chip type chosen on the adapter in use.
+    void announceParts(QWidget *parent);
 
 private:
     // Installs the adapter for the configured base in PortIO and says which one in the status
     // line; a real port that cannot be opened leaves no adapter and says why.
     void chooseAdapter(const AdapterSetting &setting, const std::string &settingProblem);
-    uint32_t measure(const DeviceEntry &entry);
+    uint32_t measure(const DeviceEntry &entry, std::string &parts);
+    // Kept for announceParts, and whole in the status line's tool tip.
+    void noteParts(const std::string &parts);
 
     QLineEdit *portField_;
     QLabel *adapterStatus_;
@@ -83,6 +88,8 @@ private:
     AdapterChoice adapter_;
     AdapterSetting setting_;
     bool sharedBusConfirmed_ = false;
+    QString parts_;
+    QString partsAnnounced_;
     const DeviceEntry *selected_ = nullptr;
     uint32_t bytes_ = 0;
     unsigned supply_ = 3300;

@@ -121,6 +121,7 @@ void DeviceOperations::read()
     ui.Panel1->setText(savedStatus);
     unlockControls();
     window_.showImage();
+    connection_.announceParts(window_.owner);
 }
 
 // What was read, as kavlet-cli says it: the CRC-32 a user compares with another tool's.

@@ -482,6 +482,7 @@ void TMainForm::selectDevice(const std::string &menuItem)
     Panel1->setText(QString::fromStdString(entry->name));
     GroupBox2->setEnabled(true);
     ALed3->setValue(true);
+    connection_->announceParts(this);
 }
 
 void TMainForm::LockControls()

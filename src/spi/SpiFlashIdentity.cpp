@@ -87,12 +87,14 @@ SpiFlashType SpiFlashIdentity::candidateEntry(const SpiFlashCandidates &candidat
                                 + " an SFDP table, as " + candidates.names("and") + " do";
     const std::string differences = candidates.differences();
     if (differences.empty()) {
-        note_ = answers + "; they agree on everything a change uses: driven as the " + entry.name;
+        note_ = "the chip may be " + candidates.names("or") + ", alike for a change: driven as the " + entry.name;
+        parts_ = answers + "; they agree on everything a change uses: driven as the " + entry.name;
         return entry;
     }
     note_ = "the chip may be " + candidates.names("or") + ": read as the " + entry.name + " until the part is named";
     entry.changesRefused = answers + ", and they differ in what a change uses (" + differences
                            + "): name the part printed on the chip (--device NAME, or the SPI menu) to change it";
+    parts_ = entry.changesRefused;
     return entry;
 }
 

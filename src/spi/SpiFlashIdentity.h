@@ -33,8 +33,12 @@ public:
     // Why the chip has no usable SFDP table; empty when it has one.
     const std::string &sfdpProblem() const { return sfdpProblem_; }
     const SpiFlashType &type() const { return type_; }
-    // Not empty when the chip was driven as the part named although its ID is another's.
+    // Not empty when the chip was driven as the part named although its ID is another's, or
+    // when several parts answer its ID: which, in short.
     const std::string &note() const { return note_; }
+    // Where several parts answer the chip's ID: the ID, the parts, what a change would do
+    // differently on each or that they agree; empty otherwise.
+    const std::string &parts() const { return parts_; }
     // For detect, one fact a line: the ID and the part, its geometry as driven, its SFDP table.
     std::vector<std::string> describe() const;
 
@@ -48,4 +52,5 @@ private:
     std::string sfdpProblem_;
     SpiFlashType type_;
     std::string note_;
+    std::string parts_;
 };

@@ -57,6 +57,8 @@ private slots:
     void lockedSst26IsWrittenOnceTheUserLiftsItsLocks();
     void wrong25xxPartIsRefusedBeforeAnythingIsRead();
     void flashOfAnIdSeveralPartsShareIsWrittenOnlyOnceNamed();
+    void partsOfOneIdAreNamedWhenTheChipIsFirstReached_data();
+    void partsOfOneIdAreNamedWhenTheChipIsFirstReached();
 
 private:
     // more: further [Adapter] lines.
@@ -68,7 +70,8 @@ private:
     void putInSocket(const QString &part, const QByteArray &contents);
     // Chooses the type from its menu on any simulated adapter; writes get a short cycle.
     SimChip &choose(QAction *menuItem);
-    QString status() const { return MainForm->findChild<QLabel *>(QStringLiteral("AdapterStatus"))->text(); }
+    QLabel *statusLabel() const { return MainForm->findChild<QLabel *>(QStringLiteral("AdapterStatus")); }
+    QString status() const { return statusLabel()->text(); }
 
     std::unique_ptr<QTemporaryDir> home_;
     std::optional<DeviceOpsWindow> window_;
@@ -781,7 +784,7 @@ void TestLargeChips::flashOfAnIdSeveralPartsShareIsWrittenOnlyOnceNamed()
 {
     start("simulator:ch341", "Socket=MX25L1605D\n");
     const QString data = home_->filePath(QStringLiteral("data/kavlet/"));
-    form().DeviceSpi1->findChild<QAction *>(QStringLiteral("SpiFlash1"))->trigger();
+    catchMessageBoxes([&] { form().DeviceSpi1->findChild<QAction *>(QStringLiteral("SpiFlash1"))->trigger(); });
     QCOMPARE(form().Panel1->text(), QStringLiteral("spi-flash"));
     const QByteArray image = patternBytes(2 << 20, 8);
     window_->setImage(image);
@@ -804,6 +807,65 @@ void TestLargeChips::flashOfAnIdSeveralPartsShareIsWrittenOnlyOnceNamed()
     QVERIFY(boxes.isEmpty());
     QVERIFY(chip.open(QIODevice::ReadOnly));
     QCOMPARE(chip.readAll(), image);
+}
+
+// Any SPI flash chosen with a chip of an ID several parts share: choosing it, which reaches the
+// chip for its size, says in a box which parts it may be and what tells them apart or that they
+// agree, and the status line keeps that in its tool tip; a Read Device of it says nothing new.
+// Named from the menu, the chip is that part: the tool tip goes. Chosen again, it is said again,
+// and after another adapter by the first Read Device.
+void TestLargeChips::partsOfOneIdAreNamedWhenTheChipIsFirstReached_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("menuItem");
+    QTest::addColumn<QString>("saying");
+    QTest::addColumn<int>("size");
+    QTest::newRow("they differ") << QStringLiteral("MX25L1605D") << QStringLiteral("Nmx25l1605d1")
+                                 << QStringLiteral("as the MX25L1605D and the MX25L1605 do, and they differ in what a "
+                                                   "change uses (erase: the MX25L1605D's 4 KB (20h), 64 KB (D8h), the "
+                                                   "MX25L1605's 64 KB (D8h); protection:")
+                                 << (2 << 20);
+    QTest::newRow("they agree") << QStringLiteral("AT25DF081A") << QStringLiteral("Nat25df081a1")
+                                << QStringLiteral("as the AT25DF081A and the AT26DF081A do; they agree on everything "
+                                                  "a change uses: driven as the AT25DF081A")
+                                << (1 << 20);
+}
+
+void TestLargeChips::partsOfOneIdAreNamedWhenTheChipIsFirstReached()
+{
+    QFETCH(QString, part);
+    QFETCH(QString, menuItem);
+    QFETCH(QString, saying);
+    QFETCH(int, size);
+    start("simulator:ch341", "Socket=" + part.toLatin1() + "\n");
+    const QString adapter = status();
+    const auto choose = [&](const QString &item) {
+        return catchMessageBoxes([&] { form().DeviceSpi1->findChild<QAction *>(item)->trigger(); });
+    };
+    const auto read = [&] { return catchMessageBoxes([&] { form().ReadBtn->click(); }); };
+
+    QList<CaughtBox> boxes = choose(QStringLiteral("SpiFlash1"));
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].title, QStringLiteral("Several parts of one ID"));
+    QCOMPARE(boxes[0].icon, QMessageBox::Information);
+    QVERIFY2(boxes[0].text.startsWith(QStringLiteral("The chip answers JEDEC ID ")), qPrintable(boxes[0].text));
+    QVERIFY2(boxes[0].text.contains(saying), qPrintable(boxes[0].text));
+    QVERIFY2(statusLabel()->toolTip().contains(saying), qPrintable(statusLabel()->toolTip()));
+    QCOMPARE(status(), adapter);
+    QVERIFY(read().isEmpty());
+    QVERIFY2(statusLabel()->toolTip().contains(saying), qPrintable(statusLabel()->toolTip()));
+
+    QVERIFY(choose(menuItem).isEmpty());
+    QVERIFY(read().isEmpty());
+    QVERIFY(statusLabel()->toolTip().isEmpty());
+    QCOMPARE(choose(QStringLiteral("SpiFlash1")).size(), 1);
+
+    form().LoadConfig();
+    QVERIFY(statusLabel()->toolTip().isEmpty());
+    boxes = read();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].text.contains(saying), qPrintable(boxes[0].text));
+    QCOMPARE(window_->workFile().size(), size);
 }
 
 // The CH347 with no clock asked finds its SPI clock on the chip, and the status line says which.

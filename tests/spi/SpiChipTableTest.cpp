@@ -304,8 +304,10 @@ TEST(SpiFlashIdentity, OneIdSeveralParts)
     const SpiFlashIdentity alike = SpiFlashIdentity::identify(atmelMaster);
     EXPECT_EQ(alike.type().name, "AT25DF081A");
     EXPECT_TRUE(alike.type().changesRefused.empty());
-    EXPECT_THAT(alike.note(), HasSubstr("as the AT25DF081A and the AT26DF081A do; they agree on everything a change "
-                                        "uses: driven as the AT25DF081A"));
+    EXPECT_EQ(alike.note(), "the chip may be the AT25DF081A or the AT26DF081A, alike for a change: driven as the "
+                            "AT25DF081A");
+    EXPECT_THAT(alike.parts(), HasSubstr("as the AT25DF081A and the AT26DF081A do; they agree on everything a change "
+                                         "uses: driven as the AT25DF081A"));
 
     SimSpiFlashSheet eon = at;
     eon.jedecId = {0x1C, 0x20, 0x15};
@@ -316,6 +318,7 @@ TEST(SpiFlashIdentity, OneIdSeveralParts)
     EXPECT_EQ(unnamed.type().name, "EN25P16");
     EXPECT_THAT(unnamed.note(), HasSubstr("may be the EN25P16 or the EN25B16: read as the EN25P16"));
     EXPECT_THAT(unnamed.type().changesRefused, HasSubstr("changes: the EN25P16's made, the EN25B16's refused"));
+    EXPECT_EQ(unnamed.parts(), unnamed.type().changesRefused);
     EXPECT_THAT(SpiFlashIdentity::identify(eonMaster, "EN25B16").type().changesRefused, HasSubstr("boot sectors"));
     EXPECT_TRUE(SpiFlashIdentity::identify(eonMaster, "EN25P16").type().changesRefused.empty());
 }

@@ -11,8 +11,10 @@
 #include "SpiFlashIdentity.h"
 
 std::unique_ptr<ChipAccess> AdapterChoice::chipAccess(const DeviceEntry &entry, bool fast, bool unprotect,
-                                                      std::string *note) const
+                                                      std::string *note, std::string *parts) const
 {
+    if (parts)
+        parts->clear();
     if (entry.spi) {
         std::string clockNote;
         settledSpiSide(&clockNote);
@@ -28,6 +30,8 @@ std::unique_ptr<ChipAccess> AdapterChoice::chipAccess(const DeviceEntry &entry, 
         const SpiFlashIdentity identity = SpiFlashIdentity::identify(*spi, entry.name);
         if (note && !identity.note().empty())
             *note += (note->empty() ? "" : "; ") + identity.note();
+        if (parts)
+            *parts = identity.parts();
         return std::make_unique<SpiFlashChipAccess>(spi, identity.type(), unprotect);
     }
     if (entry.microwire) {

@@ -49,12 +49,13 @@ struct AdapterChoice {
     // in byte mode goes through its own transactions, line for line. A SPI memory goes through
     // the SPI side, a flash identified by its JEDEC ID and SFDP table now, a 25xx EEPROM checked
     // by reading that it fits the part named (note: what the identification found worth
-    // saying, e.g. an ID not the named part's, a blank 25xx not measured); unprotect: its block
-    // protection is lifted for the changes and put back after. A 93Cxx goes through the
-    // Microwire side. Throws NoBusSideError for an adapter without the chip's bus, SpiError for
+    // saying, e.g. an ID not the named part's, several parts of its ID, a blank 25xx not
+    // measured; parts: where several parts answer a flash's ID, which and what tells them
+    // apart, else empty); unprotect: its block protection is lifted for the changes and put
+    // back after. A 93Cxx goes through the Microwire side. Throws NoBusSideError for an adapter without the chip's bus, SpiError for
     // an empty socket, a flash nothing describes or a 25xx that reads unlike the part named.
     std::unique_ptr<ChipAccess> chipAccess(const DeviceEntry &entry, bool fast, bool unprotect = false,
-                                           std::string *note = nullptr) const;
+                                           std::string *note = nullptr, std::string *parts = nullptr) const;
     bool hasI2cSide() const { return backend || master; }
     // Throw NoBusSideError saying which adapters have that bus when this one has none.
     SpiMaster &spiSide() const;
