@@ -81,6 +81,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     backupStatus->setMinimumWidth(1);
     statusBar()->addWidget(backupStatus);
     adapterStatus_->installEventFilter(this);
+    // A new text asks the bar to lay out again, and may need another line: fitted once that is done.
+    statusBar()->installEventFilter(this);
     deviceOperations_ = std::make_unique<DeviceOperations>(
         DeviceOperations::Window{this, *this, backupStatus, [this] { ShowImage(); }}, *connection_, *workImage_,
         WorkFile, ImageLoaded, operations_);
@@ -365,6 +367,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == adapterStatus_ && event->type() == QEvent::Resize)
         fitStatusLine();
+    if (watched == statusBar() && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, &TMainForm::fitStatusLine, Qt::QueuedConnection);
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -28,6 +28,7 @@ private slots:
     void aRefusedImageIsNamedByItsFile();
     void aSimulatedBusIsAskedAboutAsAModel();
     void theSettingsProblemShowsWhole();
+    void aLineThatGrowsLaterStillLeavesTheControlsTheirRoom();
 
 private:
     TMainForm &form() { return window_->form(); }
@@ -36,6 +37,8 @@ private:
     QStringList backups() const;
     // The image shown from page 0, one cell changed and confirmed as the user does.
     void editFirstCell(const QByteArray &image, const QString &cell);
+    // Empty when the adapter's line shows its text to the end; else how much room it lacks.
+    static QString cutShort(const QLabel *status);
 
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<DeviceOpsWindow> window_;
@@ -186,16 +189,36 @@ void TestWindowMessages::theSettingsProblemShowsWhole()
     QVERIFY(QTest::qWaitForWindowExposed(&form()));
     QCoreApplication::processEvents();
 
+    QVERIFY2(cutShort(status).isEmpty(), qPrintable(cutShort(status)));
+    QCOMPARE(form().centralWidget()->geometry().size(), designed.size());
+}
+
+// A note the first chip access adds (the clock the trial settled on) makes the line longer well
+// after the window was laid out: it grows, and the controls above keep their room.
+void TestWindowMessages::aLineThatGrowsLaterStillLeavesTheControlsTheirRoom()
+{
+    const QRect designed = form().centralWidget()->geometry();
+    QVERIFY(QTest::qWaitForWindowExposed(&form()));
+    QCoreApplication::processEvents();
+    auto *status = form().findChild<QLabel *>(QStringLiteral("AdapterStatus"));
+    status->setText(status->text() + QStringLiteral("; reads at 60 MHz, 30 MHz were not stable; using 15 MHz, and ")
+                    + status->text());
+    QTRY_VERIFY2(cutShort(status).isEmpty(), qPrintable(cutShort(status)));
+    QCOMPARE(form().centralWidget()->geometry().size(), designed.size());
+}
+
+QString TestWindowMessages::cutShort(const QLabel *status)
+{
     const QRect room = status->contentsRect();
     const QRect needed =
         status->fontMetrics().boundingRect(room, Qt::TextWordWrap | int(status->alignment()), status->text());
-    QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
-             qPrintable(QStringLiteral("%1x%2 needed, %3x%4 shown")
-                            .arg(needed.width())
-                            .arg(needed.height())
-                            .arg(room.width())
-                            .arg(room.height())));
-    QCOMPARE(form().centralWidget()->geometry().size(), designed.size());
+    if (needed.width() <= room.width() && needed.height() <= room.height())
+        return {};
+    return QStringLiteral("%1x%2 needed, %3x%4 shown")
+        .arg(needed.width())
+        .arg(needed.height())
+        .arg(room.width())
+        .arg(room.height());
 }
 
 int main(int argc, char *argv[])
