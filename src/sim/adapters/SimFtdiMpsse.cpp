@@ -19,8 +19,8 @@ constexpr uint32_t kBaseHz = 60'000'000, kDividedBaseHz = 12'000'000;
 // fast mode's 600 ns, so no quicker than this each.
 constexpr uint64_t kPinSettingNs = 150;
 
-// The I2C specification's START hold and STOP setup time (tHD;STA, tSU;STO) at a clock: a part
-// rated for standard mode alone may be on a bus of 100 kHz or less.
+// The START hold and STOP setup time (tHD;STA, tSU;STO) NXP's I2C-bus manual (UM10204) gives at
+// a clock: a part rated for standard mode alone may be on a bus of 100 kHz or less.
 uint64_t startStopHoldNs(uint32_t clockHz)
 {
     if (clockHz <= 100'000)

@@ -30,8 +30,9 @@ class SimSpiTarget;
 // both. A pin set to 1 drives the line high unless drive-zero (0x9E) releases it; driving SDA
 // high against a target's low is a fault. Without three-phase clocking the MPSSE changes SDA at
 // SCL's falling edge: the model takes the weakest reading, SDA first, which the target sees as
-// a START or STOP. A START held or a STOP set up for less than the I2C specification asks at the
-// clock (4 us at 100 kHz or less, for parts rated for standard mode alone) is a fault.
+// a START or STOP. A START held or a STOP set up for less than NXP's I2C-bus manual (UM10204)
+// asks at the clock (4 us at 100 kHz or less, for parts rated for standard mode alone) is a
+// fault.
 //
 // With both wired, as the simulator's socket has them (a real clip holds one chip), the SPI
 // chip answers while its chip select pin is an output and the I2C bus hears the pins while it
