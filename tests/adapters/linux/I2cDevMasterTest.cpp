@@ -4,6 +4,7 @@
 #include "I2cDevProbe.h"
 #include "I2cError.h"
 #include "SimByteBus.h"
+#include "FakeSysTree.h"
 #include "../Unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -30,20 +31,9 @@ using Message = SimI2cDevKernel::Message;
 
 namespace {
 
-// A fake /dev and /sys in a temporary folder.
-class FakeI2cTree : public ::testing::Test {
+class FakeI2cTree : public FakeSysTree {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "kavlet-i2cdev-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        dev = root / "dev";
-        sys = root / "sys";
-        fs::create_directories(dev);
-        fs::create_directories(sys);
-    }
-    void TearDown() override { fs::remove_all(root); }
+    FakeI2cTree() : FakeSysTree("kavlet-i2cdev") {}
 
     // The node, and the adapter's name where current kernels show it.
     void addBus(int number, const std::string &kernelName)
@@ -56,8 +46,6 @@ protected:
     }
 
     fs::path node(int number) const { return dev / ("i2c-" + std::to_string(number)); }
-
-    fs::path root, dev, sys;
 };
 
 std::string messageOf(const std::function<void()> &run)

@@ -4,6 +4,7 @@
 #include "SimSpidevMaster.h"
 #include "SpiError.h"
 #include "SpidevMaster.h"
+#include "FakeSysTree.h"
 #include "../Unprivileged.h"
 
 #include <gmock/gmock.h>
@@ -45,20 +46,9 @@ Bytes patternFrom(std::size_t first, std::size_t count)
     return bytes;
 }
 
-// A fake /dev and /sys in a temporary folder.
-class FakeSpidevTree : public ::testing::Test {
+class FakeSpidevTree : public FakeSysTree {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "kavlet-spidev-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        dev = root / "dev";
-        sys = root / "sys";
-        fs::create_directories(dev);
-        fs::create_directories(sys);
-    }
-    void TearDown() override { fs::remove_all(root); }
+    FakeSpidevTree() : FakeSysTree("kavlet-spidev") {}
 
     void addNode(int bus, int chipSelect) { std::ofstream(node(bus, chipSelect)) << ""; }
     fs::path node(int bus, int chipSelect) const
@@ -71,8 +61,6 @@ protected:
         fs::create_directories(sys / "module/spidev/parameters");
         std::ofstream(sys / "module/spidev/parameters/bufsiz") << bufsiz << "\n";
     }
-
-    fs::path root, dev, sys;
 };
 
 // /dev/spidev0.0 behind the stand-in, a recording chip on its chip select.
