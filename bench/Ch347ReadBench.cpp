@@ -3,9 +3,9 @@
 // close a read in 64 KB and in 4 KB commands comes to the floor, eight clocks a byte plus one
 // USB transfer's latency a command, and the USB transfers each costs. Goal: within 1.10 of the floor.
 #include "Ch347SpiMaster.h"
+#include "FlashReadRun.h"
 #include "SimByteBus.h"
 #include "SimCh347.h"
-#include "ReadOnlyFlash.h"
 
 #include <cstdio>
 #include <exception>
@@ -17,37 +17,14 @@ namespace {
 constexpr uint32_t kSize = 16u << 20;
 constexpr double kLimit = 1.10;
 
-struct Result {
-    double seconds;
-    unsigned roundTrips;
-    unsigned transfers;
-    unsigned long mismatches;
-};
-
-Result readAll(uint32_t chunk)
+FlashReadRun::Result readAll(uint32_t chunk)
 {
     auto bus = std::make_shared<SimByteBus>();
     auto far = std::make_shared<SimCh347>(bus);
     auto flash = std::make_shared<ReadOnlyFlash>(kSize);
     far->spi().insert(flash);
     Ch347SpiMaster master(far, Ch347Usb::Model::T, 0);
-    // The first exchange drains and configures; not part of the read.
-    master.run({{{0x05}, 1}});
-    const auto start = far->elapsed();
-    const unsigned trips = master.roundTrips();
-    const unsigned transfers = far->outTransfers() + far->inTransfers();
-    unsigned long mismatches = 0;
-    for (uint32_t address = 0; address < kSize; address += chunk) {
-        const SpiCommand read{{0x03, static_cast<uint8_t>(address >> 16), static_cast<uint8_t>(address >> 8),
-                               static_cast<uint8_t>(address)},
-                              chunk};
-        const std::vector<uint8_t> data = master.run({read})[0];
-        for (uint32_t i = 0; i < chunk; ++i)
-            mismatches += data[i] != flash->at(address + i);
-    }
-    mismatches += far->faults().size() + far->spi().faults().size();
-    return {std::chrono::duration<double>(far->elapsed() - start).count(), master.roundTrips() - trips,
-            far->outTransfers() + far->inTransfers() - transfers, mismatches};
+    return FlashReadRun::readAll(master, *far, *flash, kSize, chunk);
 }
 
 } // namespace
@@ -62,7 +39,7 @@ int main()
         std::printf("16 MB read through the CH347 SPI side at 60 MHz: %.3f s on the wire\n", wire);
         bool met = true;
         for (uint32_t chunk : {65536u, 4096u}) {
-            const Result result = readAll(chunk);
+            const FlashReadRun::Result result = readAll(chunk);
             const double floor = wire + (kSize / chunk) * roundTrip;
             const double ratio = result.seconds / floor;
             met = met && ratio <= kLimit && result.mismatches == 0;
